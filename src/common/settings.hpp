@@ -1,0 +1,67 @@
+// Process-wide configuration, loaded once at start-up from a .env file and
+// the process environment. Written only by InitFunction()/LoadSettings() and
+// read-only afterwards, so other threads may read the values without locking
+// once the server has started.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kb::common {
+
+// Each variable holds the environment variable named in its comment, or the
+// empty text when that variable is not set. No defaults are applied here.
+inline std::string Routermode;              // ROUTER_MODE
+inline bool Dbdebugbool = false;            // DB_DEBUG_MODE
+inline std::string Dbdriver;                // MAIN_DB_DRIVER
+inline std::string Username;                // MAIN_DB_USER
+inline std::string Password;                // MAIN_DB_PASSWORD
+inline std::string Host;                    // MAIN_DB_HOST
+inline std::string Db_port;                 // MAIN_DB_PORT
+inline std::string Database;                // MAIN_DB_NAME
+inline std::string Db_port_connect;         // MAIN_DB_IS_PORT
+inline std::string Unixsocket;              // MAIN_INSTANCE_UNIX_SOCKET
+inline std::string Mport;                   // MAIN_PORT
+inline std::string Path_public;             // MAIN_PATH_PUBLIC
+inline std::string Mainclientorigin;        // MAIN_CLIENT_ORIGIN
+inline std::string WebHost;                 // MAIN_WEB_HOST
+inline std::string Jwtsecret;               // JWT_SECRET
+inline std::string Jwttimetolive;           // JWT_TIME_TO_LIVE
+inline std::string Serverphpforgotpassurl;  // MAIL_URL
+inline std::string Apikeymail;              // MAIL_API_KEY
+inline std::string WhereFileStored;         // GCS_WHERE_FILE_STORED
+inline std::string Namebucket;              // NAME_BUCKET
+inline std::string PathSC;                  // GCS_SERVICE_ACCOUNT_FILE_PATH
+inline std::string DomainUrlGCS;            // GCS_DOMAIN_URL
+inline std::string DomainUrlS3;             // S3_DOMAIN_URL
+inline std::string DOAccessKey;             // DO_ACCESS_KEY
+inline std::string DOSecretKey;             // DO_SECRET_KEY
+inline std::string DORegion;                // DO_REGION
+inline std::string DOEndpoint;              // DO_ENDPOINT
+inline std::string Seedpasswordhash;        // SEED_PASSWORD_HASH
+
+// Longest accepted .env line, in bytes before the '\n' (a '\r' counts).
+inline constexpr std::size_t kMaxEnvLineBytes = 65535;
+
+// Loads "./.env" and reports problems on standard output.
+void InitFunction();
+
+// Reads NAME=VALUE lines from env_path into the process environment (values
+// taken verbatim, split at the first '='), then fills every setting from the
+// environment. When the file cannot be opened or read, or has a line longer
+// than kMaxEnvLineBytes, one error line is written to `out` and every setting
+// is left empty (Dbdebugbool false); lines read before the failure stay in the
+// process environment.
+void LoadSettings(const std::string& env_path, std::ostream& out);
+
+// The port to listen on: "2222" when mport is empty, "0", only white space, or
+// "null" in any letter case; otherwise mport unchanged (not trimmed).
+std::string ListenPort(std::string_view mport);
+
+// A plain decimal number 0..65535 (digits only: no sign, no blanks).
+std::optional<std::uint16_t> ParsePortNumber(std::string_view text);
+
+}  // namespace kb::common

@@ -1,0 +1,92 @@
+#pragma once
+// The one interface handlers and middleware see of a request. It carries no HTTP library types so
+// that handler files stay cheap to compile; the server fills it from the parsed request.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kb::http {
+
+class Context;
+using HandlerFunc = void (*)(Context&);
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+// What the server hands over from the parsed request.
+struct Request {
+  std::string method;
+  std::string path;       // percent-decoded path, without the query
+  std::string raw_query;  // the text after '?', still encoded
+  std::vector<Header> headers;
+  std::string body;
+  std::string client_ip;
+};
+
+struct Response {
+  int status = 200;
+  std::vector<Header> headers;
+  std::string body;
+  bool written = false;  // a handler or middleware has answered
+};
+
+class Context {
+ public:
+  explicit Context(Request request) : req_(std::move(request)) {}
+
+  // Request side.
+  const std::string& Method() const { return req_.method; }
+  const std::string& Path() const { return req_.path; }
+  const std::string& RawQuery() const { return req_.raw_query; }
+  const std::string& Body() const { return req_.body; }
+  const std::string& ClientIP() const { return req_.client_ip; }
+  // First value of a header, compared without letter case; empty when absent.
+  std::string_view GetHeader(std::string_view name) const;
+  // Path parameter by name (":id" is "id"); empty when the route has none of that name.
+  std::string_view Param(std::string_view name) const;
+  // First value of a query key, decoded; empty when absent.
+  std::string Query(std::string_view key) const;
+  // First value of a query key, or nothing when the key is absent.
+  std::optional<std::string> GetQuery(std::string_view key) const;
+  // Every key and value of the query string, decoded, in order.
+  const std::vector<std::pair<std::string, std::string>>& QueryPairs() const;
+
+  // Answer side.
+  void SetHeader(std::string_view name, std::string_view value);
+  void Answer(int status, std::string_view content_type, std::string body);
+  // Status only: keeps the headers set so far, drops any body.
+  void AnswerEmpty(int status);
+  int Status() const { return res_.status; }
+  bool Written() const { return res_.written; }
+  Response& MutableResponse() { return res_; }
+
+  // Middleware chain.
+  void Next();
+  void Abort() { aborted_ = true; }
+  bool IsAborted() const { return aborted_; }
+
+  // A note for the request log (for example why an answer has no body).
+  void Note(std::string text) { note_ = std::move(text); }
+  const std::string& GetNote() const { return note_; }
+
+  // Used by the router when it dispatches.
+  void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
+  std::vector<std::pair<std::string, std::string>>& MutableParams() { return params_; }
+
+ private:
+  Request req_;
+  Response res_;
+  std::vector<std::pair<std::string, std::string>> params_;
+  mutable std::optional<std::vector<std::pair<std::string, std::string>>> query_;
+  const std::vector<HandlerFunc>* chain_ = nullptr;
+  long index_ = -1;
+  bool aborted_ = false;
+  std::string note_;
+};
+
+}  // namespace kb::http

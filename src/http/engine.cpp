@@ -1,0 +1,66 @@
+#include "http/engine.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+namespace kb::http {
+
+void NotFoundHandler(Context& c) { c.Answer(404, "text/plain", "404 page not found"); }
+
+void Engine::Use(HandlerFunc middleware) {
+  globals_.push_back(middleware);
+  not_found_chain_ = globals_;
+  not_found_chain_.push_back(&NotFoundHandler);
+}
+
+void Engine::Handle(std::string method, std::string path, std::string name, std::vector<HandlerFunc> handlers) {
+  std::vector<HandlerFunc> chain = globals_;
+  chain.insert(chain.end(), handlers.begin(), handlers.end());
+  router_.Add(method, path, routes_.size());
+  if (debug_) {
+    std::printf("[debug] %-7s %-50s --> %s (%zu handlers)\n", method.c_str(), path.c_str(), name.c_str(),
+                chain.size());
+  }
+  routes_.push_back({std::move(method), std::move(path), std::move(name), std::move(chain)});
+}
+
+Response Engine::Serve(Request request) const {
+  RouteMatch match = router_.Find(request.method, request.path);
+  if (match.kind == RouteMatch::Kind::Redirect) {
+    // Answered before any middleware: 301 for GET, 307 otherwise so that the body is sent again.
+    Response res;
+    bool get = request.method == "GET";
+    res.status = get ? 301 : 307;
+    std::string location = match.redirect_to;
+    if (!request.raw_query.empty()) location += "?" + request.raw_query;
+    res.headers.push_back({"Location", location});
+    if (get) {
+      res.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+      res.body = "<a href=\"" + location + "\">Moved Permanently</a>.\n\n";
+    }
+    res.written = true;
+    return res;
+  }
+
+  Context c(std::move(request));
+  if (match.kind == RouteMatch::Kind::Found) {
+    c.MutableParams() = std::move(match.params);
+    c.SetChain(&routes_[match.route].chain);
+  } else {
+    c.SetChain(&not_found_chain_);
+  }
+  try {
+    c.Next();
+  } catch (const std::exception& e) {
+    // The recovery middleware normally catches everything; this is the last line of defence.
+    std::cerr << "unhandled exception: " << e.what() << std::endl;
+    c.AnswerEmpty(500);
+  } catch (...) {
+    std::cerr << "unhandled exception" << std::endl;
+    c.AnswerEmpty(500);
+  }
+  return std::move(c.MutableResponse());
+}
+
+}  // namespace kb::http

@@ -1,0 +1,28 @@
+#pragma once
+// Global middleware (request log, panic recovery, cross-origin rules) and the two token checks.
+#include <string>
+#include <vector>
+
+#include "http/context.hpp"
+
+namespace kb::middlewares {
+
+// One line per request on standard output: time, status, duration, client, method and path
+// (the query string is left out so that tokens passed as ?token= never reach the log).
+void RequestLogger(http::Context& c);
+
+// An exception escaping a later middleware or handler is written to standard error and answers
+// 500 with an empty body; headers set before stay.
+void Recovery(http::Context& c);
+
+// Builds the list of allowed browser origins; called once at start-up before serving.
+void InitAllowedOrigins(const std::string& web_host);
+const std::vector<std::string>& AllowedOrigins();
+void CORSMiddleware(http::Context& c);
+
+// The session check: the bearer token must verify and its login-session row must exist.
+http::HandlerFunc CheckTokenAuthMiddleware();
+// The token-only check: the bearer token must verify.
+http::HandlerFunc TokenAuthMiddleware();
+
+}  // namespace kb::middlewares

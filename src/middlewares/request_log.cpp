@@ -1,0 +1,76 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "middlewares/middlewares.hpp"
+
+namespace kb::middlewares {
+
+namespace {
+
+// The formatted local time changes once a second; keep it per thread.
+const char* TimeText() {
+  thread_local std::time_t last = 0;
+  thread_local char text[32] = {0};
+  std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(text, sizeof text, "%Y/%m/%d - %H:%M:%S", &tm);
+    last = now;
+  }
+  return text;
+}
+
+std::string FormatDuration(std::chrono::nanoseconds d) {
+  char buf[32];
+  double ns = static_cast<double>(d.count());
+  if (ns < 1e3) {
+    std::snprintf(buf, sizeof buf, "%.0fns", ns);
+  } else if (ns < 1e6) {
+    std::snprintf(buf, sizeof buf, "%.3fµs", ns / 1e3);
+  } else if (ns < 1e9) {
+    std::snprintf(buf, sizeof buf, "%.3fms", ns / 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.3fs", ns / 1e9);
+  }
+  return buf;
+}
+
+}  // namespace
+
+void RequestLogger(http::Context& c) {
+  auto start = std::chrono::steady_clock::now();
+  c.Next();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  std::string line;
+  line.reserve(160);
+  line += "[kiravbooks] ";
+  line += TimeText();
+  char status[16];
+  std::snprintf(status, sizeof status, " | %3d | ", c.Status());
+  line += status;
+  std::string duration = FormatDuration(elapsed);
+  if (duration.size() < 12) line.append(12 - duration.size(), ' ');
+  line += duration;
+  line += " | ";
+  line += c.ClientIP();
+  line += " | ";
+  line += c.Method();
+  line += " \"";
+  line += c.Path();
+  line += "\"";
+  if (!c.GetNote().empty()) {
+    line += " | ";
+    line += c.GetNote();
+  }
+  line += '\n';
+  // One write per line keeps lines of concurrent requests whole.
+  ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+}  // namespace kb::middlewares

@@ -1,0 +1,204 @@
+// The HTTP engine over real connections: greeting, cross-origin rules, redirects, 404s, static files,
+// limits and recovery.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "http/engine.hpp"
+#include "http/server.hpp"
+#include "middlewares/middlewares.hpp"
+#include "support.hpp"
+
+using kbtest::HttpResult;
+using kbtest::ServerProcess;
+
+namespace {
+
+class CoreApi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new ServerProcess({"ROUTER_MODE=release", "MAIN_PATH_PUBLIC=public", "GCS_SERVICE_ACCOUNT_FILE_PATH=sa",
+                                 "MAIN_WEB_HOST=shop.example.com"});
+    const std::string t = server_->dir() + "/public/template/";
+    kbtest::WriteFile(t + "app.js", "console.log(1)");
+    kbtest::WriteFile(t + "APP.JS", "console.log(2)");
+    kbtest::WriteFile(t + "page.php", "<?php echo 1; ?>");
+    kbtest::WriteFile(t + "style.css", "a{}");
+    kbtest::WriteFile(t + "sa.json", "{\"private_key\":\"secret\"}");
+    kbtest::WriteFile(t + "docs/readme.txt", "hello");
+    kbtest::WriteFile(server_->dir() + "/secret.css", "outside");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static ServerProcess* server_;
+};
+ServerProcess* CoreApi::server_ = nullptr;
+
+TEST_F(CoreApi, GreetingExactBytes) {
+  HttpResult r = server_->Request("GET", "/api/v1/");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(r.body,
+            R"({"meta":{"code":200,"status":"Success","message":"Welcome to kiravbooks","is_paginated":false},)"
+            R"("pagination":[],"data":null})");
+}
+
+TEST_F(CoreApi, CrossOriginPreflightAndHeaders) {
+  HttpResult ok = server_->Request("OPTIONS", "/no/such/path", "", {{"Origin", "http://localhost:3001"}});
+  EXPECT_EQ(ok.status, 204);
+  EXPECT_EQ(ok.body, "");
+  EXPECT_EQ(ok.Header("access-control-allow-origin"), "http://localhost:3001");
+  EXPECT_EQ(ok.Header("access-control-allow-credentials"), "true");
+  EXPECT_EQ(ok.Header("access-control-allow-methods"), "GET, POST, PUT, DELETE, OPTIONS, PATCH");
+  EXPECT_EQ(ok.Header("access-control-allow-headers"), "Authorization, Content-Type, Accept, Origin, X-Requested-With");
+  EXPECT_EQ(ok.Header("access-control-expose-headers"), "Content-Length, Content-Type");
+
+  HttpResult deployed = server_->Request("OPTIONS", "/api/v1/", "", {{"Origin", "https://shop.example.com"}});
+  EXPECT_EQ(deployed.status, 204);
+
+  for (const char* origin : {"http://localhost:3000", "HTTP://localhost:3001", "http://localhost:3001/"}) {
+    HttpResult bad = server_->Request("OPTIONS", "/api/v1/", "", {{"Origin", origin}});
+    EXPECT_EQ(bad.status, 404) << origin;
+    EXPECT_EQ(bad.body, "404 page not found") << origin;
+    EXPECT_FALSE(bad.Has("access-control-allow-origin")) << origin;
+  }
+
+  HttpResult get = server_->Request("GET", "/api/v1/", "", {{"Origin", "http://localhost:53926"}});
+  EXPECT_EQ(get.Header("access-control-allow-origin"), "http://localhost:53926");
+  HttpResult plain = server_->Request("GET", "/api/v1/");
+  EXPECT_FALSE(plain.Has("access-control-allow-origin"));
+  EXPECT_EQ(get.body, plain.body);
+}
+
+TEST_F(CoreApi, TrailingSlashRedirectsAndNotFound) {
+  HttpResult get = server_->Request("GET", "/api/v1/brand");
+  EXPECT_EQ(get.status, 301);
+  EXPECT_EQ(get.Header("location"), "/api/v1/brand/");
+  HttpResult post = server_->Request("POST", "/api/v1/auth/login/", "{}");
+  EXPECT_EQ(post.status, 307);
+  EXPECT_EQ(post.Header("location"), "/api/v1/auth/login");
+  // A redirect runs no middleware: no cross-origin headers even from an allowed origin.
+  HttpResult cors = server_->Request("GET", "/api/v1/brand", "", {{"Origin", "http://localhost:3001"}});
+  EXPECT_EQ(cors.status, 301);
+  EXPECT_FALSE(cors.Has("access-control-allow-origin"));
+
+  for (auto [method, path] : {std::pair{"POST", "/api/v1/settings/"}, {"GET", "/api/v1/roles/general/1"},
+                              {"GET", "/nothing"}, {"HEAD", "/api/v1/"}, {"PATCH", "/api/v1/brand/1"}}) {
+    HttpResult r = server_->Request(method, path);
+    EXPECT_EQ(r.status, 404) << method << " " << path;
+    EXPECT_EQ(r.Header("content-type"), "text/plain") << method << " " << path;
+    if (std::string(method) != "HEAD") {
+      EXPECT_EQ(r.body, "404 page not found") << path;
+    }
+  }
+  // A 404 still passes the cross-origin middleware.
+  HttpResult nf = server_->Request("GET", "/nothing", "", {{"Origin", "http://localhost:3001"}});
+  EXPECT_EQ(nf.Header("access-control-allow-origin"), "http://localhost:3001");
+}
+
+TEST_F(CoreApi, PendingHandlersAnswerNotImplemented) {
+  HttpResult r = server_->Request("GET", "/api/v1/dashboard/info");
+  if (r.status == 401) GTEST_SKIP() << "the session check is in place";
+  EXPECT_EQ(r.status, 501);
+  EXPECT_NE(r.body.find("\"message\":\"Not implemented\""), std::string::npos);
+}
+
+TEST_F(CoreApi, TemplateFiles) {
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  } cases[] = {
+      {"/api/v1/public/template/app.js", 200, "application/javascript", "console.log(1)"},
+      {"/api/v1/public/template/APP.JS", 200, "text/plain", "console.log(2)"},
+      {"/api/v1/public/template/page.php", 200, "text/php", "<?php echo 1; ?>"},
+      {"/api/v1/public/template/style.css", 200, "text/css", "a{}"},
+      {"/api/v1/public/template/docs/readme.txt", 200, "text/plain", "hello"},
+      {"/api/v1/public/template/../../secret.css", 400, nullptr, "invalid URL path"},
+      {"/api/v1/public/template/%2e%2e/%2e%2e/secret.css", 400, nullptr, "invalid URL path"},
+      {"/api/v1/public/template/docs/%2e%2e/%2e%2e/%2e%2e/secret.css", 400, nullptr, "invalid URL path"},
+      {"/api/v1/public/template/sa.json", 404, nullptr, "404 page not found"},
+      {"/api/v1/public/template/missing.css", 404, nullptr, "404 page not found"},
+  };
+  for (const auto& c : cases) {
+    HttpResult r = server_->Request("GET", c.path);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    if (c.type) {
+      EXPECT_EQ(r.Header("content-type"), c.type) << c.path;
+    }
+    EXPECT_EQ(r.body, c.body) << c.path;
+  }
+  // The directory listing leaves the credentials file out.
+  HttpResult listing = server_->Request("GET", "/api/v1/public/template/");
+  EXPECT_EQ(listing.status, 200);
+  EXPECT_NE(listing.body.find("app.js"), std::string::npos);
+  EXPECT_EQ(listing.body.find("sa.json"), std::string::npos);
+  HttpResult dir = server_->Request("GET", "/api/v1/public/template/docs");
+  EXPECT_EQ(dir.status, 301);
+}
+
+TEST_F(CoreApi, OversizedRequestsAreRefused) {
+  std::string big(12u * 1024 * 1024 + 1, 'x');
+  std::string head = "POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                     std::to_string(big.size()) + "\r\n\r\n";
+  std::string answer = server_->Raw(head);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
+
+  std::string huge_header = "GET /api/v1/ HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n";
+  answer = server_->Raw(huge_header);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << answer.substr(0, 80);
+
+  // The server keeps serving afterwards.
+  EXPECT_EQ(server_->Request("GET", "/api/v1/").status, 200);
+}
+
+TEST_F(CoreApi, RequestLogLeavesOutTheQuery) {
+  server_->Request("GET", "/api/v1/?token=very-secret-token");
+  std::string log;
+  for (int i = 0; i < 50 && log.find("\"/api/v1/\"") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = server_->Stdout();
+  }
+  EXPECT_NE(log.find("\"/api/v1/\""), std::string::npos);
+  EXPECT_EQ(log.find("very-secret-token"), std::string::npos);
+}
+
+// An in-process engine with a handler that throws: the answer is 500 with an empty body and the
+// server goes on serving.
+void Throwing(kb::http::Context&) { throw std::runtime_error("boom"); }
+void Fine(kb::http::Context& c) { c.Answer(200, "text/plain", "fine"); }
+
+TEST(Recovery, CrashingHandlerAnswers500AndServingGoesOn) {
+  static kb::http::Engine engine;
+  engine.SetDebug(false);
+  engine.Use(&kb::middlewares::RequestLogger);
+  engine.Use(&kb::middlewares::Recovery);
+  kb::middlewares::InitAllowedOrigins("");
+  engine.Use(&kb::middlewares::CORSMiddleware);
+  engine.Handle("GET", "/crash", "test.Throwing", {&Throwing});
+  engine.Handle("GET", "/fine", "test.Fine", {&Fine});
+  int port = kbtest::FreePort();
+  std::thread([port] { kb::http::ListenAndServe(std::to_string(port), engine); }).detach();
+
+  HttpResult r;
+  for (int i = 0; i < 100; ++i) {
+    try {
+      r = kbtest::ServerProcess::RequestTo(port, "GET", "/crash", "", {{"Origin", "http://localhost:3001"}});
+      break;
+    } catch (...) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body, "");
+  EXPECT_EQ(r.Header("access-control-allow-origin"), "http://localhost:3001");
+  HttpResult after = kbtest::ServerProcess::RequestTo(port, "GET", "/fine");
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body, "fine");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// Starts the real server executable in a temporary working folder and talks HTTP to it.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kbtest {
+
+struct HttpResult {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;
+  bool Has(const std::string& name) const { return headers.count(name) > 0; }
+  std::string Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string{} : it->second;
+  }
+};
+
+class ServerProcess {
+ public:
+  // Writes the given lines as .env (none when write_env is false) and starts the server on a free port
+  // (MAIN_PORT is added unless the lines set it), waiting until it accepts connections.
+  explicit ServerProcess(std::vector<std::string> env_lines = {}, bool write_env = true,
+                         std::vector<std::string> args = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  const std::string& dir() const { return dir_; }
+  bool running();
+  // Waits for the process to end and gives its exit status (or -1 on a time-out).
+  int WaitExit(int timeout_ms = 10000);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+  HttpResult Request(const std::string& method, const std::string& target, const std::string& body = "",
+                     const std::map<std::string, std::string>& headers = {}) const {
+    return RequestTo(port_, method, target, body, headers);
+  }
+  // One request on a new connection to a loopback port; throws when it cannot connect.
+  static HttpResult RequestTo(int port, const std::string& method, const std::string& target,
+                              const std::string& body = "", const std::map<std::string, std::string>& headers = {});
+  // Sends raw bytes and reads until the server closes or answers.
+  std::string Raw(const std::string& bytes, int timeout_ms = 5000) const;
+
+ private:
+  std::string dir_;
+  int port_ = 0;
+  int pid_ = -1;
+  int exit_status_ = -1;
+};
+
+int FreePort();
+// Writes a file (creating its folders).
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace kbtest
