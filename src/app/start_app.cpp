@@ -7,10 +7,12 @@
 #include <string>
 
 #include "app/routes.hpp"
+#include "auth/token.hpp"
 #include "common/settings.hpp"
 #include "http/engine.hpp"
 #include "http/server.hpp"
 #include "middlewares/middlewares.hpp"
+#include "model/server.hpp"
 
 namespace kb::app {
 
@@ -33,13 +35,23 @@ void ConnectDatabase() {
               << std::endl;
     return;
   }
-  // The database layer connects here.
+  auto connected = common::Db_port_connect == "true"
+                       ? model::Model.Initialize(common::Dbdriver, common::Username, common::Password,
+                                                 common::Db_port, common::Host, common::Database,
+                                                 common::Dbdebugbool)
+                       : model::Model.InitializeUnixSocket(common::Dbdriver, common::Username, common::Password,
+                                                           common::Database, common::Unixsocket);
+  if (!connected.ok()) Fatal("Error connecting to the database: " + connected.error);
 }
 
 }  // namespace
 
 void StartApp() {
   ConnectDatabase();
+  if (common::Jwtsecret.size() < auth::kMinSecretBytes) {
+    std::cerr << "warning: JWT_SECRET is shorter than " << auth::kMinSecretBytes
+              << " bytes; no token is issued or accepted until it is longer" << std::endl;
+  }
 
   static http::Engine router;
   router.SetDebug(common::Routermode != "release");

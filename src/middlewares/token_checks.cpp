@@ -1,14 +1,36 @@
+#include "auth/token.hpp"
 #include "middlewares/middlewares.hpp"
+#include "model/auth.hpp"
+#include "model/server.hpp"
+#include "responses/responses.hpp"
 
 namespace kb::middlewares {
 
-// The checks are supplied together with the token and session modules; until then they let the
-// request through.
 namespace {
-void PassThrough(http::Context&) {}
+
+inline constexpr const char* kRefusal = "You are not authorized to access this resource.";
+
+void Refuse(http::Context& c) {
+  responses::ErrorResponses(c, 401, "Error", kRefusal, false, nullptr, nullptr);
+  c.Abort();
+}
+
+// The token must verify and its login-session row must exist. Every failure, a database failure
+// during the look-up included, gives the same refusal; a process without a database answers 500.
+void SessionCheck(http::Context& c) {
+  auto details = auth::ExtractTokenAuth(c);
+  if (!details.ok()) return Refuse(c);
+  db::Database& main = model::Model.Main();
+  if (!model::FetchAuth(main, *details.value).ok()) return Refuse(c);
+}
+
+void TokenCheck(http::Context& c) {
+  if (!auth::TokenValid(c).ok()) Refuse(c);
+}
+
 }  // namespace
 
-http::HandlerFunc CheckTokenAuthMiddleware() { return &PassThrough; }
-http::HandlerFunc TokenAuthMiddleware() { return &PassThrough; }
+http::HandlerFunc CheckTokenAuthMiddleware() { return &SessionCheck; }
+http::HandlerFunc TokenAuthMiddleware() { return &TokenCheck; }
 
 }  // namespace kb::middlewares

@@ -1,0 +1,226 @@
+-- kiravbooks database schema for MySQL / MariaDB.
+--
+-- Load into an empty database:  mariadb --database=<db> < db/mysql.sql
+-- Tables are created in dependency order, one block per table. Time columns
+-- are DATETIME(6) holding UTC; connections must run with time_zone '+00:00'
+-- so that the CURRENT_TIMESTAMP(6) defaults are UTC as well. Money is DOUBLE.
+-- Rows are not inserted here: `kiravbooks seed` writes the default rows.
+-- The tables trx_piutang and trx_hutang are created by `kiravbooks migrate`.
+
+-- ===========================================================================
+-- Accounts and tenancy
+-- ===========================================================================
+
+-- ---------------------------------------------------------------------------
+-- m_role: general roles of accounts (1 = seeded admin, 2 = registered and
+-- staff accounts, 3 = Google sign-up). Hard deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `m_role` (
+    `id`  BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `nm`  TEXT,                            -- role name
+    `ket` TEXT                             -- remark
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- m_role_company: roles of a member inside a company (1 = company creator).
+-- Hard deletes; refused while a membership still uses the role.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `m_role_company` (
+    `id`  BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `nm`  TEXT,                            -- role name
+    `ket` TEXT                             -- remark
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- m_shift: named work periods, shared by all companies. Hard deletes;
+-- refused while a membership still uses the shift.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `m_shift` (
+    `id` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `nm` VARCHAR(255)                      -- shift name
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- m_country_code: read-only list of countries and dialling codes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `m_country_code` (
+    `id`          BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `nama_negara` VARCHAR(255),            -- country name
+    `singkatan`   VARCHAR(255),            -- country abbreviation
+    `phone_code`  INT                      -- dialling code without "+"
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- login: user accounts. Soft deletes (deleted_at). An empty e-mail is stored
+-- as NULL, so the unique e-mail allows any number of accounts without one.
+-- role_id names m_role.id; no foreign key, because the seed writes its
+-- account before the role row exists. google_uid is VARCHAR(255) rather than
+-- TEXT so that it can carry a full unique index.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `login` (
+    `id`                           BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `email`                        VARCHAR(255),  -- NULL when the account has none
+    `email_verified`               INT,           -- 1 for Google sign-up, else 0
+    `alamat`                       VARCHAR(255),  -- postal address
+    `verification_code_email`      VARCHAR(255),
+    `verification_code_password`   VARCHAR(255),  -- stored password-reset code
+    `verification_token_date_pass` DATETIME(6),   -- when the reset code was stored
+    `password`                     VARCHAR(255),  -- bcrypt hash
+    `nama`                         VARCHAR(255),  -- person's name
+    `hp`                           VARCHAR(255),  -- phone, normally +62...
+    `photo`                        VARCHAR(255),  -- path or address of the photo
+    `role_id`                      BIGINT,        -- general role (m_role.id)
+    `google_uid`                   VARCHAR(255),  -- Google account id, NULL otherwise
+    `token_c2_s`                   VARCHAR(255),
+    `token_s2_s`                   VARCHAR(255),
+    `created_at`                   DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `updated_at`                   DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `deleted_at`                   DATETIME(6),   -- soft-delete stamp
+    UNIQUE KEY `uni_login_email` (`email`),
+    UNIQUE KEY `uni_login_google_uid` (`google_uid`),
+    KEY `idx_login_hp` (`hp`),
+    KEY `idx_login_deleted_at` (`deleted_at`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- login_auths: open login sessions, one row per (account, session uuid).
+-- Rows are deleted outright on logout, refresh and the next sign-in.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `login_auths` (
+    `id`         BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `user_id`    BIGINT NOT NULL,              -- account (login.id)
+    `auth_uuid`  VARCHAR(255) NOT NULL,        -- session id, version-4 UUID text
+    `expires_in` BIGINT,                       -- Unix seconds when the token expires
+    KEY `idx_login_auths_user_uuid` (`user_id`, `auth_uuid`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- company: the shops ("toko") of the installation. Soft deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `company` (
+    `id`          BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `comp_name`   VARCHAR(255),            -- shop name
+    `comp_alamat` VARCHAR(255),            -- address
+    `comp_email`  VARCHAR(255),
+    `comp_image`  VARCHAR(255),            -- public address of the logo, empty when none
+    `comp_phone`  VARCHAR(255),
+    `created_at`  DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `updated_at`  DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `deleted_at`  DATETIME(6),             -- soft-delete stamp
+    KEY `idx_company_deleted_at` (`deleted_at`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- outlet: branches of a company. Soft deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `outlet` (
+    `id`            BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `comp_id`       BIGINT,                -- owning company
+    `outlet_name`   VARCHAR(255),
+    `outlet_alamat` VARCHAR(255),          -- address
+    `outlet_phone`  VARCHAR(255),
+    `created_at`    DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `updated_at`    DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `deleted_at`    DATETIME(6),           -- soft-delete stamp
+    KEY `idx_outlet_comp_id` (`comp_id`),
+    KEY `idx_outlet_deleted_at` (`deleted_at`),
+    CONSTRAINT `fk_outlet_company` FOREIGN KEY (`comp_id`)
+        REFERENCES `company` (`id`) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- kas_laci: cash-drawer ledger, one row per movement of a company's drawer.
+-- The company's balance is its newest live row: greatest created_at, then
+-- lowest id. saldo_akhir = total_saldo = saldo_awal + total_penerimaan
+-- - total_pengeluaran.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `kas_laci` (
+    `id`                BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `trx_code`          VARCHAR(255),              -- purchase code, empty otherwise
+    `comp_id`           BIGINT NOT NULL,           -- company
+    `outlet_id`         BIGINT,                    -- outlet of the movement
+    `user_id`           BIGINT NOT NULL,           -- user who made the movement
+    `saldo_awal`        DOUBLE NOT NULL,           -- balance before
+    `saldo_akhir`       DOUBLE NOT NULL,           -- balance after
+    `total_penerimaan`  DOUBLE NOT NULL,           -- amount received
+    `total_pengeluaran` DOUBLE NOT NULL,           -- amount paid out
+    `total_saldo`       DOUBLE NOT NULL,           -- balance after (= saldo_akhir)
+    `keterangan`        VARCHAR(255) NOT NULL,     -- description
+    `shift_id`          BIGINT,                    -- shift of the movement
+    `tgl`               DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),  -- time of the movement
+    `created_at`        DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),  -- orders the rows
+    `updated_at`        DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `deleted_at`        DATETIME(6),               -- soft-delete stamp
+    KEY `idx_kas_laci_comp_newest` (`comp_id`, `created_at`, `id`),
+    KEY `idx_kas_laci_deleted_at` (`deleted_at`),
+    CONSTRAINT `fk_kas_laci_company` FOREIGN KEY (`comp_id`)
+        REFERENCES `company` (`id`) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- company_user: memberships of accounts in companies, with a company role and
+-- optionally an outlet and a shift. Soft deletes. Nothing is unique.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `company_user` (
+    `id`         BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `comp_id`    BIGINT,                   -- company
+    `user_id`    BIGINT,                   -- account
+    `outlet_id`  BIGINT,                   -- outlet, or NULL
+    `shift_id`   BIGINT,                   -- shift, or NULL
+    `role_id`    BIGINT,                   -- company role
+    `created_at` DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `updated_at` DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `deleted_at` DATETIME(6),              -- soft-delete stamp
+    KEY `idx_company_user_user_id` (`user_id`),
+    KEY `idx_company_user_comp_id` (`comp_id`),
+    KEY `idx_company_user_outlet_id` (`outlet_id`),
+    KEY `idx_company_user_shift_id` (`shift_id`),
+    KEY `idx_company_user_role_id` (`role_id`),
+    KEY `idx_company_user_deleted_at` (`deleted_at`),
+    CONSTRAINT `fk_company_user_company` FOREIGN KEY (`comp_id`)
+        REFERENCES `company` (`id`) ON DELETE RESTRICT,
+    CONSTRAINT `fk_company_user_login` FOREIGN KEY (`user_id`)
+        REFERENCES `login` (`id`) ON DELETE RESTRICT,
+    CONSTRAINT `fk_company_user_outlet` FOREIGN KEY (`outlet_id`)
+        REFERENCES `outlet` (`id`) ON DELETE RESTRICT,
+    CONSTRAINT `fk_company_user_shift` FOREIGN KEY (`shift_id`)
+        REFERENCES `m_shift` (`id`) ON DELETE RESTRICT,
+    CONSTRAINT `fk_company_user_role` FOREIGN KEY (`role_id`)
+        REFERENCES `m_role_company` (`id`) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- settings: named per-company settings, values held as text. Hard deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `settings` (
+    `id`          BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `name`        VARCHAR(255) NOT NULL,   -- setting key, e.g. margin_teknisi
+    `description` VARCHAR(255) NOT NULL,
+    `data_type`   VARCHAR(255) NOT NULL,   -- type tag of the value
+    `value`       VARCHAR(255) NOT NULL,
+    `comp_id`     BIGINT,                  -- owning company
+    `outlet_id`   BIGINT,                  -- outlet, or NULL
+    KEY `idx_settings_comp_id` (`comp_id`),
+    CONSTRAINT `fk_settings_company` FOREIGN KEY (`comp_id`)
+        REFERENCES `company` (`id`) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- m_profile: a company's contact book. Soft deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE `m_profile` (
+    `id`            BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    `comp_id`       BIGINT,                -- company
+    `outlet_id`     BIGINT,                -- outlet, or NULL
+    `is_registered` BIGINT,                -- mark: the contact is a registered user
+    `user_id`       BIGINT,                -- that user's account
+    `nama`          VARCHAR(255),
+    `email`         VARCHAR(255),
+    `alamat`        VARCHAR(255),
+    `no_hp`         VARCHAR(255),
+    `created_at`    DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
+    `updated_at`    DATETIME(6),           -- no default: NULL on insert
+    `deleted_at`    DATETIME(6),           -- soft-delete stamp
+    KEY `idx_m_profile_comp_id` (`comp_id`),
+    KEY `idx_m_profile_deleted_at` (`deleted_at`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;

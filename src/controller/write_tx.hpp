@@ -1,0 +1,80 @@
+#pragma once
+// The write-handler pattern shared by every create and update handler and every handler that
+// writes more than one table: bind, read the path id, open a transaction, run the steps on it,
+// roll back and answer on the first failure (or "Transaction failed" when a step throws), commit,
+// answer.
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "db/database.hpp"
+#include "http/binding.hpp"
+#include "http/context.hpp"
+#include "model/server.hpp"
+#include "responses/responses.hpp"
+#include "utils/result.hpp"
+
+namespace kb::controller {
+
+inline constexpr const char* kTransactionFailed = "Transaction failed";
+inline constexpr const char* kInvalidId = "Invalid ID format";
+inline constexpr const char* kInvalidFormat = "Invalid format";
+
+// A path identifier as a decimal integer (optional sign, digits only, within 64 bits).
+inline std::optional<int64_t> ParseId(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int64_t value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || err != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Reads the path parameter; answers "Invalid ID format" and gives nothing when it is not a number.
+inline std::optional<int64_t> PathId(http::Context& c, std::string_view name = "id") {
+  auto id = ParseId(c.Param(name));
+  if (!id) responses::ErrorMessage(c, kInvalidId);
+  return id;
+}
+
+// Binds the body; answers the binding error (or the fixed replacement text) and gives false on failure.
+template <class R>
+bool BindOrAnswer(http::Context& c, R& record, std::string_view record_name, const char* replacement = nullptr) {
+  Status st = http::Bind(c, record, record_name);
+  if (st.ok()) return true;
+  responses::ErrorMessage(c, replacement != nullptr ? replacement : st.error);
+  return false;
+}
+
+struct TxOptions {
+  // The answer when the commit fails: nullptr answers the commit's own error text.
+  const char* commit_failure = nullptr;
+};
+
+// Runs steps(tx) -> Status inside one transaction, then answer() after a successful commit.
+template <class Steps, class Answer>
+void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions options = {}) {
+  auto tx = model::Model.BeginTransaction();
+  Status st;
+  try {
+    st = steps(*tx);
+  } catch (const db::NoDatabase&) {
+    throw;
+  } catch (...) {
+    model::Model.RollbackTransaction(*tx);
+    responses::ErrorMessage(c, kTransactionFailed);
+    return;
+  }
+  if (!st.ok()) {
+    model::Model.RollbackTransaction(*tx);
+    responses::ErrorMessage(c, st.error);
+    return;
+  }
+  std::string error = model::Model.CommitTransaction(*tx);
+  if (!error.empty()) {
+    responses::ErrorMessage(c, options.commit_failure != nullptr ? options.commit_failure : error);
+    return;
+  }
+  answer();
+}
+
+}  // namespace kb::controller

@@ -1,0 +1,310 @@
+#include "db/database.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+
+namespace kb::db {
+
+namespace {
+
+bool ParseInt(std::string_view text, int64_t& out) {
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return err == std::errc() && end == text.data() + text.size();
+}
+
+// Half-written statements of a broken connection must not be retried inside a transaction, but a
+// statement on the main handle that failed because its pooled connection had died is run once more.
+bool Retryable(const Error& e) { return e.kind() == ErrorKind::Connection; }
+
+void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
+                  std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error) {
+  double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+  std::string line = "[db] " + StatementForLog(sql, params, config.dialect);
+  char tail[96];
+  if (result != nullptr) {
+    std::snprintf(tail, sizeof tail, " | %.3fms | rows:%lld\n", ms,
+                  static_cast<long long>(result->rows() > 0 ? static_cast<int64_t>(result->rows()) : result->affected));
+    line += tail;
+  } else {
+    std::snprintf(tail, sizeof tail, " | %.3fms | error: ", ms);
+    line += tail;
+    line += error;
+    line += "\n";
+  }
+  ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view sql, std::span<const Param> params,
+               bool insert, ResultSet& out) {
+  if (!config.debug) return conn.Run(sql, params, insert, out);
+  auto start = std::chrono::steady_clock::now();
+  try {
+    conn.Run(sql, params, insert, out);
+  } catch (const Error& e) {
+    LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, nullptr, e.what());
+    throw;
+  }
+  LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, &out, nullptr);
+}
+
+}  // namespace
+
+std::string DoubleText(double v) {
+  char buf[64];
+  auto [end, err] = std::to_chars(buf, buf + sizeof buf, v);
+  return err == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string StatementForLog(std::string_view sql, std::span<const Param> params, Dialect dialect) {
+  std::string out;
+  size_t next = 0;
+  for (char ch : sql) {
+    if (ch != '?' || next >= params.size()) {
+      out.push_back(ch);
+      continue;
+    }
+    const Param& p = params[next++];
+    if (p.secret) {
+      out += "'***'";
+      continue;
+    }
+    switch (p.kind) {
+      case Param::Kind::Null: out += "NULL"; break;
+      case Param::Kind::Int: out += std::to_string(p.i); break;
+      case Param::Kind::Double: out += DoubleText(p.d); break;
+      case Param::Kind::Bool: out += p.b ? (dialect == Dialect::MySql ? "1" : "true") : (dialect == Dialect::MySql ? "0" : "false"); break;
+      case Param::Kind::Time: out += "'" + json::FormatRfc3339(p.t) + "'"; break;
+      case Param::Kind::Text: {
+        out.push_back('\'');
+        for (char c : p.s) {
+          if (c == '\'') out.push_back('\'');
+          out.push_back(c);
+        }
+        out.push_back('\'');
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Row accessors.
+
+bool Row::IsNull(size_t col) const { return set_.cells_[index_ * set_.columns_ + col].null; }
+
+std::string_view Row::Text(size_t col) const {
+  const auto& cell = set_.cells_[index_ * set_.columns_ + col];
+  if (cell.null) return {};
+  return std::string_view(set_.data_).substr(cell.offset, cell.length);
+}
+
+int64_t Row::Int(size_t col) const {
+  std::string_view t = Text(col);
+  int64_t v = 0;
+  if (t.empty()) return 0;
+  if (ParseInt(t, v)) return v;
+  // Booleans and numeric texts of either dialect.
+  if (t == "t" || t == "true") return 1;
+  if (t == "f" || t == "false") return 0;
+  double d = 0;
+  auto [end, err] = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (err == std::errc()) return static_cast<int64_t>(d);
+  return 0;
+}
+
+double Row::Double(size_t col) const {
+  std::string_view t = Text(col);
+  double v = 0;
+  if (t.empty()) return 0;
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+bool Row::Bool(size_t col) const {
+  std::string_view t = Text(col);
+  return t == "t" || t == "true" || t == "1";
+}
+
+std::optional<json::Time> Row::Time(size_t col) const {
+  if (IsNull(col)) return std::nullopt;
+  return json::ParseTimestamp(Text(col));
+}
+
+std::optional<int64_t> Row::OptInt(size_t col) const {
+  if (IsNull(col)) return std::nullopt;
+  return Int(col);
+}
+
+std::optional<std::string> Row::OptText(size_t col) const {
+  if (IsNull(col)) return std::nullopt;
+  return std::string(Text(col));
+}
+
+// The pool.
+
+Database::Database(ConnectConfig config) : config_(std::move(config)) {
+  auto first = Open();
+  std::lock_guard lock(mutex_);
+  ++open_;
+  idle_.push_back(std::move(first));
+}
+
+Database::~Database() = default;
+
+std::unique_ptr<Connection> Database::Open() {
+  return config_.dialect == Dialect::Postgres ? OpenPostgres(config_) : OpenMySql(config_);
+}
+
+std::unique_ptr<Connection> Database::Acquire() {
+  {
+    std::unique_lock lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + kAcquireTimeout;
+    for (;;) {
+      while (!idle_.empty()) {
+        auto conn = std::move(idle_.back());
+        idle_.pop_back();
+        if (!conn->Broken() && std::chrono::steady_clock::now() - conn->opened < kMaxLifetime) return conn;
+        --open_;
+      }
+      if (open_ < kMaxOpen) {
+        ++open_;
+        break;
+      }
+      if (freed_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && open_ >= kMaxOpen) {
+        throw Error(ErrorKind::Timeout, "timed out waiting for a free database connection");
+      }
+    }
+  }
+  // Opening happens outside the lock; a failure gives the slot back.
+  try {
+    return Open();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    --open_;
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void Database::Release(std::unique_ptr<Connection> conn) {
+  if (!conn) return;
+  std::unique_ptr<Connection> closing;
+  {
+    std::lock_guard lock(mutex_);
+    bool expired = std::chrono::steady_clock::now() - conn->opened >= kMaxLifetime;
+    if (conn->Broken() || expired || idle_.size() >= kMaxIdle) {
+      --open_;
+      closing = std::move(conn);
+    } else {
+      idle_.push_back(std::move(conn));
+    }
+  }
+  freed_.notify_one();
+}
+
+void Database::Discard() {
+  {
+    std::lock_guard lock(mutex_);
+    --open_;
+  }
+  freed_.notify_one();
+}
+
+ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
+  ResultSet out;
+  for (int attempt = 0;; ++attempt) {
+    auto conn = Acquire();
+    try {
+      RunLogged(config_, *conn, sql, params, insert, out);
+      Release(std::move(conn));
+      return out;
+    } catch (const Error& e) {
+      Release(std::move(conn));
+      if (attempt == 0 && Retryable(e)) continue;
+      throw;
+    }
+  }
+}
+
+ResultSet Database::Query(std::string_view sql, std::span<const Param> params) {
+  return RunWithRetry(sql, params, false);
+}
+
+int64_t Database::Insert(std::string_view sql, std::span<const Param> params) {
+  return RunWithRetry(sql, params, true).insert_id;
+}
+
+std::unique_ptr<Tx> Database::Begin() {
+  std::unique_ptr<Connection> conn;
+  std::string error;
+  try {
+    conn = Acquire();
+    ResultSet ignored;
+    RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false, ignored);
+  } catch (const Error& e) {
+    error = e.what();
+    if (conn) Release(std::move(conn));
+  }
+  return std::make_unique<Tx>(*this, std::move(conn), std::move(error));
+}
+
+// Transactions.
+
+Tx::Tx(Database& db, std::unique_ptr<Connection> conn, std::string begin_error)
+    : db_(db), conn_(std::move(conn)), begin_error_(std::move(begin_error)) {}
+
+Tx::~Tx() { Rollback(); }
+
+void Tx::CheckUsable() const {
+  if (!begin_error_.empty()) throw Error(ErrorKind::Connection, begin_error_);
+  if (done_ || !conn_) throw Error(ErrorKind::Other, "transaction has already been committed or rolled back");
+}
+
+ResultSet Tx::Query(std::string_view sql, std::span<const Param> params) {
+  CheckUsable();
+  ResultSet out;
+  RunLogged(db_.config(), *conn_, sql, params, false, out);
+  return out;
+}
+
+int64_t Tx::Insert(std::string_view sql, std::span<const Param> params) {
+  CheckUsable();
+  ResultSet out;
+  RunLogged(db_.config(), *conn_, sql, params, true, out);
+  return out.insert_id;
+}
+
+std::string Tx::Commit() {
+  if (!begin_error_.empty()) return begin_error_;
+  if (done_ || !conn_) return "transaction has already been committed or rolled back";
+  done_ = true;
+  std::string error;
+  try {
+    ResultSet ignored;
+    RunLogged(db_.config(), *conn_, "COMMIT", {}, false, ignored);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  db_.Release(std::move(conn_));
+  return error;
+}
+
+void Tx::Rollback() {
+  if (done_ || !conn_) return;
+  done_ = true;
+  try {
+    ResultSet ignored;
+    RunLogged(db_.config(), *conn_, "ROLLBACK", {}, false, ignored);
+  } catch (const Error&) {
+    // A failed rollback leaves a connection in an unknown state: it is not pooled again.
+    conn_.reset();
+    db_.Discard();
+    return;
+  }
+  db_.Release(std::move(conn_));
+}
+
+}  // namespace kb::db

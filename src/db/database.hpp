@@ -1,0 +1,242 @@
+#pragma once
+// One way to reach the database: a pool of connections to PostgreSQL or MySQL behind the Executor
+// interface, which the main handle and a transaction both implement. Statements are written with
+// '?' placeholders; values are always bound, never spliced into the text by callers.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "responses/json_writer.hpp"
+
+namespace kb::db {
+
+enum class Dialect { Postgres, MySql };
+
+// A bound statement value.
+struct Param {
+  enum class Kind { Null, Int, Double, Text, Bool, Time };
+  Kind kind = Kind::Null;
+  int64_t i = 0;
+  double d = 0;
+  bool b = false;
+  json::Time t{};
+  std::string s;
+  bool secret = false;  // masked in the statement log
+
+  Param() = default;
+  Param(std::nullptr_t) {}
+  Param(int v) : kind(Kind::Int), i(v) {}
+  Param(long v) : kind(Kind::Int), i(v) {}
+  Param(long long v) : kind(Kind::Int), i(v) {}
+  Param(unsigned v) : kind(Kind::Int), i(v) {}
+  Param(unsigned long v) : kind(Kind::Int), i(static_cast<int64_t>(v)) {}
+  Param(unsigned long long v) : kind(Kind::Int), i(static_cast<int64_t>(v)) {}
+  Param(double v) : kind(Kind::Double), d(v) {}
+  Param(bool v) : kind(Kind::Bool), b(v) {}
+  Param(std::string v) : kind(Kind::Text), s(std::move(v)) {}
+  Param(std::string_view v) : kind(Kind::Text), s(v) {}
+  Param(const char* v) : kind(Kind::Text), s(v) {}
+  Param(const json::Time& v) : kind(Kind::Time), t(v) {}
+  template <class T>
+  Param(const std::optional<T>& v) {
+    if (v) *this = Param(*v);
+  }
+};
+
+// Marks a value (password hash, reset code, session id) so the statement log shows "***".
+inline Param Secret(Param p) {
+  p.secret = true;
+  return p;
+}
+
+enum class ErrorKind { Other, Connection, Duplicate, ForeignKey, Timeout };
+
+// A failed statement, with the database's own text (never shown to clients).
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+// Raised when the process has no database configured; it reaches the recovery middleware (500).
+class NoDatabase : public std::runtime_error {
+ public:
+  NoDatabase() : std::runtime_error("no database connection") {}
+};
+
+class ResultSet;
+
+class Row {
+ public:
+  Row(const ResultSet& set, size_t index) : set_(set), index_(index) {}
+  bool IsNull(size_t col) const;
+  std::string_view Text(size_t col) const;  // "" for NULL
+  int64_t Int(size_t col) const;            // 0 for NULL
+  double Double(size_t col) const;          // 0 for NULL
+  bool Bool(size_t col) const;              // false for NULL
+  std::optional<json::Time> Time(size_t col) const;
+  std::optional<int64_t> OptInt(size_t col) const;
+  std::optional<std::string> OptText(size_t col) const;
+
+ private:
+  const ResultSet& set_;
+  size_t index_;
+};
+
+class ResultSet {
+ public:
+  size_t rows() const { return columns_ == 0 ? 0 : cells_.size() / columns_; }
+  size_t columns() const { return columns_; }
+  bool empty() const { return rows() == 0; }
+  Row row(size_t i) const { return Row(*this, i); }
+  int64_t affected = 0;   // rows changed (matched, on MySQL) by a write
+  int64_t insert_id = 0;  // id of the inserted row
+
+  // Filled by the connections.
+  void Reset(size_t columns) {
+    columns_ = columns;
+    cells_.clear();
+    data_.clear();
+  }
+  void AddCell(const char* value, size_t length, bool null) {
+    cells_.push_back({static_cast<uint32_t>(data_.size()), static_cast<uint32_t>(length), null});
+    if (!null) data_.append(value, length);
+  }
+
+ private:
+  friend class Row;
+  struct Cell {
+    uint32_t offset;
+    uint32_t length;
+    bool null;
+  };
+  size_t columns_ = 0;
+  std::vector<Cell> cells_;
+  std::string data_;
+};
+
+// One open connection of one dialect.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Runs one statement with '?' placeholders; throws Error.
+  virtual void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) = 0;
+  virtual bool Broken() const = 0;
+  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+};
+
+struct ConnectConfig {
+  Dialect dialect = Dialect::Postgres;
+  std::string user, password, host, port, database;
+  std::string unix_socket;  // MySQL socket path, or the PostgreSQL socket folder of a managed instance
+  bool debug = false;       // log every statement
+};
+
+// Something statements run on: the main handle (a pooled connection per statement) or a transaction.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+  virtual Dialect dialect() const = 0;
+  virtual ResultSet Query(std::string_view sql, std::span<const Param> params) = 0;
+  ResultSet Query(std::string_view sql, std::initializer_list<Param> params = {}) {
+    return Query(sql, std::span<const Param>(params.begin(), params.size()));
+  }
+  // INSERT statement; gives the new row's id.
+  virtual int64_t Insert(std::string_view sql, std::span<const Param> params) = 0;
+  int64_t Insert(std::string_view sql, std::initializer_list<Param> params) {
+    return Insert(sql, std::span<const Param>(params.begin(), params.size()));
+  }
+  // A write; gives the number of rows matched.
+  int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) {
+    return Query(sql, std::span<const Param>(params.begin(), params.size())).affected;
+  }
+  int64_t Exec(std::string_view sql, std::span<const Param> params) { return Query(sql, params).affected; }
+  bool IsMySql() const { return dialect() == Dialect::MySql; }
+};
+
+class Tx;
+
+class Database : public Executor {
+ public:
+  static constexpr int kMaxOpen = 50;
+  static constexpr size_t kMaxIdle = 25;
+  static constexpr auto kMaxLifetime = std::chrono::minutes(10);
+  static constexpr auto kAcquireTimeout = std::chrono::seconds(30);
+  static constexpr int kStatementTimeoutSeconds = 30;
+
+  // Opens the first connection (the first contact); throws Error when it fails.
+  explicit Database(ConnectConfig config);
+  ~Database() override;
+
+  Dialect dialect() const override { return config_.dialect; }
+  ResultSet Query(std::string_view sql, std::span<const Param> params) override;
+  int64_t Insert(std::string_view sql, std::span<const Param> params) override;
+  using Executor::Exec;
+  using Executor::Insert;
+  using Executor::Query;
+
+  // A transaction on one connection of the pool; a failure to begin is carried by the handle.
+  std::unique_ptr<Tx> Begin();
+
+  std::unique_ptr<Connection> Acquire();
+  void Release(std::unique_ptr<Connection> conn);
+  // Forgets a connection that was closed instead of released.
+  void Discard();
+  const ConnectConfig& config() const { return config_; }
+
+ private:
+  std::unique_ptr<Connection> Open();
+  ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
+
+  ConnectConfig config_;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  int open_ = 0;
+};
+
+class Tx : public Executor {
+ public:
+  Tx(Database& db, std::unique_ptr<Connection> conn, std::string begin_error);
+  ~Tx() override;
+  Dialect dialect() const override { return db_.dialect(); }
+  ResultSet Query(std::string_view sql, std::span<const Param> params) override;
+  int64_t Insert(std::string_view sql, std::span<const Param> params) override;
+  using Executor::Exec;
+  using Executor::Insert;
+  using Executor::Query;
+
+  // The commit's error text, or "" on success.
+  std::string Commit();
+  void Rollback();
+  bool Done() const { return done_; }
+
+ private:
+  void CheckUsable() const;
+  Database& db_;
+  std::unique_ptr<Connection> conn_;
+  std::string begin_error_;
+  bool done_ = false;
+};
+
+// Connection factories of the two dialects.
+std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config);
+std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config);
+
+// Text forms shared by the dialects and the statement log.
+std::string DoubleText(double v);
+std::string StatementForLog(std::string_view sql, std::span<const Param> params, Dialect dialect);
+
+}  // namespace kb::db

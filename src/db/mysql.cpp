@@ -1,0 +1,176 @@
+// MySQL / MariaDB connections over the MariaDB client library. The client protocol has no cheap
+// server-side preparation here, so values are escaped by the client library into the statement
+// (never by callers); CLIENT_FOUND_ROWS makes "rows changed" mean "rows matched" as on PostgreSQL.
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <errmsg.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "db/database.hpp"
+
+namespace kb::db {
+
+namespace {
+
+ErrorKind KindOf(unsigned code) {
+  switch (code) {
+    case ER_DUP_ENTRY:
+    case ER_DUP_ENTRY_WITH_KEY_NAME:
+      return ErrorKind::Duplicate;
+    case ER_ROW_IS_REFERENCED:
+    case ER_ROW_IS_REFERENCED_2:
+    case ER_NO_REFERENCED_ROW:
+    case ER_NO_REFERENCED_ROW_2:
+      return ErrorKind::ForeignKey;
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+      return ErrorKind::Connection;
+    case 1969:  // statement time-out (MariaDB)
+    case 3024:  // statement time-out (MySQL)
+      return ErrorKind::Timeout;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+std::string DateTimeText(const json::Time& t) {
+  // DATETIME columns hold UTC.
+  json::Time utc = json::TimeFromUnix(t.unix_seconds, t.nanos, 0);
+  std::string text = json::FormatRfc3339(utc);  // 2026-12-16T08:04:05.123Z
+  if (!text.empty() && text.back() == 'Z') text.pop_back();
+  if (text.size() > 10) text[10] = ' ';
+  return text;
+}
+
+class MySqlConnection : public Connection {
+ public:
+  explicit MySqlConnection(MYSQL* conn) : conn_(conn) {}
+  ~MySqlConnection() override { mysql_close(conn_); }
+
+  bool Broken() const override { return broken_; }
+
+  void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) override {
+    std::string text = Bind(sql, params);
+    if (mysql_real_query(conn_, text.data(), text.size()) != 0) Fail();
+    MYSQL_RES* res = mysql_store_result(conn_);
+    if (res == nullptr) {
+      if (mysql_field_count(conn_) != 0) Fail();
+      out.Reset(0);
+      out.affected = static_cast<int64_t>(mysql_affected_rows(conn_));
+      if (want_insert_id) out.insert_id = static_cast<int64_t>(mysql_insert_id(conn_));
+      return;
+    }
+    unsigned ncols = mysql_num_fields(res);
+    out.Reset(ncols);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      unsigned long* lengths = mysql_fetch_lengths(res);
+      for (unsigned c = 0; c < ncols; ++c) out.AddCell(row[c], row[c] ? lengths[c] : 0, row[c] == nullptr);
+    }
+    out.affected = static_cast<int64_t>(mysql_num_rows(res));
+    mysql_free_result(res);
+  }
+
+ private:
+  [[noreturn]] void Fail() {
+    unsigned code = mysql_errno(conn_);
+    ErrorKind kind = KindOf(code);
+    if (kind == ErrorKind::Connection) broken_ = true;
+    throw Error(kind, "Error " + std::to_string(code) + ": " + mysql_error(conn_));
+  }
+
+  void AppendQuoted(std::string& out, const std::string& value) {
+    std::string escaped(value.size() * 2 + 1, '\0');
+    unsigned long n = mysql_real_escape_string(conn_, escaped.data(), value.data(), value.size());
+    out.push_back('\'');
+    out.append(escaped.data(), n);
+    out.push_back('\'');
+  }
+
+  std::string Bind(std::string_view sql, std::span<const Param> params) {
+    std::string out;
+    out.reserve(sql.size() + params.size() * 16);
+    size_t next = 0;
+    char quote = 0;
+    for (char ch : sql) {
+      if (quote != 0) {
+        if (ch == quote) quote = 0;
+        out.push_back(ch);
+        continue;
+      }
+      if (ch == '\'' || ch == '"' || ch == '`') {
+        quote = ch;
+        out.push_back(ch);
+        continue;
+      }
+      if (ch != '?') {
+        out.push_back(ch);
+        continue;
+      }
+      if (next >= params.size()) throw Error(ErrorKind::Other, "statement has more placeholders than values");
+      const Param& p = params[next++];
+      switch (p.kind) {
+        case Param::Kind::Null: out += "NULL"; break;
+        case Param::Kind::Int: out += std::to_string(p.i); break;
+        case Param::Kind::Double: out += DoubleText(p.d); break;
+        case Param::Kind::Bool: out += p.b ? "1" : "0"; break;
+        case Param::Kind::Time: AppendQuoted(out, DateTimeText(p.t)); break;
+        case Param::Kind::Text: AppendQuoted(out, p.s); break;
+      }
+    }
+    if (next != params.size()) throw Error(ErrorKind::Other, "statement has fewer placeholders than values");
+    return out;
+  }
+
+  MYSQL* conn_;
+  bool broken_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config) {
+  MYSQL* conn = mysql_init(nullptr);
+  if (conn == nullptr) throw Error(ErrorKind::Connection, "out of memory");
+  unsigned timeout = 10;
+  unsigned io_timeout = Database::kStatementTimeoutSeconds + 5;
+  mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_options(conn, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
+  mysql_options(conn, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
+  mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  unsigned port = 0;
+  if (config.unix_socket.empty() && !config.port.empty()) {
+    auto [end, err] = std::from_chars(config.port.data(), config.port.data() + config.port.size(), port);
+    if (err != std::errc() || end != config.port.data() + config.port.size() || port > 65535) {
+      mysql_close(conn);
+      throw Error(ErrorKind::Connection, "invalid port \"" + config.port + "\"");
+    }
+  }
+  const char* host = config.unix_socket.empty() ? config.host.c_str() : "localhost";
+  const char* socket = config.unix_socket.empty() ? nullptr : config.unix_socket.c_str();
+  if (mysql_real_connect(conn, host, config.user.c_str(), config.password.c_str(), config.database.c_str(), port,
+                         socket, CLIENT_FOUND_ROWS) == nullptr) {
+    std::string message = "Error " + std::to_string(mysql_errno(conn)) + ": " + mysql_error(conn);
+    mysql_close(conn);
+    throw Error(ErrorKind::Connection, message);
+  }
+  // Times are stored in UTC; statements are bounded like on PostgreSQL.
+  const char* setup = "SET time_zone = '+00:00'";
+  if (mysql_real_query(conn, setup, std::char_traits<char>::length(setup)) != 0) {
+    std::string message = mysql_error(conn);
+    mysql_close(conn);
+    throw Error(ErrorKind::Connection, message);
+  }
+  std::string limit = "SET SESSION max_statement_time = " + std::to_string(Database::kStatementTimeoutSeconds);
+  if (mysql_real_query(conn, limit.data(), limit.size()) != 0) {
+    std::string mysql_limit = "SET SESSION max_execution_time = " +
+                              std::to_string(Database::kStatementTimeoutSeconds * 1000);
+    mysql_real_query(conn, mysql_limit.data(), mysql_limit.size());
+  }
+  return std::make_unique<MySqlConnection>(conn);
+}
+
+}  // namespace kb::db

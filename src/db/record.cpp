@@ -1,0 +1,52 @@
+#include "db/record.hpp"
+
+namespace kb::db {
+
+int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
+  std::string sql = "INSERT INTO ";
+  sql += table;
+  sql += " (";
+  std::string marks;
+  std::vector<Param> params;
+  params.reserve(cols.size());
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) {
+      sql += ", ";
+      marks += ", ";
+    }
+    sql += cols[i].first;
+    marks += "?";
+    params.push_back(cols[i].second);
+  }
+  sql += ") VALUES (" + marks + ")";
+  return ex.Insert(sql, params);
+}
+
+int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
+                  std::initializer_list<Param> where_params) {
+  if (cols.empty()) return 0;
+  std::string sql = "UPDATE ";
+  sql += table;
+  sql += " SET ";
+  std::vector<Param> params;
+  params.reserve(cols.size() + where_params.size());
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += cols[i].first;
+    sql += " = ?";
+    params.push_back(cols[i].second);
+  }
+  sql += " WHERE ";
+  sql += where;
+  for (const auto& p : where_params) params.push_back(p);
+  return ex.Exec(sql, params);
+}
+
+int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id) {
+  std::string sql = "UPDATE ";
+  sql += table;
+  sql += " SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL";
+  return ex.Exec(sql, {json::NowUtc(), id});
+}
+
+}  // namespace kb::db

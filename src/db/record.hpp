@@ -1,0 +1,131 @@
+#pragma once
+// Records and statements: a record lists its members with a static Fields(self, visitor) in column
+// order (the JSON keys are the column names). These helpers read rows into records and build the
+// column lists of inserts and non-zero updates from them. Table and column names are constants of
+// the code, never request text.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "db/database.hpp"
+
+namespace kb::db {
+
+using Columns = std::vector<std::pair<std::string_view, Param>>;
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+void ReadValue(const Row& row, size_t col, T& out) {
+  if constexpr (IsOptional<T>::value) {
+    if (row.IsNull(col)) {
+      out.reset();
+    } else {
+      typename T::value_type v{};
+      ReadValue(row, col, v);
+      out = std::move(v);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out = std::string(row.Text(col));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out = row.Bool(col);
+  } else if constexpr (std::is_integral_v<T>) {
+    out = static_cast<T>(row.Int(col));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    out = static_cast<T>(row.Double(col));
+  } else if constexpr (std::is_same_v<T, json::Time>) {
+    out = row.Time(col).value_or(json::Time{});
+  } else {
+    static_assert(sizeof(T) == 0, "unsupported record field type");
+  }
+}
+
+template <class T>
+bool IsZero(const T& v) {
+  if constexpr (IsOptional<T>::value) {
+    return !v.has_value() || IsZero(*v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return v.empty();
+  } else if constexpr (std::is_same_v<T, json::Time>) {
+    return v.unix_seconds == 0 && v.nanos == 0;
+  } else {
+    return v == T{};
+  }
+}
+
+inline bool Skipped(std::string_view name, std::initializer_list<std::string_view> skip) {
+  for (auto s : skip) {
+    if (s == name) return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+// Reads the row's columns, in order, into the record's fields.
+template <class R>
+void ReadRecord(const Row& row, R& record) {
+  size_t col = 0;
+  R::Fields(record, [&](std::string_view, auto& field) { detail::ReadValue(row, col++, field); });
+}
+
+template <class R>
+std::vector<R> ReadAll(const ResultSet& set) {
+  std::vector<R> out(set.rows());
+  for (size_t i = 0; i < set.rows(); ++i) ReadRecord(set.row(i), out[i]);
+  return out;
+}
+
+// Every field but the skipped ones, as columns to insert.
+template <class R>
+Columns AllColumns(const R& record, std::initializer_list<std::string_view> skip = {"id"}) {
+  Columns cols;
+  R::Fields(record, [&](std::string_view name, const auto& field) {
+    if (!detail::Skipped(name, skip)) cols.emplace_back(name, Param(field));
+  });
+  return cols;
+}
+
+// The fields that hold a value other than zero, "", false or nothing: what an update writes.
+template <class R>
+Columns NonZeroColumns(const R& record, std::initializer_list<std::string_view> skip = {"id"}) {
+  Columns cols;
+  R::Fields(record, [&](std::string_view name, const auto& field) {
+    if (!detail::Skipped(name, skip) && !detail::IsZero(field)) cols.emplace_back(name, Param(field));
+  });
+  return cols;
+}
+
+// Comma-separated column names of a record, optionally prefixed by a table alias ("o.id, o.name").
+template <class R>
+std::string SelectList(std::string_view alias = {}) {
+  std::string out;
+  R probe{};
+  R::Fields(probe, [&](std::string_view name, const auto&) {
+    if (!out.empty()) out += ", ";
+    if (!alias.empty()) {
+      out += alias;
+      out += '.';
+    }
+    out += name;
+  });
+  return out;
+}
+
+// INSERT INTO table (cols...) VALUES (?...); gives the new id.
+int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols);
+// UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).
+int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
+                  std::initializer_list<Param> where_params);
+// Stamps deleted_at on a live row; gives the rows matched.
+int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id);
+
+}  // namespace kb::db

@@ -1,0 +1,132 @@
+#pragma once
+// Binding of request bodies into records by content type: JSON objects, url-encoded forms and
+// multipart forms. A record lists its fields with a static Fields(self, visitor); the JSON key is
+// the field's name, and a form field is looked up under the same name. Unknown keys are ignored,
+// null and absent values leave a field as it is, and a value of the wrong type fails the binding
+// with a text that names the field. Non-finite numbers are refused.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "http/context.hpp"
+#include "responses/json_writer.hpp"
+#include "utils/result.hpp"
+
+namespace kb::http {
+
+struct BodyValue {
+  enum class Kind { Null, Bool, Number, String, Object, Array };
+  Kind kind = Kind::Null;
+  std::string text;  // string content, number text, or the raw JSON of an object or array
+  bool boolean = false;
+  bool from_form = false;
+};
+
+struct FormFile {
+  std::string field;
+  std::string filename;
+  std::string content_type;
+  std::string content;
+};
+
+// The parsed body of one request.
+class Body {
+ public:
+  // Parses by content type; a body that cannot be read gives the reader's error text.
+  Status Parse(const Context& c);
+  // Parses raw JSON (used for nested objects and arrays of records).
+  Status ParseJson(std::string_view json);
+  const BodyValue* Find(std::string_view key) const;
+  const FormFile* File(std::string_view field) const;
+  bool IsForm() const { return form_; }
+  // Elements of a JSON array value, each as a BodyValue.
+  static Result<std::vector<BodyValue>> ArrayItems(const BodyValue& value);
+
+ private:
+  std::vector<std::pair<std::string, BodyValue>> members_;
+  std::vector<FormFile> files_;
+  bool form_ = false;
+};
+
+Status AssignField(const BodyValue& v, int64_t& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, int& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, uint64_t& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, double& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, bool& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, std::string& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, json::Time& out, std::string_view record, std::string_view field);
+
+template <class R>
+Status BindFields(const Body& body, R& record, std::string_view record_name);
+
+namespace detail {
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+Status AssignAny(const BodyValue& v, T& out, std::string_view record, std::string_view field) {
+  if constexpr (IsOptional<T>::value) {
+    if (v.kind == BodyValue::Kind::Null) {
+      out.reset();
+      return OkStatus();
+    }
+    typename T::value_type inner{};
+    Status st = AssignAny(v, inner, record, field);
+    if (st.ok()) out = std::move(inner);
+    return st;
+  } else if constexpr (IsVector<T>::value) {
+    auto items = Body::ArrayItems(v);
+    if (!items.ok()) return Fail(items.error);
+    out.clear();
+    for (const auto& item : *items.value) {
+      typename T::value_type element{};
+      Status st = AssignAny(item, element, record, field);
+      if (!st.ok()) return st;
+      out.push_back(std::move(element));
+    }
+    return OkStatus();
+  } else if constexpr (requires { T::Fields(out, [](std::string_view, auto&) {}); }) {
+    if (v.kind != BodyValue::Kind::Object) return Fail("json: cannot unmarshal value into field " + std::string(record) + "." + std::string(field));
+    Body nested;
+    Status st = nested.ParseJson(v.text);
+    if (!st.ok()) return st;
+    return BindFields(nested, out, field);
+  } else {
+    return AssignField(v, out, record, field);
+  }
+}
+}  // namespace detail
+
+template <class R>
+Status BindFields(const Body& body, R& record, std::string_view record_name) {
+  Status result;
+  R::Fields(record, [&](std::string_view name, auto& field) {
+    if (!result.ok()) return;
+    const BodyValue* v = body.Find(name);
+    if (v == nullptr) return;
+    if (v->kind == BodyValue::Kind::Null) return;  // null keeps the field as it is
+    result = detail::AssignAny(*v, field, record_name, name);
+  });
+  return result;
+}
+
+// Binds the request body into the record.
+template <class R>
+Status Bind(const Context& c, R& record, std::string_view record_name) {
+  Body body;
+  Status st = body.Parse(c);
+  if (!st.ok()) return st;
+  return BindFields(body, record, record_name);
+}
+
+}  // namespace kb::http

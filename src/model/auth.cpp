@@ -1,0 +1,85 @@
+#include "model/auth.hpp"
+
+#include "auth/random.hpp"
+#include "common/settings.hpp"
+#include "db/record.hpp"
+
+namespace kb::model {
+
+namespace {
+
+// The session lifetime in seconds; a setting that is no integer counts as 0 here.
+int64_t LifetimeSeconds() {
+  auto ttl = auth::ParseTimeToLive(common::Jwttimetolive);
+  return ttl.ok() ? *ttl.value : 0;
+}
+
+Auth NewSession(uint64_t userId) {
+  Auth row;
+  row.UserID = userId;
+  row.AuthUUID = auth::NewUuidV4();
+  int64_t now = json::NowUtc().unix_seconds;
+  int64_t ttl = LifetimeSeconds();
+  int64_t expires = 0;
+  row.ExpiresIn = __builtin_add_overflow(now, ttl, &expires) ? (ttl > 0 ? INT64_MAX : INT64_MIN) : expires;
+  return row;
+}
+
+Result<Auth> InsertSession(db::Executor& ex, Auth row) {
+  try {
+    row.Id = ex.Insert("INSERT INTO login_auths (user_id, auth_uuid, expires_in) VALUES (?, ?, ?)",
+                       {static_cast<int64_t>(row.UserID), db::Secret(row.AuthUUID), row.ExpiresIn});
+    return Ok(std::move(row));
+  } catch (const db::Error& e) {
+    return Fail<Auth>(e.what());
+  }
+}
+
+}  // namespace
+
+Result<Auth> CreateAuth(db::Database& main, uint64_t userId) {
+  auto tx = main.Begin();
+  try {
+    const int64_t id = static_cast<int64_t>(userId);
+    tx->Query("SELECT id FROM login WHERE id = ? FOR UPDATE", {id});
+    tx->Exec("DELETE FROM login_auths WHERE user_id = ?", {id});
+    auto created = InsertSession(*tx, NewSession(userId));
+    if (!created.ok()) return created;
+    std::string error = tx->Commit();
+    if (!error.empty()) return Fail<Auth>(error);
+    return created;
+  } catch (const db::Error& e) {
+    return Fail<Auth>(e.what());
+  }
+}
+
+Result<Auth> CreateRefreshAuth(db::Executor& ex, uint64_t userId) { return InsertSession(ex, NewSession(userId)); }
+
+Result<Auth> FetchAuth(db::Executor& ex, const auth::AuthDetails& authD) {
+  try {
+    auto set = ex.Query(
+        "SELECT id, user_id, auth_uuid, expires_in FROM login_auths WHERE user_id = ? AND auth_uuid = ? LIMIT 1",
+        {static_cast<int64_t>(authD.UserId), db::Secret(authD.AuthUuid)});
+    if (set.empty()) return Fail<Auth>(kRecordNotFound);
+    Auth row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error& e) {
+    return Fail<Auth>(e.what());
+  }
+}
+
+Status DeleteAuth(db::Executor& ex, const auth::AuthDetails& authD) {
+  auto found = FetchAuth(ex, authD);
+  if (!found.ok()) return Fail(found.error);
+  try {
+    int64_t n = ex.Exec("DELETE FROM login_auths WHERE id = ? AND user_id = ? AND auth_uuid = ?",
+                        {found.value->Id, static_cast<int64_t>(authD.UserId), db::Secret(authD.AuthUuid)});
+    if (n == 0) return Fail(kRecordNotFound);
+    return OkStatus();
+  } catch (const db::Error& e) {
+    return Fail(e.what());
+  }
+}
+
+}  // namespace kb::model

@@ -1,0 +1,48 @@
+#pragma once
+// The data-access object: the one database handle of the process and the transaction operations.
+// Table operations live beside their tables in src/model/<table>.hpp and take the executor they run
+// on first: the main handle, or the transaction that the calling handler has open.
+#include <memory>
+#include <string>
+
+#include "db/database.hpp"
+#include "utils/result.hpp"
+
+namespace kb::model {
+
+// The fixed failure messages of the data layer.
+inline constexpr const char* kNotFound = "Data tidak ditemukan";
+inline constexpr const char* kReadFailed = "Gagal mengambil data";
+inline constexpr const char* kListFailed = "Data gagal diambil";
+inline constexpr const char* kInsertFailed = "Data gagal ditambahkan";
+inline constexpr const char* kUpdateFailed = "Data gagal diupdate";
+inline constexpr const char* kDeleteFailed = "Data gagal dihapus";
+
+class Server {
+ public:
+  std::unique_ptr<db::Database> DB;
+
+  // TCP connection; driver "mysql" or "postgres" in any letter case.
+  Result<db::Database*> Initialize(const std::string& DbDriver, const std::string& DbUser,
+                                   const std::string& DbPassword, const std::string& DbPort,
+                                   const std::string& DbHost, const std::string& DbName, bool DbDebugMode);
+  // Managed database: MySQL through a Unix socket path; PostgreSQL through the socket folder that the
+  // cloud provider's connection proxy serves for the instance connection name. Driver compared exactly.
+  Result<db::Database*> InitializeUnixSocket(const std::string& Dbdriver, const std::string& DbUser,
+                                             const std::string& DbPassword, const std::string& DbName,
+                                             const std::string& unixSocketPath);
+
+  // The main handle; throws db::NoDatabase when the process has none.
+  db::Database& Main();
+  std::unique_ptr<db::Tx> BeginTransaction();
+  // The commit's error text, or "" on success.
+  std::string CommitTransaction(db::Tx& tx);
+  void RollbackTransaction(db::Tx& tx);
+};
+
+inline Server Model;
+
+// The folder in which the connection proxy serves managed PostgreSQL instances.
+inline constexpr const char* kCloudSqlSocketDir = "/cloudsql/";
+
+}  // namespace kb::model

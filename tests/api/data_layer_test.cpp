@@ -1,0 +1,283 @@
+// The database layer on both databases: inserts with ids, reads into records, non-zero updates,
+// soft deletes, transactions, error kinds, bound values, times and the pool under load.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "db/record.hpp"
+#include "db_support.hpp"
+#include "model/auth.hpp"
+#include "model/list.hpp"
+
+using kbtest::Backend;
+using kbtest::TestDatabase;
+
+namespace {
+
+struct OutletRow {
+  int64_t id = 0;
+  std::optional<int64_t> comp_id;
+  std::string outlet_name;
+  std::string outlet_alamat;
+  std::string outlet_phone;
+  std::optional<kb::json::Time> deleted_at;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("id", s.id);
+    v("comp_id", s.comp_id);
+    v("outlet_name", s.outlet_name);
+    v("outlet_alamat", s.outlet_alamat);
+    v("outlet_phone", s.outlet_phone);
+    v("deleted_at", s.deleted_at);
+  }
+};
+
+class DataLayer : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
+    database_ = std::make_unique<TestDatabase>(GetParam());
+    db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  }
+  kb::db::Database& db() { return database_->Db(); }
+  OutletRow ReadOutlet(int64_t id) {
+    auto set = db().Query("SELECT " + kb::db::SelectList<OutletRow>() + " FROM outlet WHERE id = ?", {id});
+    EXPECT_EQ(set.rows(), 1u);
+    OutletRow row;
+    if (!set.empty()) kb::db::ReadRecord(set.row(0), row);
+    return row;
+  }
+  std::unique_ptr<TestDatabase> database_;
+};
+
+TEST_P(DataLayer, InsertNonZeroUpdateAndSoftDelete) {
+  OutletRow in;
+  in.comp_id = 1;
+  in.outlet_name = "Pusat";
+  in.outlet_alamat = "Jl. Merdeka";
+  in.outlet_phone = "0812";
+  int64_t id = kb::db::InsertRow(db(), "outlet", kb::db::AllColumns(in));
+  int64_t second = kb::db::InsertRow(db(), "outlet", kb::db::AllColumns(in));
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(second, id + 1);
+
+  // Only the non-zero fields of the update record are written.
+  OutletRow change;
+  change.outlet_name = "Cabang";
+  change.comp_id = 0;
+  auto cols = kb::db::NonZeroColumns(change);
+  ASSERT_EQ(cols.size(), 1u);
+  EXPECT_EQ(kb::db::UpdateRow(db(), "outlet", cols, "id = ?", {id}), 1);
+  OutletRow after = ReadOutlet(id);
+  EXPECT_EQ(after.outlet_name, "Cabang");
+  EXPECT_EQ(after.outlet_alamat, "Jl. Merdeka");
+  EXPECT_EQ(after.comp_id, 1);
+  // An update that changes nothing still counts the matched row on both databases.
+  EXPECT_EQ(kb::db::UpdateRow(db(), "outlet", cols, "id = ?", {id}), 1);
+  EXPECT_EQ(kb::db::UpdateRow(db(), "outlet", cols, "id = ?", {int64_t{999}}), 0);
+
+  EXPECT_EQ(kb::db::SoftDelete(db(), "outlet", id), 1);
+  EXPECT_TRUE(ReadOutlet(id).deleted_at.has_value());
+  EXPECT_EQ(kb::db::SoftDelete(db(), "outlet", id), 0);
+}
+
+TEST_P(DataLayer, ValuesAreBoundNeverSpliced) {
+  const std::string nasty = "x'); DELETE FROM company; -- \\' \" ? `";
+  int64_t id = db().Insert("INSERT INTO outlet (comp_id, outlet_name, outlet_alamat) VALUES (?, ?, ?)",
+                           {1, nasty, "?"});
+  OutletRow row = ReadOutlet(id);
+  EXPECT_EQ(row.outlet_name, nasty);
+  EXPECT_EQ(row.outlet_alamat, "?");
+  EXPECT_EQ(db().Query("SELECT count(*) FROM company").row(0).Int(0), 2);
+  auto found = db().Query("SELECT id FROM outlet WHERE outlet_name = ?", {nasty});
+  EXPECT_EQ(found.rows(), 1u);
+  // A value the column cannot take fails the statement instead of matching something.
+  if (GetParam() == Backend::Postgres) {
+    EXPECT_THROW(db().Query("SELECT id FROM outlet WHERE comp_id = ?", {"1 OR 1=1"}), kb::db::Error);
+  }
+}
+
+TEST_P(DataLayer, TimesKeepTheirInstant) {
+  kb::json::Time t = kb::json::TimeFromUnix(1797400000, 123456000);
+  int64_t id = db().Insert("INSERT INTO outlet (comp_id, outlet_name, deleted_at) VALUES (1, 'x', ?)", {t});
+  auto back = ReadOutlet(id).deleted_at;
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->unix_seconds, t.unix_seconds);
+  EXPECT_EQ(back->nanos, t.nanos);
+  // PostgreSQL answers in the session's zone (Asia/Jakarta), MySQL in UTC.
+  EXPECT_EQ(back->offset_seconds, GetParam() == Backend::Postgres ? 7 * 3600 : 0);
+}
+
+TEST_P(DataLayer, ErrorKinds) {
+  db().Exec("INSERT INTO login (email, nama) VALUES ('a@x.id', 'A')");
+  try {
+    db().Exec("INSERT INTO login (email, nama) VALUES ('a@x.id', 'B')");
+    FAIL() << "duplicate accepted";
+  } catch (const kb::db::Error& e) {
+    EXPECT_EQ(e.kind(), kb::db::ErrorKind::Duplicate) << e.what();
+  }
+  try {
+    db().Exec("INSERT INTO outlet (comp_id, outlet_name) VALUES (77, 'x')");
+    FAIL() << "foreign key not enforced";
+  } catch (const kb::db::Error& e) {
+    EXPECT_EQ(e.kind(), kb::db::ErrorKind::ForeignKey) << e.what();
+  }
+  EXPECT_THROW(db().Query("SELECT nothing FROM nowhere"), kb::db::Error);
+  // The pool survives failed statements.
+  EXPECT_EQ(db().Query("SELECT count(*) FROM login").row(0).Int(0), 1);
+}
+
+TEST_P(DataLayer, TransactionsCommitOrUndo) {
+  {
+    auto tx = db().Begin();
+    tx->Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"kept"});
+    EXPECT_EQ(tx->Commit(), "");
+    EXPECT_NE(tx->Commit(), "");  // a second commit is refused
+    EXPECT_THROW(tx->Query("SELECT 1"), kb::db::Error);
+  }
+  {
+    auto tx = db().Begin();
+    tx->Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"undone"});
+    tx->Rollback();
+  }
+  {
+    auto tx = db().Begin();
+    tx->Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"dropped"});
+    // Leaving the scope without a commit rolls back.
+  }
+  auto names = db().Query("SELECT outlet_name FROM outlet ORDER BY id");
+  ASSERT_EQ(names.rows(), 1u);
+  EXPECT_EQ(names.row(0).Text(0), "kept");
+}
+
+TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {
+  db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+            "total_saldo, keterangan) VALUES (1, 1, 0, 0, 0, 0, 0, 'start')");
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 20; ++i) {
+    threads.emplace_back([&] {
+      try {
+        auto tx = db().Begin();
+        tx->Query("SELECT id FROM company WHERE id = 1 FOR UPDATE");
+        double balance = tx->Query("SELECT saldo_akhir FROM kas_laci WHERE comp_id = 1").row(0).Double(0);
+        tx->Exec("UPDATE kas_laci SET saldo_akhir = ? WHERE comp_id = 1", {balance + 5});
+        if (!tx->Commit().empty()) failures++;
+      } catch (const std::exception&) {
+        failures++;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(db().Query("SELECT saldo_akhir FROM kas_laci").row(0).Double(0), 100.0);
+}
+
+TEST_P(DataLayer, PoolServesMoreCallersThanConnections) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 80; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        auto set = db().Query("SELECT ?", {i});
+        if (set.row(0).Int(0) == i) ok++;
+      } catch (const std::exception&) {
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 80);
+}
+
+TEST_P(DataLayer, LoginSessions) {
+  db().Exec("INSERT INTO login (id, email, nama) VALUES (7, 'u@x.id', 'U')");
+  auto first = kb::model::CreateAuth(db(), 7);
+  ASSERT_TRUE(first.ok()) << first.error;
+  EXPECT_EQ(first.value->AuthUUID.size(), 36u);
+  auto second = kb::model::CreateAuth(db(), 7);
+  ASSERT_TRUE(second.ok()) << second.error;
+  // A new sign-in ends the earlier session.
+  EXPECT_EQ(db().Query("SELECT count(*) FROM login_auths WHERE user_id = 7").row(0).Int(0), 1);
+  kb::auth::AuthDetails old{first.value->AuthUUID, 7};
+  kb::auth::AuthDetails live{second.value->AuthUUID, 7};
+  EXPECT_EQ(kb::model::FetchAuth(db(), old).error, "record not found");
+  EXPECT_TRUE(kb::model::FetchAuth(db(), live).ok());
+
+  auto refreshed = kb::model::CreateRefreshAuth(db(), 7);
+  ASSERT_TRUE(refreshed.ok());
+  EXPECT_EQ(db().Query("SELECT count(*) FROM login_auths WHERE user_id = 7").row(0).Int(0), 2);
+  EXPECT_TRUE(kb::model::DeleteAuth(db(), live).ok());
+  EXPECT_EQ(kb::model::DeleteAuth(db(), live).error, "record not found");
+
+  // Concurrent sign-ins of one account still leave one session.
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { kb::model::CreateAuth(db(), 7); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(db().Query("SELECT count(*) FROM login_auths WHERE user_id = 7").row(0).Int(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, DataLayer, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
+
+namespace {
+
+struct NameRow {
+  int64_t id = 0;
+  std::string outlet_name;
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("id", s.id);
+    v("outlet_name", s.outlet_name);
+  }
+};
+
+class ListMachinery : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(ListMachinery, CountsWithTheListsOwnConditionsAndPages) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  TestDatabase database(GetParam());
+  auto& db = database.Db();
+  db.Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  for (int i = 1; i <= 25; ++i) {
+    db.Exec("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"Kopi " + std::to_string(i)});
+  }
+  db.Exec("INSERT INTO outlet (comp_id, outlet_name) VALUES (2, 'Kopi other company')");
+
+  kb::model::ListQuery q;
+  q.from = "outlet";
+  q.columns = "id, outlet_name";
+  q.Where("deleted_at IS NULL");
+  q.Where("comp_id = ?", int64_t{1});
+  q.Where("lower(outlet_name) LIKE ?", "%kopi%");
+  q.order = "id DESC";
+
+  struct Case {
+    int64_t limit, page;
+    size_t rows;
+    std::string first;
+  } cases[] = {{10, 1, 10, "Kopi 25"}, {10, 3, 5, "Kopi 5"}, {10, 4, 0, ""}, {0, 1, 25, "Kopi 25"},
+               {-1, 9, 25, "Kopi 25"}, {INT64_MAX, INT64_MAX, 0, ""}};
+  for (const auto& c : cases) {
+    auto page = kb::model::RunList<NameRow>(db, q, {c.limit, c.page});
+    ASSERT_TRUE(page.ok()) << page.error;
+    EXPECT_EQ(page.value->total, 25) << c.limit << "/" << c.page;
+    EXPECT_EQ(page.value->rows.size(), c.rows) << c.limit << "/" << c.page;
+    if (!c.first.empty() && !page.value->rows.empty()) {
+      EXPECT_EQ(page.value->rows[0].outlet_name, c.first);
+    }
+  }
+
+  kb::model::ListQuery broken = q;
+  broken.from = "no_such_table";
+  EXPECT_EQ(kb::model::RunList<NameRow>(db, broken, {}).error, "Data gagal diambil");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, ListMachinery, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace

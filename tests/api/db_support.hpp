@@ -1,0 +1,42 @@
+#pragma once
+// Fresh databases for tests on the PostgreSQL and MariaDB servers that scripts/test starts (their
+// addresses come from KB_TEST_* variables), loaded from the schema files.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/database.hpp"
+
+namespace kbtest {
+
+enum class Backend { Postgres, MySql };
+
+std::string BackendName(Backend b);
+bool BackendAvailable(Backend b);
+
+class TestDatabase {
+ public:
+  // Creates a database with a unique name; with load_schema the project's schema file is applied.
+  TestDatabase(Backend backend, bool load_schema = true);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  Backend backend() const { return backend_; }
+  const std::string& name() const { return name_; }
+  kb::db::ConnectConfig Config() const;
+  // The .env lines that point a server at this database over TCP.
+  std::vector<std::string> EnvLines() const;
+  // A connection pool of the test's own, for setting up rows and checking side effects.
+  kb::db::Database& Db();
+
+ private:
+  Backend backend_;
+  std::string host_, port_, user_, password_, name_;
+  std::unique_ptr<kb::db::Database> db_;
+};
+
+// Runs a shell command; gives its exit status.
+int Shell(const std::string& command);
+
+}  // namespace kbtest

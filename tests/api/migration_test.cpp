@@ -1,0 +1,107 @@
+// The command words against both databases: migrate creates and completes the two debt tables,
+// seed writes the default rows once and refuses a second run or an unusable password hash.
+#include <gtest/gtest.h>
+
+#include "auth/password.hpp"
+#include "db_support.hpp"
+#include "support.hpp"
+
+using kbtest::Backend;
+using kbtest::ServerProcess;
+using kbtest::TestDatabase;
+
+namespace {
+
+class Commands : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+  }
+  // Runs the executable with the words and the database's settings; gives its exit status.
+  int Run(TestDatabase& db, std::vector<std::string> words, std::vector<std::string> extra, std::string* out,
+          std::string* err) {
+    auto lines = db.EnvLines();
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    ServerProcess process(lines, true, std::move(words));
+    int status = process.WaitExit(30000);
+    *out = process.Stdout();
+    *err = process.Stderr();
+    return status;
+  }
+  int64_t Count(TestDatabase& db, const std::string& sql) { return db.Db().Query(sql).row(0).Int(0); }
+};
+
+TEST_P(Commands, MigrateCreatesThenCompletesTheDebtTables) {
+  TestDatabase db(GetParam(), false);
+  std::string out, err;
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_NE(out.find("Migration successfully completed!"), std::string::npos);
+  const std::string columns =
+      GetParam() == Backend::MySql
+          ? "SELECT count(*) FROM information_schema.columns WHERE table_schema = DATABASE() AND table_name = "
+          : "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ";
+  EXPECT_EQ(Count(db, columns + "'trx_piutang'"), 15);
+  EXPECT_EQ(Count(db, columns + "'trx_hutang'"), 16);
+
+  // A table missing columns gets them added; nothing is dropped; a second run changes nothing.
+  db.Db().Exec("INSERT INTO trx_hutang (trx_code, nominal) VALUES ('HUT-1', 10.5)");
+  db.Db().Exec("ALTER TABLE trx_piutang DROP COLUMN outlet_id");
+  ASSERT_EQ(Run(db, {"migrate", "migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_EQ(Count(db, columns + "'trx_piutang'"), 15);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM trx_hutang"), 1);
+  EXPECT_EQ(db.Db().Query("SELECT nominal FROM trx_hutang").row(0).Double(0), 10.5);
+}
+
+TEST_P(Commands, SeedWritesTheDefaultRowsOnce) {
+  TestDatabase db(GetParam());
+  auto hash = kb::auth::HashPassword("rahasia-awal");
+  ASSERT_TRUE(hash.ok());
+  std::string out, err;
+
+  // An unusable hash is refused before anything is written.
+  EXPECT_EQ(Run(db, {"seed"}, {"SEED_PASSWORD_HASH=plain-text"}, &out, &err), 1);
+  EXPECT_NE(err.find("SEED_PASSWORD_HASH"), std::string::npos);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM login"), 0);
+
+  ASSERT_EQ(Run(db, {"seed"}, {"SEED_PASSWORD_HASH=" + *hash.value, "MAIN_DB_IS_PORT=false"}, &out, &err), 0) << err;
+  for (const char* line : {"Creating Login data...", "Create Company data...", "Create Role Company data...",
+                           "Create Role data...", "Create Shift data...", "Create Outlet data...",
+                           "Create Company Assign data...", "Create default data successfully completed!"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+  for (const char* table : {"login", "company", "m_role_company", "m_shift", "outlet", "company_user"}) {
+    EXPECT_EQ(Count(db, std::string("SELECT count(*) FROM ") + table), 1) << table;
+  }
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM m_role"), 3);
+  auto account = db.Db().Query("SELECT l.id, l.password, l.role_id FROM login l JOIN company_user cu ON cu.user_id = l.id");
+  ASSERT_EQ(account.rows(), 1u);
+  EXPECT_TRUE(kb::auth::VerifyPassword(account.row(0).Text(1), "rahasia-awal").ok());
+  EXPECT_EQ(account.row(0).Int(2), 1);
+
+  // Ids continue after the seeded ones.
+  db.Db().Exec("INSERT INTO company (comp_name) VALUES ('next')");
+  db.Db().Exec("INSERT INTO m_role_company (nm) VALUES ('next')");
+  db.Db().Exec("INSERT INTO m_role (nm) VALUES ('next')");
+  db.Db().Exec("INSERT INTO m_shift (nm) VALUES ('next')");
+  db.Db().Exec("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, 'next')");
+  db.Db().Exec("INSERT INTO company_user (comp_id, user_id, role_id) VALUES (1, 1, 1)");
+  EXPECT_EQ(Count(db, "SELECT max(id) FROM m_role"), 4);
+
+  // A second seed fails on the account and writes nothing.
+  EXPECT_EQ(Run(db, {"seed"}, {"SEED_PASSWORD_HASH=" + *hash.value}, &out, &err), 1);
+  EXPECT_NE(out.find("Creating Login data..."), std::string::npos);
+  EXPECT_NE(err.find("Error creating login data: "), std::string::npos);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM login"), 1);
+}
+
+TEST_P(Commands, ConnectionFailureEndsWithItsLine) {
+  std::string out, err;
+  TestDatabase db(GetParam(), false);
+  EXPECT_EQ(Run(db, {"migrate"}, {"MAIN_DB_PORT=1"}, &out, &err), 1);
+  EXPECT_NE(err.find("Error connecting to the database: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Commands, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
