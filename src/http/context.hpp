@@ -2,6 +2,7 @@
 // The one interface handlers and middleware see of a request. It carries no HTTP library types so
 // that handler files stay cheap to compile; the server fills it from the parsed request.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,17 @@ class Context {
   void Note(std::string text) { note_ = std::move(text); }
   const std::string& GetNote() const { return note_; }
 
+  // One value a request may keep for its later steps (the caller's account and memberships).
+  template <class T>
+  T* Cached() const {
+    return static_cast<T*>(cache_.get());
+  }
+  template <class T>
+  T* Cache(std::shared_ptr<T> value) {
+    cache_ = value;
+    return value.get();
+  }
+
   // Used by the router when it dispatches.
   void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
   std::vector<std::pair<std::string, std::string>>& MutableParams() { return params_; }
@@ -87,6 +99,7 @@ class Context {
   long index_ = -1;
   bool aborted_ = false;
   std::string note_;
+  std::shared_ptr<void> cache_;
 };
 
 }  // namespace kb::http

@@ -1,0 +1,56 @@
+#pragma once
+// Who is asking, and what may they touch. The caller is the account of the request's session; its
+// general role and its live memberships are loaded once per request, on first use.
+//
+// The rules every handler applies:
+// - company-scoped rows (every table with a comp_id, and the companies themselves): lists show only
+//   the caller's companies; a row of another company reads as missing; a create or update naming
+//   another company's comp_id is refused with kNotAuthorized;
+// - owner actions need company role 1 in that company;
+// - installation-wide lists are read by everyone signed in and written by general role 1 only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/database.hpp"
+#include "http/context.hpp"
+#include "utils/result.hpp"
+
+namespace kb::model {
+struct ListQuery;
+}
+
+namespace kb::auth {
+
+inline constexpr const char* kNotAuthorized = "You are not authorized to access this resource.";
+inline constexpr int64_t kOwnerRole = 1;      // company role of a company's owner
+inline constexpr int64_t kAdminGeneralRole = 1;  // general role that may write installation-wide lists
+
+struct Membership {
+  int64_t comp_id = 0;
+  int64_t role_id = 0;
+};
+
+struct Caller {
+  int64_t user_id = 0;
+  int64_t general_role = 0;
+  std::vector<Membership> memberships;  // live memberships of live companies
+
+  bool IsMember(int64_t comp_id) const;
+  bool IsOwner(int64_t comp_id) const;
+  bool IsAdmin() const { return general_role == kAdminGeneralRole; }
+  std::vector<int64_t> CompanyIds() const;
+};
+
+// The caller of this request (token, then account and memberships from the database, once per
+// request). Fails with kNotAuthorized when the token names no usable account; database failures
+// give kNotAuthorized too, and a process without a database throws db::NoDatabase.
+Result<const Caller*> CurrentCaller(http::Context& c);
+
+// SQL condition limiting a company column to the caller's companies: "col IN (?, ?)" (or a
+// condition that matches nothing), with its values appended to params.
+std::string CompanyScope(const Caller& caller, std::string_view column, std::vector<db::Param>& params);
+// Adds that condition to a list query.
+void ScopeList(model::ListQuery& q, const Caller& caller, std::string_view column);
+
+}  // namespace kb::auth

@@ -1,0 +1,59 @@
+#pragma once
+// A running server on a fresh database of one backend, with helpers to make accounts, companies
+// and memberships straight in the database and to call the API with JSON.
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db_support.hpp"
+#include "support.hpp"
+
+namespace kbtest {
+
+inline const std::string kTestJwtSecret = "api-test-secret-0123456789abcdefghijkl";
+
+struct ApiResult {
+  int status = 0;
+  nlohmann::ordered_json json;  // the parsed body (null when it is no JSON)
+  std::string body;
+  const nlohmann::ordered_json& meta() const { return json["meta"]; }
+  std::string message() const { return json.contains("meta") ? json["meta"].value("message", "") : ""; }
+  const nlohmann::ordered_json& data() const { return json["data"]; }
+};
+
+class App {
+ public:
+  // Starts the server on a new database with the fixed rows the system relies on (general roles
+  // 1 to 3, company role 1, shift 1). Extra .env lines are appended.
+  explicit App(Backend backend, std::vector<std::string> extra_env = {});
+
+  TestDatabase& db() { return *database_; }
+  ServerProcess& server() { return *server_; }
+
+  struct Account {
+    int64_t id = 0;
+    std::string token;
+  };
+  // An account written straight into the table, with a live session and its token.
+  Account CreateAccount(const std::string& email, int64_t general_role = 2);
+  // A company, with the given account as a member of the given company role.
+  int64_t CreateCompany(const std::string& name, int64_t owner_id);
+  void AddMember(int64_t user_id, int64_t comp_id, int64_t company_role);
+
+  ApiResult Call(const std::string& method, const std::string& path, const std::string& token = "",
+                 const nlohmann::ordered_json& body = nullptr);
+  // A form-encoded or raw body with its own content type.
+  ApiResult CallRaw(const std::string& method, const std::string& path, const std::string& token,
+                    const std::string& body, const std::string& content_type);
+
+ private:
+  std::unique_ptr<TestDatabase> database_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+// Every backend that the test run has a server for.
+std::vector<Backend> Backends();
+
+}  // namespace kbtest
