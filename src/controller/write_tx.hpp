@@ -3,7 +3,6 @@
 // writes more than one table: bind, read the path id, open a transaction, run the steps on it,
 // roll back and answer on the first failure (or "Transaction failed" when a step throws), commit,
 // answer.
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "http/context.hpp"
 #include "model/server.hpp"
 #include "responses/responses.hpp"
+#include "utils/numbers.hpp"
 #include "utils/result.hpp"
 
 namespace kb::controller {
@@ -21,13 +21,7 @@ inline constexpr const char* kInvalidId = "Invalid ID format";
 inline constexpr const char* kInvalidFormat = "Invalid format";
 
 // A path identifier as a decimal integer (optional sign, digits only, within 64 bits).
-inline std::optional<int64_t> ParseId(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || err != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+inline std::optional<int64_t> ParseId(std::string_view text) { return utils::ParseSignedDecimal(text); }
 
 // Reads the path parameter; answers "Invalid ID format" and gives nothing when it is not a number.
 inline std::optional<int64_t> PathId(http::Context& c, std::string_view name = "id") {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/url.hpp"
+#include "utils/numbers.hpp"
 
 namespace kb::http {
 
@@ -57,9 +58,9 @@ Status FormError(const BodyValue& v, std::string_view func, std::string_view rec
 }
 
 bool ParseSigned(std::string_view t, int64_t& out) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  auto [end, err] = std::from_chars(t.data(), t.data() + t.size(), out);
-  return !t.empty() && err == std::errc() && end == t.data() + t.size();
+  auto v = utils::ParseSignedDecimal(t);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 bool ParseUnsigned(std::string_view t, uint64_t& out) {

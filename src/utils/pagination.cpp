@@ -3,33 +3,10 @@
 #include <string>
 
 #include "http/context.hpp"
+#include "utils/numbers.hpp"
 
 namespace kb::utils {
 namespace {
-
-// An optional '+' or '-' then one or more ASCII digits, within int64; nothing otherwise.
-std::optional<int64_t> ParseSignedDecimal(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == text.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch < '0' || ch > '9') return std::nullopt;
-    const int digit = ch - '0';
-    // Accumulate towards the sign so that INT64_MIN itself is accepted.
-    if (__builtin_mul_overflow(value, int64_t{10}, &value)) return std::nullopt;
-    if (negative ? __builtin_sub_overflow(value, int64_t{digit}, &value)
-                 : __builtin_add_overflow(value, int64_t{digit}, &value)) {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
 
 std::string PageLink(std::string_view base, std::string_view name, int64_t page, int64_t limit) {
   std::string out;
