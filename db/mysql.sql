@@ -224,3 +224,104 @@ CREATE TABLE `m_profile` (
     KEY `idx_m_profile_comp_id` (`comp_id`),
     KEY `idx_m_profile_deleted_at` (`deleted_at`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ===========================================================================
+-- Catalogue lists
+-- ===========================================================================
+
+-- brand: brand names per company and outlet.
+CREATE TABLE brand (
+    id        BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id   BIGINT NOT NULL DEFAULT 0,
+    outlet_id BIGINT NOT NULL DEFAULT 0,
+    nama      VARCHAR(255) NOT NULL DEFAULT '',
+    tampil_di BIGINT NOT NULL DEFAULT 0,
+    KEY idx_brand_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE model (
+    id         BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    outlet_id  BIGINT NULL,
+    comp_id    BIGINT NOT NULL DEFAULT 0,
+    brand_id   BIGINT NOT NULL DEFAULT 0,
+    nama       VARCHAR(255) NOT NULL DEFAULT '',
+    keterangan VARCHAR(255) NOT NULL DEFAULT '',
+    KEY idx_model_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE kategori (
+    id        BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    outlet_id BIGINT NULL,
+    comp_id   BIGINT NOT NULL DEFAULT 0,
+    nama      VARCHAR(255) NOT NULL DEFAULT '',
+    parent_id BIGINT NOT NULL DEFAULT 0,
+    tampil_di BIGINT NOT NULL DEFAULT 0,
+    KEY idx_kategori_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE `groups` (
+    id   BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    nama VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE jasa (
+    id         BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    outlet_id  BIGINT NULL,
+    comp_id    BIGINT NOT NULL,
+    nama       VARCHAR(255) NOT NULL DEFAULT '',
+    ket        VARCHAR(255) NOT NULL DEFAULT '',
+    jenis_jasa VARCHAR(255) NOT NULL DEFAULT '',
+    harga      DOUBLE NOT NULL DEFAULT 0,
+    created_at DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    created_by BIGINT NOT NULL DEFAULT 0,
+    KEY idx_jasa_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE m_jenis_jasa (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    nm VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE m_kerusakan (
+    id        BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id   BIGINT NOT NULL DEFAULT 0,
+    outlet_id BIGINT NULL,
+    nm        VARCHAR(255) NOT NULL DEFAULT '',
+    KEY idx_m_kerusakan_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE m_tags (
+    id   BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    tags VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE m_alat (
+    id         BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id    BIGINT NOT NULL DEFAULT 0,
+    outlet_id  BIGINT NULL,
+    nama       VARCHAR(255) NOT NULL DEFAULT '',
+    ket        VARCHAR(255) NOT NULL DEFAULT '',
+    harga      DOUBLE NOT NULL DEFAULT 0,
+    stok       BIGINT NOT NULL DEFAULT 0,
+    created_by BIGINT NOT NULL DEFAULT 0,
+    created_at DATETIME(6) NULL,
+    updated_at DATETIME(6) NULL,
+    KEY idx_m_alat_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE m_tipe_payment (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    nm VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE status_jasa (
+    id  BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    nm  VARCHAR(255) NOT NULL DEFAULT '',
+    ket VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE status_work (
+    id  BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    nm  VARCHAR(255) NOT NULL DEFAULT '',
+    ket VARCHAR(255) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;

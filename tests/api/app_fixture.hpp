@@ -18,9 +18,12 @@ struct ApiResult {
   int status = 0;
   nlohmann::ordered_json json;  // the parsed body (null when it is no JSON)
   std::string body;
-  const nlohmann::ordered_json& meta() const { return json["meta"]; }
-  std::string message() const { return json.contains("meta") ? json["meta"].value("message", "") : ""; }
-  const nlohmann::ordered_json& data() const { return json["data"]; }
+  // Copies, so that looking up a missing key gives null instead of failing.
+  nlohmann::ordered_json meta() const { return json.is_object() && json.contains("meta") ? json["meta"] : nullptr; }
+  std::string message() const {
+    return json.is_object() && json.contains("meta") ? json["meta"].value("message", "") : "";
+  }
+  nlohmann::ordered_json data() const { return json.is_object() && json.contains("data") ? json["data"] : nullptr; }
 };
 
 class App {

@@ -1,0 +1,76 @@
+#pragma once
+// The one engine behind the catalogue lists: rows are values in the order of their descriptor's
+// columns; the five handlers and their data-layer operations work from the descriptor alone.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auth/caller.hpp"
+#include "catalogue/descriptor.hpp"
+#include "db/database.hpp"
+#include "http/context.hpp"
+#include "responses/json_writer.hpp"
+#include "utils/pagination.hpp"
+#include "utils/result.hpp"
+
+namespace kb::catalogue {
+
+struct Value {
+  bool null = true;
+  int64_t i = 0;
+  double d = 0;
+  bool b = false;
+  std::string s;
+  json::Time t{};
+};
+
+struct Cell {
+  const Column* column;
+  const Value* value;
+};
+void Write(json::Writer& w, const Cell& cell);
+
+struct Row {
+  const Descriptor* d = nullptr;
+  std::vector<Value> values;
+  bool detail = false;  // answered with the joined and constant columns
+  bool Shown(size_t i) const;
+
+  const Value& operator[](std::string_view key) const;
+  Value& operator[](std::string_view key);
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    for (size_t i = 0; i < s.values.size(); ++i) {
+      if (s.Shown(i)) v(s.d->columns[i].key, Cell{&s.d->columns[i], &s.values[i]});
+    }
+  }
+};
+
+struct ListResult {
+  std::vector<Row> rows;
+  int64_t total = 0;
+  bool rows_null = false;  // answered as null instead of a list
+};
+
+// Data-layer operations, scoped to the caller's companies for company-scoped resources.
+Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Pagination& pagination,
+                           std::string_view filter, const auth::Caller& caller);
+Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller);
+Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row);
+Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input, int64_t id,
+                         const auth::Caller& caller);
+Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller);
+
+// The criteria text of a list request, from the descriptor's query keys.
+std::string BuildSearchCriteriaList(const http::Context& c, const Descriptor& d);
+
+// The five handlers.
+void List(http::Context& c, const Descriptor& d);
+void Get(http::Context& c, const Descriptor& d);
+void Create(http::Context& c, const Descriptor& d);
+void Update(http::Context& c, const Descriptor& d);
+void Delete(http::Context& c, const Descriptor& d);
+
+}  // namespace kb::catalogue

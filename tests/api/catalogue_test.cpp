@@ -1,0 +1,241 @@
+// The catalogue lists on both databases: one table of resources through create, read, list with
+// search and paging, update of one field, delete and the error answers; then the special cases
+// and the tenancy rules.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+
+using kbtest::App;
+using kbtest::ApiResult;
+using kbtest::Backend;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct Resource {
+  const char* path;       // list path, e.g. "/api/v1/brand/"
+  bool company_scoped;
+  json create;            // body of the create (comp_id filled in for company-scoped ones)
+  const char* text_key;   // the text field searched and updated
+  bool update_answers_after;
+  bool zero_update_fails;  // an update with nothing to write answers "Data gagal diupdate"
+  const char* update_message;
+};
+
+const Resource kResources[] = {
+    {"/api/v1/brand/", true, {{"nama", "Samsung"}, {"tampil_di", 2}}, "nama", false, true, "Data berhasil diambil"},
+    {"/api/v1/model/", true, {{"nama", "Galaxy A5"}, {"brand_id", 1}, {"keterangan", "hp"}}, "nama", true, true,
+     "Data berhasil diambil"},
+    {"/api/v1/kategori/", true, {{"nama", "Layar"}, {"parent_id", 0}}, "nama", false, true, "Data berhasil diambil"},
+    {"/api/v1/group/", false, {{"nama", "Sparepart"}}, "nama", false, true, "Data berhasil diambil"},
+    {"/api/v1/jasa/", true, {{"nama", "Ganti layar"}, {"ket", "x"}, {"id_jenis_jasa", "2"}, {"harga", 150000.5}},
+     "nama", true, true, "Data berhasil diambil"},
+    {"/api/v1/jenis_jasa/", false, {{"nm", "Hardware"}}, "nm", true, true, "Data berhasil diambil"},
+    {"/api/v1/kerusakan/", true, {{"nm", "Mati total"}}, "nm", true, true, "Data berhasil diambil"},
+    {"/api/v1/tags/", false, {{"tags", "Promo"}}, "tags", true, true, "Data berhasil diambil"},
+    {"/api/v1/alat/", true, {{"nama", "Solder"}, {"ket", "panas"}, {"harga", 25000}, {"stok", 3}}, "nama", false, true,
+     "Data berhasil diambil"},
+    {"/api/v1/tipe_payment/", false, {{"nm", "Tunai"}}, "nm", true, true, "Data berhasil diupdate"},
+    {"/api/v1/status/jasa", false, {{"nm", "Antri"}, {"ket", "menunggu"}}, "nm", true, false, "Data berhasil diambil"},
+    {"/api/v1/status/work", false, {{"nm", "Dikerjakan"}, {"ket", "proses"}}, "nm", true, false,
+     "Data berhasil diambil"},
+};
+
+std::string Item(const Resource& r, const std::string& id) {
+  std::string base = r.path;
+  if (base.back() != '/') base += "/";
+  return base + id;
+}
+
+class Catalogue : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+    app_ = std::make_unique<App>(GetParam());
+    owner_ = app_->CreateAccount("owner@toko.id", 1);  // general role 1 may write the shared lists
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+    other_ = app_->CreateAccount("other@toko.id", 2);
+    other_comp_ = app_->CreateCompany("Toko B", other_.id);
+  }
+  std::unique_ptr<App> app_;
+  App::Account owner_, other_;
+  int64_t comp_ = 0, other_comp_ = 0;
+};
+
+TEST_P(Catalogue, EveryResourceThroughItsRoutes) {
+  for (const Resource& r : kResources) {
+    SCOPED_TRACE(r.path);
+    if (std::string(r.path).find("/status/") != std::string::npos) {
+      // Rows 1 to 3 of the status lists are fixed; the rows under test come after them.
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(app_->Call("POST", r.path, owner_.token, {{"nm", "fixed"}}).status, 200);
+    }
+    json body = r.create;
+    if (r.company_scoped) body["comp_id"] = comp_;
+    ApiResult created = app_->Call("POST", r.path, owner_.token, body);
+    ASSERT_EQ(created.status, 200) << created.body;
+    int64_t id = created.data()["id"].get<int64_t>();
+    EXPECT_GT(id, 0);
+    const std::string text = r.create[r.text_key].get<std::string>();
+    EXPECT_EQ(created.data()[r.text_key], text);
+
+    ApiResult read = app_->Call("GET", Item(r, std::to_string(id)), owner_.token);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.data()[r.text_key], text);
+
+    // A second row, then a search that finds only the first, and paging by one.
+    json second = body;
+    second[r.text_key] = "zzz";
+    ASSERT_EQ(app_->Call("POST", r.path, owner_.token, second).status, 200);
+    std::string word = text.substr(1, 3);
+    ApiResult found = app_->Call("GET", std::string(r.path) + "?search=" + word, owner_.token);
+    ASSERT_EQ(found.status, 200) << found.body;
+    ASSERT_EQ(found.data().size(), 1u) << found.body;
+    EXPECT_EQ(found.json["pagination"]["total_data"], 1);
+    ApiResult page = app_->Call("GET", std::string(r.path) + "?limit=1&page=2", owner_.token);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.data().size(), 1u);
+    const int64_t rows = std::string(r.path).find("/status/") != std::string::npos ? 5 : 2;
+    EXPECT_EQ(page.json["pagination"]["total_data"], rows);
+    EXPECT_EQ(page.json["pagination"]["last_page"], rows);
+    EXPECT_TRUE(page.json["meta"]["is_paginated"].get<bool>());
+
+    // Update one field; the answer is the row before or after, as the resource answers.
+    ApiResult updated = app_->Call("PUT", Item(r, std::to_string(id)), owner_.token, {{r.text_key, "Baru"}});
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    EXPECT_EQ(updated.message(), r.update_message);
+    EXPECT_EQ(updated.data()[r.text_key], r.update_answers_after ? "Baru" : text);
+    EXPECT_EQ(app_->Call("GET", Item(r, std::to_string(id)), owner_.token).data()[r.text_key], "Baru");
+    ApiResult nothing = app_->Call("PUT", Item(r, std::to_string(id)), owner_.token, {{r.text_key, ""}});
+    if (r.zero_update_fails) {
+      EXPECT_EQ(nothing.status, 400);
+      EXPECT_EQ(nothing.message(), "Data gagal diupdate");
+    } else {
+      EXPECT_EQ(nothing.status, 200);
+    }
+    EXPECT_EQ(app_->Call("GET", Item(r, std::to_string(id)), owner_.token).data()[r.text_key], "Baru");
+
+    // Errors: a body that does not bind, an id that is no number, a missing row.
+    ApiResult bad = app_->CallRaw("POST", r.path, owner_.token, "{\"" + std::string(r.text_key) + "\":5}",
+                                  "application/json");
+    EXPECT_EQ(bad.status, 400);
+    if (std::string(r.path) != "/api/v1/tags/") {
+      EXPECT_EQ(app_->Call("GET", Item(r, "12x"), owner_.token).message(), "Invalid ID format");
+    }
+    ApiResult missing = app_->Call("GET", Item(r, "999999"), owner_.token);
+    EXPECT_EQ(missing.status, 400);
+
+    ApiResult removed = app_->Call("DELETE", Item(r, std::to_string(id)), owner_.token);
+    ASSERT_EQ(removed.status, 200) << removed.body;
+    EXPECT_EQ(app_->Call("GET", Item(r, std::to_string(id)), owner_.token).status, 400);
+    EXPECT_EQ(app_->Call("DELETE", Item(r, std::to_string(id)), owner_.token).message(), "Data tidak ditemukan");
+  }
+}
+
+TEST_P(Catalogue, SpecialCases) {
+  // Brand: tipe:local without a company answers no rows at all.
+  app_->Call("POST", "/api/v1/brand/", owner_.token, {{"nama", "Oppo"}, {"comp_id", comp_}});
+  ApiResult local = app_->Call("GET", "/api/v1/brand/?search=x,tipe:local", owner_.token);
+  ASSERT_EQ(local.status, 200);
+  EXPECT_TRUE(local.data().is_null());
+  // Searches ignore letter case.
+  EXPECT_EQ(app_->Call("GET", "/api/v1/brand/?search=OPP", owner_.token).data().size(), 1u);
+  // A search resets the page to 1; an order text outside the columns keeps the default order.
+  ApiResult reset = app_->Call("GET", "/api/v1/brand/?search=op&page=4", owner_.token);
+  EXPECT_EQ(reset.json["pagination"]["current_page"], 1);
+  EXPECT_EQ(app_->Call("GET", "/api/v1/brand/?search=border", owner_.token).status, 200);
+
+  // Tags read a path id that is no number as 0: not found rather than an id error.
+  EXPECT_EQ(app_->Call("GET", "/api/v1/tags/abc", owner_.token).message(), "Data tidak ditemukan");
+  EXPECT_EQ(app_->Call("GET", "/api/v1/tags/99999999999999999999", owner_.token).message(), "Data tidak ditemukan");
+
+  // Status rows that service orders rely on cannot be deleted.
+  for (int i = 0; i < 3; ++i) {
+    app_->Call("POST", "/api/v1/status/work", owner_.token, {{"nm", "s" + std::to_string(i)}});
+    app_->Call("POST", "/api/v1/status/jasa", owner_.token, {{"nm", "j" + std::to_string(i)}});
+  }
+  EXPECT_EQ(app_->Call("DELETE", "/api/v1/status/work/2", owner_.token).message(), "Data gagal dihapus");
+  EXPECT_EQ(app_->Call("DELETE", "/api/v1/status/jasa/3", owner_.token).message(), "Data gagal dihapus");
+  ApiResult work_deleted = app_->Call("DELETE", "/api/v1/status/jasa/1", owner_.token);
+  EXPECT_EQ(work_deleted.status, 200);
+
+  // Services answer their company's name in the list and the read; the creator comes from the token.
+  ApiResult jasa = app_->Call("POST", "/api/v1/jasa/", owner_.token,
+                              {{"nama", "Servis"}, {"comp_id", comp_}, {"created_by", 777}, {"id_jenis_jasa", "1"}});
+  ASSERT_EQ(jasa.status, 200) << jasa.body;
+  EXPECT_EQ(jasa.data()["created_by"], owner_.id);
+  EXPECT_FALSE(jasa.data().contains("company_name"));
+  std::string jasa_id = std::to_string(jasa.data()["id"].get<int64_t>());
+  ApiResult listed = app_->Call("GET", "/api/v1/jasa/", owner_.token);
+  ASSERT_EQ(listed.data().size(), 1u);
+  EXPECT_EQ(listed.data()[0]["company_name"], "Toko A");
+  EXPECT_EQ(listed.data()[0]["jenis_jasa_nm"], "");
+  EXPECT_EQ(app_->Call("GET", "/api/v1/jasa/" + jasa_id, owner_.token).data()["company_name"], "Toko A");
+  // An update never rewrites the creator.
+  ApiResult moved = app_->Call("PUT", "/api/v1/jasa/" + jasa_id, owner_.token, {{"created_by", 5}, {"ket", "k"}});
+  EXPECT_EQ(moved.data()["created_by"], owner_.id);
+  // A number where the service type's text is due does not bind.
+  EXPECT_EQ(app_->Call("POST", "/api/v1/jasa/", owner_.token, {{"id_jenis_jasa", 3}, {"comp_id", comp_}}).status, 400);
+
+  // Tools take their creator and stamp from the server; date filters take whole days.
+  ApiResult alat = app_->Call("POST", "/api/v1/alat/", owner_.token, {{"nama", "Obeng"}, {"comp_id", comp_}});
+  ASSERT_EQ(alat.status, 200) << alat.body;
+  EXPECT_EQ(alat.data()["created_by"], owner_.id);
+  EXPECT_TRUE(alat.data()["updated_at"].is_null());
+  EXPECT_FALSE(alat.data()["created_at"].is_null());
+  EXPECT_EQ(app_->Call("GET", "/api/v1/alat/?start_date=2000-01-01&end_date=2999-12-31", owner_.token).data().size(),
+            1u);
+  EXPECT_EQ(app_->Call("GET", "/api/v1/alat/?end_date=2000-01-01", owner_.token).data().size(), 0u);
+  EXPECT_EQ(app_->Call("GET", "/api/v1/alat/?end_date=2000-13-01", owner_.token).status, 400);
+
+  // Nullable outlets: absent is null, and an update may set 0.
+  ApiResult model = app_->Call("POST", "/api/v1/model/", owner_.token, {{"nama", "M"}, {"comp_id", comp_}});
+  EXPECT_TRUE(model.data()["outlet_id"].is_null());
+  std::string model_id = std::to_string(model.data()["id"].get<int64_t>());
+  EXPECT_EQ(app_->Call("PUT", "/api/v1/model/" + model_id, owner_.token, {{"outlet_id", 0}}).data()["outlet_id"], 0);
+
+  // Non-finite amounts never reach the database.
+  EXPECT_EQ(app_->CallRaw("POST", "/api/v1/alat/", owner_.token, "nama=x&harga=NaN&comp_id=" + std::to_string(comp_),
+                          "application/x-www-form-urlencoded")
+                .status,
+            400);
+}
+
+TEST_P(Catalogue, TenancyOfCompanyAndInstallationLists) {
+  ApiResult mine = app_->Call("POST", "/api/v1/brand/", owner_.token, {{"nama", "Mine"}, {"comp_id", comp_}});
+  ASSERT_EQ(mine.status, 200);
+  std::string id = std::to_string(mine.data()["id"].get<int64_t>());
+  ASSERT_EQ(app_->Call("POST", "/api/v1/brand/", other_.token, {{"nama", "Theirs"}, {"comp_id", other_comp_}}).status,
+            200);
+
+  // Lists show only the caller's companies, and a filter naming another company finds nothing.
+  ApiResult list = app_->Call("GET", "/api/v1/brand/", owner_.token);
+  ASSERT_EQ(list.data().size(), 1u);
+  EXPECT_EQ(list.json["pagination"]["total_data"], 1);
+  EXPECT_EQ(app_->Call("GET", "/api/v1/brand/?comp_id=" + std::to_string(other_comp_), owner_.token).data().size(), 0u);
+  // Another company's row reads as missing, and cannot be changed or deleted.
+  EXPECT_EQ(app_->Call("GET", "/api/v1/brand/" + id, other_.token).message(), "Data tidak ditemukan");
+  EXPECT_EQ(app_->Call("PUT", "/api/v1/brand/" + id, other_.token, {{"nama", "Hacked"}}).message(),
+            "Data tidak ditemukan");
+  EXPECT_EQ(app_->Call("DELETE", "/api/v1/brand/" + id, other_.token).message(), "Data tidak ditemukan");
+  // Writing rows into another company is refused.
+  EXPECT_EQ(app_->Call("POST", "/api/v1/brand/", other_.token, {{"nama", "X"}, {"comp_id", comp_}}).message(),
+            "You are not authorized to access this resource.");
+  EXPECT_EQ(app_->Call("PUT", "/api/v1/brand/" + id, owner_.token, {{"comp_id", other_comp_}}).message(),
+            "You are not authorized to access this resource.");
+  EXPECT_EQ(app_->Call("GET", "/api/v1/brand/" + id, owner_.token).data()["nama"], "Mine");
+
+  // Installation-wide lists: everyone reads, only general role 1 writes.
+  ApiResult tag = app_->Call("POST", "/api/v1/tags/", owner_.token, {{"tags", "Shared"}});
+  ASSERT_EQ(tag.status, 200);
+  std::string tag_id = std::to_string(tag.data()["id"].get<int64_t>());
+  EXPECT_EQ(app_->Call("GET", "/api/v1/tags/" + tag_id, other_.token).status, 200);
+  EXPECT_EQ(app_->Call("POST", "/api/v1/tags/", other_.token, {{"tags", "Mine"}}).status, 400);
+  EXPECT_EQ(app_->Call("PUT", "/api/v1/tags/" + tag_id, other_.token, {{"tags", "Changed"}}).status, 400);
+  EXPECT_EQ(app_->Call("DELETE", "/api/v1/tags/" + tag_id, other_.token).status, 400);
+  EXPECT_EQ(app_->Call("GET", "/api/v1/tags/" + tag_id, other_.token).data()["tags"], "Shared");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Catalogue, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
