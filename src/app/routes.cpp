@@ -14,12 +14,14 @@
 #include "controller/m_model/handlers.hpp"
 #include "controller/outlet/handlers.hpp"
 #include "controller/phone_country/handlers.hpp"
+#include "controller/produk/handlers.hpp"
 #include "controller/profile/handlers.hpp"
 #include "controller/roles/handlers.hpp"
 #include "controller/settings/handlers.hpp"
 #include "controller/shift/handlers.hpp"
 #include "controller/static_files.hpp"
 #include "controller/status/handlers.hpp"
+#include "controller/stok/handlers.hpp"
 #include "controller/tags/handlers.hpp"
 #include "controller/tipe_payment/handlers.hpp"
 #include "controller/users/handlers.hpp"
@@ -96,12 +98,12 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/brand/", Check::kSession, "brand.CreateBrand", &controller::brand::CreateBrand},
       {"PUT", "/api/v1/brand/:id", Check::kSession, "brand.UpdateBrandById", &controller::brand::UpdateBrandById},
       {"DELETE", "/api/v1/brand/:id", Check::kSession, "brand.DeleteBrandById", &controller::brand::DeleteBrandById},
-      {"GET", "/api/v1/produk/", Check::kSession, "produk.GetAllProduk", nullptr},
-      {"GET", "/api/v1/produk/:id", Check::kSession, "produk.GetProdukById", nullptr},
-      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", nullptr},
-      {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", nullptr},
-      {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", nullptr},
-      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", nullptr},
+      {"GET", "/api/v1/produk/", Check::kSession, "produk.GetAllProduk", &controller::produk::GetAllProduk},
+      {"GET", "/api/v1/produk/:id", Check::kSession, "produk.GetProdukById", &controller::produk::GetProdukById},
+      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", &controller::produk::CreateProduk},
+      {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", &controller::produk::UpdateProdukById},
+      {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
+      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById},
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", nullptr},
@@ -139,11 +141,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/py_hutang/", Check::kSession, "hutang.CreatePaymentHutang", nullptr},
       {"PUT", "/api/v1/py_hutang/:id", Check::kSession, "hutang.UpdatePaymentHutangById", nullptr},
       {"DELETE", "/api/v1/py_hutang/:id", Check::kSession, "hutang.DeletePaymentHutangById", nullptr},
-      {"GET", "/api/v1/stok_opname/", Check::kSession, "stok.GetAllStokOpname", nullptr},
-      {"GET", "/api/v1/stok_opname/:id", Check::kSession, "stok.GetStokOpnameById", nullptr},
-      {"POST", "/api/v1/stok_opname/", Check::kSession, "stok.CreateStokOpname", nullptr},
-      {"PUT", "/api/v1/stok_opname/:id", Check::kSession, "stok.UpdateStokOpnameById", nullptr},
-      {"DELETE", "/api/v1/stok_opname/:id", Check::kSession, "stok.DeleteStokOpnameById", nullptr},
+      {"GET", "/api/v1/stok_opname/", Check::kSession, "stok.GetAllStokOpname", &controller::stok::GetAllStokOpname},
+      {"GET", "/api/v1/stok_opname/:id", Check::kSession, "stok.GetStokOpnameById", &controller::stok::GetStokOpnameById},
+      {"POST", "/api/v1/stok_opname/", Check::kSession, "stok.CreateStokOpname", &controller::stok::CreateStokOpname},
+      {"PUT", "/api/v1/stok_opname/:id", Check::kSession, "stok.UpdateStokOpnameById", &controller::stok::UpdateStokOpnameById},
+      {"DELETE", "/api/v1/stok_opname/:id", Check::kSession, "stok.DeleteStokOpnameById", &controller::stok::DeleteStokOpnameById},
       {"GET", "/api/v1/roles/general", Check::kSession, "roles.GetAllRolesGeneral", &controller::roles::GetAllRolesGeneral},
       {"POST", "/api/v1/roles/general", Check::kSession, "roles.CreateRolesGeneral", &controller::roles::CreateRolesGeneral},
       {"PUT", "/api/v1/roles/general/:id", Check::kSession, "roles.UpdateRolesGeneral", &controller::roles::UpdateRolesGeneral},
@@ -197,9 +199,9 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/shift/", Check::kSession, "shift.CreateShift", &controller::shift::CreateShift},
       {"PUT", "/api/v1/shift/:id", Check::kSession, "shift.UpdateShiftById", &controller::shift::UpdateShiftById},
       {"DELETE", "/api/v1/shift/:id", Check::kSession, "shift.DeleteShiftById", &controller::shift::DeleteShiftById},
-      {"POST", "/api/v1/stok/", Check::kSession, "stok.CreateStok", nullptr},
-      {"PUT", "/api/v1/stok/:id", Check::kSession, "stok.UpdateStokById", nullptr},
-      {"DELETE", "/api/v1/stok/:id", Check::kSession, "stok.DeleteStokById", nullptr},
+      {"POST", "/api/v1/stok/", Check::kSession, "stok.CreateStok", &controller::stok::CreateStok},
+      {"PUT", "/api/v1/stok/:id", Check::kSession, "stok.UpdateStokById", &controller::stok::UpdateStokById},
+      {"DELETE", "/api/v1/stok/:id", Check::kSession, "stok.DeleteStokById", &controller::stok::DeleteStokById},
       {"GET", "/api/v1/status/work", Check::kSession, "status.GetAllStatusWork", &controller::status::GetAllStatusWork},
       {"GET", "/api/v1/status/work/:id", Check::kSession, "status.GetStatusWorkById", &controller::status::GetStatusWorkById},
       {"POST", "/api/v1/status/work", Check::kSession, "status.CreateStatusWork", &controller::status::CreateStatusWork},
