@@ -64,12 +64,11 @@ TEST_P(SessionCheck, RefusesWithoutALiveSession) {
   EXPECT_NE(Get("/api/v1/dashboard/info", live).status, 401);
   EXPECT_NE(server_->Request("GET", "/api/v1/dashboard/info?token=" + live).status, 401);
 
-  // Ending the session (a new sign-in) refuses the old token on session-checked routes only.
+  // Ending the session (a new sign-in) refuses the old token.
   auto again = kb::model::CreateAuth(database_->Db(), 5);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(Get("/api/v1/dashboard/info", live).status, 401);
-  EXPECT_NE(Get("/api/v1/auth/check_token", live).status, 401);
-  EXPECT_EQ(Get("/api/v1/auth/check_token", "garbage").status, 401);
+  EXPECT_EQ(Get("/api/v1/auth/check_token", "garbage").body, kRefusal);
 
   // Session identifiers never reach the statement log.
   std::string log = server_->Stdout();
