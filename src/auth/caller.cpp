@@ -26,22 +26,52 @@ std::vector<int64_t> Caller::CompanyIds() const {
   return ids;
 }
 
+namespace {
+
+// The account's role and its live memberships of live companies, from rows of
+// (account id, general role, membership company, membership role, live company id).
+std::shared_ptr<Caller> CallerFromRows(int64_t user_id, const db::ResultSet& rows) {
+  if (rows.empty() || rows.row(0).IsNull(0)) return nullptr;
+  auto caller = std::make_shared<Caller>();
+  caller->user_id = user_id;
+  caller->general_role = rows.row(0).Int(1);
+  for (size_t i = 0; i < rows.rows(); ++i) {
+    db::Row r = rows.row(i);
+    if (r.IsNull(2) || r.IsNull(4)) continue;
+    caller->memberships.push_back({r.Int(2), r.Int(3)});
+  }
+  return caller;
+}
+
+constexpr const char* kMembershipJoins =
+    " LEFT JOIN company_user cu ON cu.user_id = l.id AND cu.deleted_at IS NULL"
+    " LEFT JOIN company co ON co.id = cu.comp_id AND co.deleted_at IS NULL";
+
+}  // namespace
+
+Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details) {
+  auto user = static_cast<int64_t>(details.UserId);
+  auto rows = model::Model.Main().Query(
+      std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login_auths la"
+                  " LEFT JOIN login l ON l.id = la.user_id AND l.deleted_at IS NULL") +
+          kMembershipJoins + " WHERE la.user_id = ? AND la.auth_uuid = ? ORDER BY cu.id",
+      {user, db::Secret(details.AuthUuid)});
+  if (rows.empty()) return Ok(false);
+  if (auto caller = CallerFromRows(user, rows)) c.Cache(std::move(caller));
+  return Ok(true);
+}
+
 Result<const Caller*> CurrentCaller(http::Context& c) {
   if (const Caller* cached = c.Cached<Caller>()) return Ok(cached);
   auto user = GetUserIdByJWT(c);
   if (!user.ok()) return Fail<const Caller*>(kNotAuthorized);
-  db::Database& db = model::Model.Main();
   try {
-    auto account = db.Query("SELECT role_id FROM login WHERE id = ? AND deleted_at IS NULL", {*user.value});
-    if (account.empty()) return Fail<const Caller*>(kNotAuthorized);
-    auto caller = std::make_shared<Caller>();
-    caller->user_id = *user.value;
-    caller->general_role = account.row(0).Int(0);
-    auto rows = db.Query(
-        "SELECT cu.comp_id, cu.role_id FROM company_user cu JOIN company co ON co.id = cu.comp_id "
-        "WHERE cu.user_id = ? AND cu.deleted_at IS NULL AND co.deleted_at IS NULL ORDER BY cu.id",
+    auto rows = model::Model.Main().Query(
+        std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login l") + kMembershipJoins +
+            " WHERE l.id = ? AND l.deleted_at IS NULL ORDER BY cu.id",
         {*user.value});
-    for (size_t i = 0; i < rows.rows(); ++i) caller->memberships.push_back({rows.row(i).Int(0), rows.row(i).Int(1)});
+    auto caller = CallerFromRows(*user.value, rows);
+    if (!caller) return Fail<const Caller*>(kNotAuthorized);
     return Ok(static_cast<const Caller*>(c.Cache(std::move(caller))));
   } catch (const db::Error&) {
     return Fail<const Caller*>(kNotAuthorized);

@@ -47,6 +47,11 @@ struct Caller {
 // give kNotAuthorized too, and a process without a database throws db::NoDatabase.
 Result<const Caller*> CurrentCaller(http::Context& c);
 
+// The session check in one statement: whether the token's login-session row exists, and with it the
+// caller of its account, kept on the request for the handler. Throws db::Error on a database failure.
+struct AuthDetails;
+Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details);
+
 // SQL condition limiting a company column to the caller's companies: "col IN (?, ?)" (or a
 // condition that matches nothing), with its values appended to params.
 std::string CompanyScope(const Caller& caller, std::string_view column, std::vector<db::Param>& params);

@@ -1,6 +1,6 @@
+#include "auth/caller.hpp"
 #include "auth/token.hpp"
 #include "middlewares/middlewares.hpp"
-#include "model/auth.hpp"
 #include "model/server.hpp"
 #include "responses/responses.hpp"
 
@@ -20,8 +20,13 @@ void Refuse(http::Context& c) {
 void SessionCheck(http::Context& c) {
   auto details = auth::ExtractTokenAuth(c);
   if (!details.ok()) return Refuse(c);
-  db::Database& main = model::Model.Main();
-  if (!model::FetchAuth(main, *details.value).ok()) return Refuse(c);
+  model::Model.Main();  // a process without a database answers 500
+  try {
+    auto found = auth::LoadSessionAndCaller(c, *details.value);
+    if (!found.ok() || !*found.value) return Refuse(c);
+  } catch (const db::Error&) {
+    Refuse(c);
+  }
 }
 
 void TokenCheck(http::Context& c) {

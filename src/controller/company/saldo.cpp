@@ -1,0 +1,96 @@
+// Companies with their cash-drawer balance: the list, one company, and the cash top-up. Only the
+// caller's companies are seen; a top-up needs a membership of the company.
+#include "auth/caller.hpp"
+#include "controller/company/handlers.hpp"
+#include "controller/list_answer.hpp"
+#include "controller/write_tx.hpp"
+#include "model/company_saldo.hpp"
+#include "utils/criteria.hpp"
+#include "utils/pagination.hpp"
+
+namespace kb::controller::company {
+
+namespace {
+
+std::string BuildSearchCriteriaList(const http::Context& c) {
+  return utils::BuildSearchCriteria(c, {"order_by", "order_direction", "search", "comp_id", "user_id"});
+}
+
+bool IsMember(http::Context& c, int64_t id) {
+  auto caller = auth::CurrentCaller(c);
+  return caller.ok() && (*caller.value)->IsMember(id);
+}
+
+}  // namespace
+
+void GetAllCompaniesWithSaldo(http::Context& c) {
+  utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
+  std::string criteria = BuildSearchCriteriaList(c);
+  auto caller = auth::CurrentCaller(c);
+  if (!caller.ok()) {
+    responses::ErrorMessage(c, model::kListFailed);
+    return;
+  }
+  auto page = model::GetCompanyWithSaldoList(model::Model.Main(), pagination, criteria, **caller.value);
+  AnswerList(c, page, pagination, "toko", ListFailureForm::Null);
+}
+
+void GetCompanyWithSaldoById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  if (!IsMember(c, *id)) {
+    responses::ErrorMessage(c, model::kNotFound);
+    return;
+  }
+  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), *id);
+  if (!company.ok()) {
+    responses::ErrorMessage(c, company.error);
+    return;
+  }
+  responses::SuccesResponses(c, 200, "Success", "Data berhasil diambil", false, nullptr, *company.value);
+}
+
+void UpdateCompanyWithSaldoById(http::Context& c) {
+  // This route acts on id 0 when the path id is not a number.
+  const int64_t id = ParseId(c.Param("id")).value_or(0);
+  model::InputUpdateCompanyWithSaldo in;
+  if (!BindOrAnswer(c, in, "InputUpdateCompanyWithSaldo")) return;
+  auto caller = auth::CurrentCaller(c);
+  if (!caller.ok()) {
+    responses::ErrorMessage(c, auth::kNotAuthorized);
+    return;
+  }
+  if (!(*caller.value)->IsMember(id)) {
+    responses::ErrorMessage(c, model::kNotFound);
+    return;
+  }
+  auto current = model::GetCompanyWithSaldoById(model::Model.Main(), id);
+  if (!current.ok()) {
+    responses::ErrorMessage(c, current.error);
+    return;
+  }
+  // The figures are completed from the newest row under the company's lock, not from the read above.
+  model::KasLaciTables movement;
+  movement.Comp_Id = id;
+  movement.User_Id = (*caller.value)->user_id;
+  movement.Total_Penerimaan = in.Saldo;
+  movement.Total_Pengeluaran = 0;
+  movement.Keterangan = in.Keterangan;
+  movement.Tgl = json::NowUtc();
+  InTransaction(
+      c,
+      [&](db::Tx& tx) -> Status {
+        auto done = model::UpdateCompanyWithSaldoByIdTx(tx, movement, id);
+        return done.ok() ? OkStatus() : Fail(done.error);
+      },
+      [&] {
+        auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id);
+        if (!company.ok()) {
+          responses::ErrorMessage(c, company.error);
+          return;
+        }
+        responses::SuccesResponses(c, 200, "Success", "Data berhasil diupdate", false, nullptr, *company.value);
+      });
+}
+
+}  // namespace kb::controller::company

@@ -1,0 +1,59 @@
+// Outlets of the caller's companies.
+#include "controller/crud.hpp"
+#include "controller/outlet/handlers.hpp"
+#include "model/outlet.hpp"
+
+namespace kb::controller::outlet {
+namespace {
+constexpr crud::Success kAnswer{crud::kFetched, false};
+}  // namespace
+
+void GetAllOutlet(http::Context& c) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
+  if (caller == nullptr) return;
+  crud::ListRows(c, {"search", "comp_id"}, {"outlet"}, [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
+    return model::GetOutletList(ex, p, criteria, *caller);
+  });
+}
+
+void GetOutletById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerRow(c, model::GetOutletById(model::Model.Main(), *id, *caller), kAnswer);
+}
+
+void CreateOutlet(http::Context& c) {
+  model::OutletTables body;
+  if (!BindOrAnswer(c, body, "OutletTables")) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr || !crud::CompanyOrAnswer(c, *caller, body.Comp_Id)) return;
+  model::OutletTables outlet;
+  outlet.Comp_Id = body.Comp_Id;
+  outlet.Outlet_Name = body.Outlet_Name;
+  outlet.Outlet_Alamat = body.Outlet_Alamat;
+  outlet.Outlet_Phone = body.Outlet_Phone;
+  outlet.Created_At = json::NowUtc();
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateOutletTx(tx, outlet); }, kAnswer);
+}
+
+void UpdateOutletById(http::Context& c) {
+  model::InputOutlet input;
+  auto id = crud::IdAndBody(c, crud::Order::BodyFirst, input, "InputOutlet");
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateOutletByIdTx(tx, input, *id, *caller); }, kAnswer);
+}
+
+void DeleteOutletById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerDone(c, model::DeleteOutletById(model::Model.Main(), *id, *caller), kAnswer);
+}
+
+}  // namespace kb::controller::outlet

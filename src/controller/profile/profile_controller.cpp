@@ -1,0 +1,64 @@
+// Contact profiles of the caller's companies.
+#include "controller/crud.hpp"
+#include "controller/profile/handlers.hpp"
+#include "model/profile.hpp"
+
+namespace kb::controller::profile {
+namespace {
+constexpr crud::Success kAnswer{crud::kFetched, false};
+}  // namespace
+
+void GetAllProfile(http::Context& c) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
+  if (caller == nullptr) return;
+  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"},
+                 [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
+                   return model::GetProfileList(ex, p, criteria, *caller);
+                 });
+}
+
+void GetProfileById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerRow(c, model::GetProfileById(model::Model.Main(), *id, *caller), kAnswer);
+}
+
+void CreateProfile(http::Context& c) {
+  model::ProfileTables body;
+  if (!BindOrAnswer(c, body, "ProfileTables")) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr || !crud::CompanyOrAnswer(c, *caller, body.Comp_Id)) return;
+  model::ProfileTables profile;
+  profile.Comp_Id = body.Comp_Id;
+  profile.Outlet_Id = body.Outlet_Id;
+  profile.Is_Registered = body.Is_Registered;
+  profile.User_Id = body.User_Id;
+  profile.Nama = body.Nama;
+  profile.Email = body.Email;
+  profile.Alamat = body.Alamat;
+  profile.No_Hp = body.No_Hp;
+  profile.Created_At = json::NowUtc();
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateProfileTx(tx, profile); }, kAnswer);
+}
+
+void UpdateProfileById(http::Context& c) {
+  model::InputProfile input;
+  auto id = crud::IdAndBody(c, crud::Order::BodyFirst, input, "InputProfile");
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateProfileByIdTx(tx, input, *id, *caller); }, kAnswer);
+}
+
+void DeleteProfileById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerDone(c, model::DeleteProfileById(model::Model.Main(), *id, *caller), kAnswer);
+}
+
+}  // namespace kb::controller::profile

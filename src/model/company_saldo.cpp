@@ -1,0 +1,216 @@
+#include "model/company_saldo.hpp"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "auth/caller.hpp"
+#include "db/record.hpp"
+#include "model/company.hpp"
+#include "model/server.hpp"
+#include "utils/criteria.hpp"
+#include "utils/numbers.hpp"
+
+namespace kb::model {
+
+namespace {
+
+// The answer's columns, in ResponseCompanySaldo's order: the drawer figures of the newest row,
+// the company, and the names of the membership's outlet and shift.
+constexpr const char* kSaldoColumns =
+    "kas_laci.comp_id, company.comp_name, kas_laci.outlet_id, outlet.outlet_name, company.comp_alamat, "
+    "company.comp_email, company.comp_image, company.comp_phone, kas_laci.saldo_awal, kas_laci.saldo_akhir, "
+    "kas_laci.total_penerimaan, kas_laci.total_pengeluaran, kas_laci.total_saldo, kas_laci.keterangan, "
+    "kas_laci.shift_id, m_shift.nm AS shift_name";
+
+// Memberships joined with their company's newest live drawer row (greatest created_at, then the
+// greatest id), so each membership gives exactly one line.
+constexpr const char* kSaldoFrom =
+    "company_user "
+    "LEFT JOIN kas_laci ON kas_laci.id = (SELECT newest.id FROM kas_laci newest "
+    "WHERE newest.comp_id = company_user.comp_id AND newest.deleted_at IS NULL "
+    "ORDER BY newest.created_at DESC, newest.id DESC LIMIT 1) "
+    "LEFT JOIN company ON company_user.comp_id = company.id "
+    "LEFT JOIN m_shift ON company_user.shift_id = m_shift.id "
+    "LEFT JOIN outlet ON company_user.outlet_id = outlet.id";
+
+constexpr const char* kLiveLines =
+    "company.id IS NOT NULL AND company.deleted_at IS NULL AND company_user.deleted_at IS NULL";
+
+constexpr const char* kSelectNewest =
+    "SELECT id, trx_code, comp_id, outlet_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+    "total_pengeluaran, total_saldo, keterangan, shift_id, tgl, created_at, updated_at, deleted_at "
+    "FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC LIMIT 1 FOR UPDATE";
+
+// Sort keys of the list, accepted with or without their table, and the column each one orders by.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSortKeys = {{
+    {"id", "kas_laci.id"},
+    {"comp_id", "kas_laci.comp_id"},
+    {"outlet_id", "kas_laci.outlet_id"},
+    {"tgl", "kas_laci.tgl"},
+    {"user_id", "kas_laci.user_id"},
+    {"saldo_awal", "kas_laci.saldo_awal"},
+    {"saldo_akhir", "kas_laci.saldo_akhir"},
+    {"total_penerimaan", "kas_laci.total_penerimaan"},
+    {"total_pengeluaran", "kas_laci.total_pengeluaran"},
+    {"total_saldo", "kas_laci.total_saldo"},
+    {"keterangan", "kas_laci.keterangan"},
+    {"shift_id", "kas_laci.shift_id"},
+    {"comp_name", "company.comp_name"},
+    {"comp_alamat", "company.comp_alamat"},
+    {"comp_email", "company.comp_email"},
+    {"comp_image", "company.comp_image"},
+    {"comp_phone", "company.comp_phone"},
+    {"nm", "m_shift.nm"},
+    {"outlet_name", "outlet.outlet_name"},
+}};
+
+std::optional<std::string> SaldoOrder(std::string_view key, std::string_view direction) {
+  for (const auto& [plain, column] : kSortKeys) {
+    if (key == plain || key == column) {
+      const std::array<std::string_view, 1> allowed = {column};
+      return utils::OrderClause(column, direction, allowed);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
+  if (!td.Created_At) td.Created_At = json::NowUtc();
+  try {
+    db::Columns cols;
+    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
+      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
+    }
+    td.Id = db::InsertRow(ex, KasLaciTable, cols);
+    return Ok(std::move(td));
+  } catch (const db::Error&) {
+    return Fail<KasLaciTables>(kInsertFailed);
+  }
+}
+
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId) {
+  try {
+    if (!LockCompanyRow(ex, compId)) return Fail<KasLaciTables>(kNotFound);
+    // A locking read: it sees the newest committed row even under MySQL's repeatable read.
+    auto set = ex.Query(kSelectNewest, {compId});
+    if (set.empty()) return Fail<KasLaciTables>(kNotFound);
+    KasLaciTables row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error&) {
+    return Fail<KasLaciTables>(kReadFailed);
+  }
+}
+
+json::Time DrawerStampAfter(const KasLaciTables& newest) {
+  json::Time now = json::NowUtc();
+  if (newest.Created_At) {
+    const json::Time& last = *newest.Created_At;
+    if (last.unix_seconds > now.unix_seconds || (last.unix_seconds == now.unix_seconds && last.nanos > now.nanos)) {
+      return json::TimeFromUnix(last.unix_seconds, last.nanos);
+    }
+  }
+  return now;
+}
+
+Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id) {
+  try {
+    std::string sql = std::string("SELECT ") + kSaldoColumns + " FROM " + kSaldoFrom + " WHERE " + kLiveLines +
+                      " AND company_user.comp_id = ? ORDER BY company_user.id LIMIT 1";
+    auto set = ex.Query(sql, {id});
+    if (set.empty()) return Fail<ResponseCompanySaldo>(kNotFound);
+    ResponseCompanySaldo row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error&) {
+    return Fail<ResponseCompanySaldo>(kReadFailed);
+  }
+}
+
+Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex, utils::Pagination& pagination,
+                                                               std::string_view filter, const auth::Caller& caller) {
+  ListQuery q;
+  q.from = kSaldoFrom;
+  q.columns = kSaldoColumns;
+  q.Where(kLiveLines);
+  auth::ScopeList(q, caller, "company_user.comp_id");
+  std::string_view order_by, direction;
+  for (std::string_view part : utils::SplitCriteria(filter)) {
+    std::string_view value = utils::CriteriaValue(part);
+    if (utils::PartStartsWithKey(part, "order_by")) {
+      order_by = value;
+    } else if (utils::PartStartsWithKey(part, "order_direction")) {
+      direction = value;
+    } else if (utils::PartStartsWithKey(part, "search")) {
+      if (value.empty()) continue;
+      std::string like = utils::LikeContains(value);
+      q.Where("LOWER(company.comp_name) LIKE ? OR LOWER(outlet.outlet_name) LIKE ?", like);
+      q.params.emplace_back(like);
+      pagination.Page = 1;
+    } else if (utils::PartStartsWithKey(part, "comp_id") || utils::PartStartsWithKey(part, "user_id")) {
+      // The filters compare integer columns: text that is no integer cannot be compared.
+      auto number = utils::ParseSignedDecimal(value);
+      if (!number) return Fail<ListPage<ResponseCompanySaldo>>(kListFailed);
+      q.Where(utils::PartStartsWithKey(part, "comp_id") ? "company_user.comp_id = ?" : "company_user.user_id = ?",
+              *number);
+    }
+  }
+  if (auto order = SaldoOrder(order_by, direction)) q.order = *order;
+  return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
+}
+
+Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id) {
+  auto newest = GetSaldoTerakhirByCompIdTx(ex, id);
+  if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
+  const KasLaciTables& last = *newest.value;
+  ResponseCompanySaldo before;
+  try {
+    auto set = ex.Query(
+        "SELECT company.comp_name, outlet.outlet_name, company.comp_alamat, company.comp_email, company.comp_image, "
+        "company.comp_phone, m_shift.nm FROM company "
+        "LEFT JOIN outlet ON outlet.id = ? LEFT JOIN m_shift ON m_shift.id = ? "
+        "WHERE company.id = ? AND company.deleted_at IS NULL",
+        {last.Outlet_Id, last.Shift_Id, id});
+    if (set.empty()) return Fail<ResponseCompanySaldo>(kNotFound);
+    db::Row r = set.row(0);
+    before.Comp_Id = last.Comp_Id;
+    before.Comp_Name = r.Text(0);
+    before.Outlet_Id = last.Outlet_Id;
+    before.Outlet_Name = r.Text(1);
+    before.Comp_Alamat = r.Text(2);
+    before.Comp_Email = r.Text(3);
+    before.Comp_Image = r.Text(4);
+    before.Comp_Phone = r.Text(5);
+    before.Saldo_Awal = last.Saldo_Awal;
+    before.Saldo_Akhir = last.Saldo_Akhir;
+    before.Total_Penerimaan = last.Total_Penerimaan;
+    before.Total_Pengeluaran = last.Total_Pengeluaran;
+    before.Total_Saldo = last.Total_Saldo;
+    before.Keterangan = last.Keterangan;
+    before.Shift_Id = last.Shift_Id.value_or(0);
+    before.Shift_Name = r.Text(6);
+  } catch (const db::Error&) {
+    return Fail<ResponseCompanySaldo>(kReadFailed);
+  }
+
+  KasLaciTables row;
+  row.Comp_Id = id;
+  row.Outlet_Id = last.Outlet_Id;
+  row.User_Id = td.User_Id;
+  row.Saldo_Awal = last.Saldo_Akhir;
+  row.Total_Penerimaan = td.Total_Penerimaan;
+  row.Total_Pengeluaran = td.Total_Pengeluaran;
+  row.Saldo_Akhir = row.Saldo_Awal + row.Total_Penerimaan - row.Total_Pengeluaran;
+  row.Total_Saldo = row.Saldo_Akhir;
+  if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  row.Keterangan = td.Keterangan;
+  row.Tgl = td.Tgl;
+  row.Created_At = DrawerStampAfter(last);
+  if (!CreateCompanySaldoTx(ex, std::move(row)).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  return Ok(std::move(before));
+}
+
+}  // namespace kb::model

@@ -1,0 +1,103 @@
+#include "model/company_user.hpp"
+
+#include "db/record.hpp"
+#include "model/auth.hpp"
+#include "model/server.hpp"
+
+namespace kb::model {
+
+namespace {
+
+constexpr const char* kFlatSelect =
+    "SELECT company_user.comp_id, company.comp_name, company_user.outlet_id, outlet.outlet_name, "
+    "company_user.shift_id, m_shift.nm AS shift_name, company_user.role_id, m_role_company.nm AS role_name "
+    "FROM company_user "
+    "LEFT JOIN company ON company_user.comp_id = company.id "
+    "LEFT JOIN outlet ON company_user.outlet_id = outlet.id "
+    "LEFT JOIN m_shift ON company_user.shift_id = m_shift.id "
+    "LEFT JOIN m_role_company ON company_user.role_id = m_role_company.id WHERE ";
+
+// The first membership (lowest comp_id, then lowest id) matching the condition.
+Result<ResponseCompanyUser> FlatRead(db::Executor& ex, const char* condition, std::initializer_list<db::Param> params) {
+  try {
+    std::string sql = std::string(kFlatSelect) + condition + " ORDER BY company_user.comp_id, company_user.id LIMIT 1";
+    auto set = ex.Query(sql, params);
+    if (set.empty()) return Fail<ResponseCompanyUser>(kRecordNotFound);
+    ResponseCompanyUser row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error&) {
+    return Fail<ResponseCompanyUser>(kReadFailed);
+  }
+}
+
+}  // namespace
+
+Result<std::vector<ResponseCompanyUser>> GetCompanyAssignWithRelationsForLogin(db::Executor& ex, uint64_t userId) {
+  auto row = FlatRead(ex, "company_user.user_id = ?", {userId});
+  if (!row.ok()) return Fail<std::vector<ResponseCompanyUser>>(row.error);
+  return Ok(std::vector<ResponseCompanyUser>{std::move(*row.value)});
+}
+
+Result<ResponseCompanyUser> GetCompanyAssignWithRelations(db::Executor& ex, int64_t compId) {
+  return FlatRead(ex, "company_user.comp_id = ?", {compId});
+}
+
+Result<ResponseCompanyUser> GetCompanyAssignWithRelationsById(db::Executor& ex, int64_t id) {
+  return FlatRead(ex, "company_user.id = ?", {id});
+}
+
+Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::Executor& ex, uint64_t userId,
+                                                                          int64_t compId) {
+  return FlatRead(ex, "company_user.user_id = ? AND company_user.comp_id = ?", {userId, compId});
+}
+
+Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td) {
+  try {
+    db::Columns cols;
+    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
+      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
+    }
+    td.Id = db::InsertRow(ex, CompanyAssignTable, cols);
+    return Ok(std::move(td));
+  } catch (const db::Error&) {
+    return Fail<CompanyAssignTables>(kInsertFailed);
+  }
+}
+
+Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const CompanyAssignInput& td, uint64_t userId,
+                                                  int64_t compId) {
+  const int64_t user = static_cast<int64_t>(userId);
+  try {
+    db::Columns cols = db::NonZeroColumns(td, {"outlet_id"});
+    // Outlet 0 means no outlet: stored as NULL, which the foreign key accepts and the reads give as 0.
+    if (td.Outlet_Id) cols.emplace_back("outlet_id", *td.Outlet_Id == 0 ? db::Param() : db::Param(*td.Outlet_Id));
+    db::UpdateRow(ex, CompanyAssignTable, cols, "user_id = ? AND comp_id = ? AND deleted_at IS NULL", {user, compId});
+  } catch (const db::Error&) {
+    return Fail<CompanyAssignTables>(kUpdateFailed);
+  }
+  try {
+    auto set = ex.Query(
+        "SELECT id, comp_id, user_id, outlet_id, shift_id, role_id, created_at, updated_at, deleted_at "
+        "FROM company_user WHERE user_id = ? AND comp_id = ? AND deleted_at IS NULL ORDER BY id LIMIT 1",
+        {user, compId});
+    if (set.empty()) return Fail<CompanyAssignTables>(kRecordNotFound);
+    CompanyAssignTables row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error&) {
+    return Fail<CompanyAssignTables>(kReadFailed);
+  }
+}
+
+Status DeleteCompanyAssign(db::Executor& ex, uint64_t userId) {
+  try {
+    ex.Exec("UPDATE company_user SET deleted_at = ? WHERE user_id = ? AND deleted_at IS NULL",
+            {json::NowUtc(), static_cast<int64_t>(userId)});
+    return OkStatus();
+  } catch (const db::Error&) {
+    return Fail(kDeleteFailed);
+  }
+}
+
+}  // namespace kb::model

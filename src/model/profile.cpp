@@ -1,0 +1,68 @@
+#include "model/profile.hpp"
+
+#include "model/simple_table.hpp"
+
+namespace kb::model {
+namespace {
+
+const table::Table kProfiles{ProfileTable, true, "comp_id"};
+
+const table::CriteriaKey kProfileKeys[] = {
+    {"search", table::Use::Contains, "LOWER(nama) LIKE ?"},
+    {"comp_id", table::Use::Equals, "comp_id = ?"},
+    {"outlet_id", table::Use::Equals, "outlet_id = ?"},
+};
+
+}  // namespace
+
+Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Pagination& pagination,
+                                               std::string_view criteria, const auth::Caller& caller) {
+  ListQuery q;
+  q.from = ProfileTable;
+  q.columns = db::SelectList<ProfileTables>();
+  q.Where("deleted_at IS NULL");
+  auth::ScopeList(q, caller, "comp_id");
+  table::ApplyCriteria(q, criteria, {kProfileKeys});
+  q.order = "id DESC";
+  return RunList<ProfileTables>(ex, q, pagination);
+}
+
+Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
+  return table::ReadById<ProfileTables>(ex, kProfiles, id, &caller);
+}
+
+Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile) {
+  ProfileTables row = profile;
+  row.Id = 0;
+  row.Updated_At.reset();
+  row.Deleted_At.reset();
+  return table::InsertAndRead(tx, kProfiles, row);
+}
+
+Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& input, int64_t id,
+                                          const auth::Caller& caller) {
+  auto profile = table::ReadById<ProfileTables>(tx, kProfiles, id, &caller);
+  if (!profile.ok()) return profile;
+  db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
+  if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  try {
+    table::WriteColumns(tx, kProfiles, id, cols);
+  } catch (const db::Error&) {
+    return Fail<ProfileTables>(kUpdateFailed);
+  }
+  table::ApplyColumns(*profile.value, cols);
+  return profile;
+}
+
+Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
+  auto profile = table::ReadById<ProfileTables>(ex, kProfiles, id, &caller);
+  if (!profile.ok()) return profile;
+  try {
+    table::RemoveRow(ex, kProfiles, id);
+  } catch (const db::Error&) {
+    return Fail<ProfileTables>(kDeleteFailed);
+  }
+  return profile;
+}
+
+}  // namespace kb::model

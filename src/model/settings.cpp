@@ -1,0 +1,104 @@
+#include "model/settings.hpp"
+
+#include "model/simple_table.hpp"
+#include "utils/criteria.hpp"
+
+namespace kb::model {
+namespace {
+
+const table::Table kSettings{SettingsTable, false, "comp_id"};
+
+const table::CriteriaKey kSettingsKeys[] = {
+    {"search", table::Use::Contains, "LOWER(name) LIKE ?"},
+    {"comp_id", table::Use::Equals, "comp_id = ?"},
+    {"order_by", table::Use::OrderColumn},
+    {"order_direction", table::Use::OrderDirection},
+    {"outlet_id", table::Use::Equals, "outlet_id = ?"},
+};
+
+constexpr std::string_view kSortable[] = {"id", "name", "description", "data_type", "value", "comp_id", "outlet_id"};
+
+}  // namespace
+
+std::vector<SettingsTables> DefaultSettings(int64_t comp_id, std::optional<int64_t> outlet_id) {
+  struct Default {
+    const char* name;
+    const char* value;
+  };
+  constexpr Default kDefaults[] = {{"margin_teknisi", "50"}, {"percentase_ppn", "10"}, {"margin_laba", "30"}};
+  std::vector<SettingsTables> rows;
+  for (const auto& d : kDefaults) {
+    SettingsTables row;
+    row.Name = d.name;
+    row.Description = "default setting";
+    row.Data_Type = "text";
+    row.Value = d.value;
+    row.Comp_Id = comp_id;
+    row.Outlet_Id = outlet_id;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row) {
+  try {
+    SettingsTables stored = row;
+    stored.Id = db::InsertRow(tx, SettingsTable, db::AllColumns(row));
+    return Ok(std::move(stored));
+  } catch (const db::Error&) {
+    return Fail<SettingsTables>(kInsertFailed);
+  }
+}
+
+Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id) {
+  for (const auto& row : DefaultSettings(comp_id, outlet_id)) {
+    auto stored = CreateSettingsTx(tx, row);
+    if (!stored.ok()) return Fail(stored.error);
+  }
+  return OkStatus();
+}
+
+Result<ListPage<SettingsTables>> GetSettingsList(db::Executor& ex, utils::Pagination& pagination,
+                                                 std::string_view criteria, const auth::Caller& caller) {
+  ListQuery q;
+  q.from = SettingsTable;
+  q.columns = db::SelectList<SettingsTables>();
+  auth::ScopeList(q, caller, "comp_id");
+  auto found = table::ApplyCriteria(q, criteria, {kSettingsKeys});
+  auto order = utils::OrderClause(found.order_column.value_or(""), found.order_direction.value_or(""), kSortable);
+  q.order = order.value_or("id DESC");
+  return RunList<SettingsTables>(ex, q, pagination);
+}
+
+Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
+  return table::ReadById<SettingsTables>(ex, kSettings, id, &caller, {kListFailed, kListFailed});
+}
+
+Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSettings& input, int64_t id,
+                                            const auth::Caller& caller) {
+  auto row = table::ReadById<SettingsTables>(tx, kSettings, id, &caller);
+  if (!row.ok()) return row;
+  // outlet_id is written whenever the body carries it, 0 included.
+  db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
+  if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  try {
+    if (table::WriteColumns(tx, kSettings, id, cols) == 0) return Fail<SettingsTables>(kUpdateFailed);
+  } catch (const db::Error&) {
+    return Fail<SettingsTables>(kUpdateFailed);
+  }
+  table::ApplyColumns(*row.value, cols);
+  return row;
+}
+
+Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
+  auto row = table::ReadById<SettingsTables>(ex, kSettings, id, &caller, {kListFailed, kListFailed});
+  if (!row.ok()) return Fail(row.error);
+  try {
+    if (table::RemoveRow(ex, kSettings, id) == 0) return Fail(kListFailed);
+  } catch (const db::Error&) {
+    return Fail(kListFailed);
+  }
+  return OkStatus();
+}
+
+}  // namespace kb::model

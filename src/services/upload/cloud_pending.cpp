@@ -1,0 +1,21 @@
+// The cloud stores are not connected yet: after the common checks they refuse every upload with
+// their store's failure message, so a deployment set to "gcs" or "s3" gets a clear error answer.
+#include "services/upload/upload.hpp"
+
+namespace kb::services::upload {
+
+Result<std::string> UploadFileGCS(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
+                                  std::string_view bucketname) {
+  Status st = CheckUpload(photo);
+  if (!st.ok()) return Fail<std::string>(st.error);
+  return Fail<std::string>("failed to close writer: google storage client is not configured");
+}
+
+Result<std::string> UploadFileS3(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
+                                 std::string_view bucketname) {
+  Status st = CheckUpload(photo);
+  if (!st.ok()) return Fail<std::string>(st.error);
+  return Fail<std::string>("failed to upload file: s3 client is not configured");
+}
+
+}  // namespace kb::services::upload

@@ -1,0 +1,67 @@
+#pragma once
+// Image uploads (company logos, user photos, product pictures). SwitchUpload sends the file to the
+// store chosen by GCS_WHERE_FILE_STORED ("gcs", "s3" or "local", exact) and gives its public
+// address; any other setting stores nothing and gives an empty address. Every store first refuses
+// a file above 10 MiB, a name whose extension is not exactly .png, .jpg or .jpeg, and content that
+// is not an image of that kind. The stored name is generated (<uuid>_<unix seconds><extension>):
+// no text of the client's file name but its checked extension reaches the disk.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/binding.hpp"
+#include "http/context.hpp"
+#include "responses/json_writer.hpp"
+#include "utils/result.hpp"
+
+namespace kb::services::upload {
+
+inline constexpr int64_t kMaxUploadBytes = 10LL * 1024 * 1024;
+inline constexpr const char* kTooLarge = "file size too large, maximum allowed is 10 MB";
+inline constexpr const char* kExtensionRefused =
+    "file extension not allowed, only .png, .jpg, and .jpeg are allowed";
+inline constexpr const char* kUploadRoot = "public/data_upload";
+
+// Folder words of the callers.
+inline constexpr const char* kFolderUser = "/user";
+inline constexpr const char* kFolderToko = "/toko";
+inline constexpr const char* kFolderProduk = "/produk";
+
+inline constexpr const char* kNotMultipart = "request Content-Type isn't multipart/form-data";
+
+// The file part `field` of the request: nothing when the body is a multipart form without that
+// part; the form reader's error when the body is no readable multipart form.
+Result<std::optional<http::FormFile>> FormFilePart(const http::Context& c, std::string_view field);
+
+// The text from the last "." of the name's last path element to its end; empty without a ".".
+std::string FileExtension(std::string_view filename);
+
+// The MIME type sniffed from the leading bytes: "image/png", "image/jpeg", "image/gif",
+// "image/webp", "image/bmp", "application/pdf", "text/plain; charset=utf-8" or
+// "application/octet-stream".
+std::string DetectContentType(const http::FormFile& photo);
+
+// The checks every store makes first, in order: size, extension, content matching the extension.
+Status CheckUpload(const http::FormFile& photo);
+
+// "<uuid>_<seconds><extension>" for the clock reading `now`.
+std::string StoredFileName(std::string_view extension, const json::Time& now);
+// "public/data_upload" + folder word + "/yyyy/mm/dd" (UTC date of now), backslashes made "/".
+std::string UploadFolder(std::string_view path, const json::Time& now);
+
+// The local store: saves under the working directory at UploadFolder(path)/<stored name> and gives
+// that path. Messages: the checks', "failed to create directory: ...", "failed to save file: ...".
+Result<std::string> UploadFileInternal(http::Context& c, const http::FormFile& photo, std::string_view path);
+
+// The cloud stores: give the object path. Without a configured client they fail with
+// "failed to upload file: ..." (S3) or "failed to close writer: ..." (Google Cloud Storage).
+Result<std::string> UploadFileGCS(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
+                                  std::string_view bucketname);
+Result<std::string> UploadFileS3(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
+                                 std::string_view bucketname);
+
+// The public address of the stored file, "" when the setting names no store, or the store's error.
+Result<std::string> SwitchUpload(http::Context& c, const http::FormFile& photo, std::string_view uploadPath);
+
+}  // namespace kb::services::upload
