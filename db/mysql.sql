@@ -325,3 +325,59 @@ CREATE TABLE status_work (
     nm  VARCHAR(255) NOT NULL DEFAULT '',
     ket VARCHAR(255) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ===========================================================================
+-- Products and stock
+-- ===========================================================================
+
+-- produk: the goods a company sells and buys; each has one stock row.
+CREATE TABLE produk (
+    id           BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id      BIGINT NOT NULL DEFAULT 0,
+    outlet_id    BIGINT NULL,
+    nama         VARCHAR(255) NOT NULL DEFAULT '',
+    ket          VARCHAR(255) NOT NULL DEFAULT '',
+    brand_id     BIGINT NOT NULL DEFAULT 0,
+    model_id     BIGINT NOT NULL DEFAULT 0,
+    kateg_id     BIGINT NOT NULL DEFAULT 0,
+    use_stok     BIGINT NOT NULL DEFAULT 0,
+    p_status     BIGINT NOT NULL DEFAULT 0,
+    gudang_id    BIGINT NOT NULL DEFAULT 0,
+    created_at   DATETIME(6) NULL,
+    created_by   BIGINT NOT NULL DEFAULT 0,
+    masa_garansi DATETIME(6) NULL,
+    image        VARCHAR(255) NOT NULL DEFAULT '',
+    group_id     BIGINT NOT NULL DEFAULT 0,
+    KEY idx_produk_comp_id (comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- stok: exactly one row per product, changed under a row lock.
+CREATE TABLE stok (
+    id        BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    jml       BIGINT NOT NULL DEFAULT 0,
+    produk_id BIGINT NOT NULL,
+    hpp       DOUBLE NOT NULL DEFAULT 0,
+    UNIQUE KEY uq_stok_produk_id (produk_id),
+    CONSTRAINT fk_stok_produk FOREIGN KEY (produk_id)
+        REFERENCES produk (id) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- stok_opname: stock counts; a product named by a count cannot be deleted.
+CREATE TABLE stok_opname (
+    id              BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    outlet_id       BIGINT NULL,
+    comp_id         BIGINT NOT NULL DEFAULT 0,
+    prd_id          BIGINT NOT NULL,
+    jumlah_tercatat BIGINT NOT NULL DEFAULT 0,
+    jumlah_dihitung BIGINT NOT NULL DEFAULT 0,
+    selisih         BIGINT NOT NULL DEFAULT 0,
+    date            DATETIME(6) NULL,
+    keterangan      VARCHAR(255) NOT NULL DEFAULT '',
+    created_by      BIGINT NOT NULL DEFAULT 0,
+    created_at      DATETIME(6) NULL,
+    updated_at      DATETIME(6) NULL,
+    KEY idx_stok_opname_comp_id (comp_id),
+    KEY idx_stok_opname_prd_id (prd_id),
+    CONSTRAINT fk_stok_opname_produk FOREIGN KEY (prd_id)
+        REFERENCES produk (id) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;

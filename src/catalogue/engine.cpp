@@ -152,7 +152,7 @@ Status BindRow(const http::Context& c, const Descriptor& d, bool update, Row& ro
     }
     if (!st.ok()) return replacement != nullptr ? Fail(replacement) : st;
     // An empty form value of a number leaves it absent, as if the key were missing.
-    if (!(bv->from_form && bv->text.empty() && col.type != Type::Text)) v.null = false;
+    if (col.type == Type::Text || body.Gives(col.key)) v.null = false;
   }
   return OkStatus();
 }

@@ -41,6 +41,11 @@ class Body {
   // Parses raw JSON (used for nested objects and arrays of records).
   Status ParseJson(std::string_view json);
   const BodyValue* Find(std::string_view key) const;
+  // The body gives the key a value: present, not null, and not an empty form field.
+  bool Gives(std::string_view key) const {
+    const BodyValue* v = Find(key);
+    return v != nullptr && v->kind != BodyValue::Kind::Null && !(v->from_form && v->text.empty());
+  }
   const FormFile* File(std::string_view field) const;
   bool IsForm() const { return form_; }
   // Elements of a JSON array value, each as a BodyValue.

@@ -1,0 +1,47 @@
+// The stock routes: create a product's stock row, change it and delete it. The path id of the
+// change and the deletion is a product id; only products of the caller's companies are reached.
+#include "auth/caller.hpp"
+#include "controller/crud.hpp"
+#include "controller/produk/body.hpp"
+#include "controller/stok/handlers.hpp"
+#include "controller/write_tx.hpp"
+#include "model/server.hpp"
+#include "model/stok.hpp"
+
+namespace kb::controller::stok {
+
+void CreateStok(http::Context& c) {
+  model::StokTables in;
+  if (!BindOrAnswer(c, in, "StokTables")) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  model::StokTables row;
+  row.Jml = in.Jml;
+  row.Produk_Id = in.Produk_Id;
+  row.Hpp = in.Hpp;
+  crud::WriteRow(
+      c, [&](db::Tx& tx) { return model::CreateStokTx(tx, row, {caller}); }, {crud::kFetched, true});
+}
+
+void UpdateStokById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  http::Body body;
+  model::InputStok in;
+  if (!produk::ReadBody(c, body, in, "InputStok").ok()) return responses::ErrorMessage(c, kInvalidFormat);
+  produk::KeepIfGiven(body, "jml", in.Jml);
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::WriteRow(
+      c, [&](db::Tx& tx) { return model::UpdateStokByProdukIdTx(tx, in, *id, {caller}); }, {crud::kFetched, true});
+}
+
+void DeleteStokById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerDone(c, model::DeleteStokByProdukId(model::Model.Main(), *id, {caller}), {crud::kFetched, true});
+}
+
+}  // namespace kb::controller::stok

@@ -1,0 +1,111 @@
+// The stock count routes. Recording or correcting a count sets the counted product's stock
+// quantity to the counted one (0 included) in the same transaction. Counts are company-scoped, and
+// the counted product must be one of the count's company.
+#include "auth/caller.hpp"
+#include "controller/crud.hpp"
+#include "controller/produk/body.hpp"
+#include "controller/stok/handlers.hpp"
+#include "controller/write_tx.hpp"
+#include "model/server.hpp"
+#include "model/stok.hpp"
+#include "model/stok_opname.hpp"
+
+namespace kb::controller::stok {
+
+namespace {
+
+// Sets the product's quantity to the counted one, under the stock row's lock.
+Status SetCountedStock(db::Tx& tx, int64_t prd_id, int64_t comp_id, int64_t counted) {
+  model::InputStok stock;
+  stock.Jml = counted;
+  auto set = model::UpdateStokByIdProdukTx(tx, stock, prd_id, model::ProdukScope::Company(comp_id));
+  return set.ok() ? OkStatus() : Fail(set.error);
+}
+
+}  // namespace
+
+void GetAllStokOpname(http::Context& c) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
+  if (caller == nullptr) return;
+  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"stok_opname"},
+                 [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
+                   return model::GetStokOpnameList(ex, pagination, criteria, *caller);
+                 });
+}
+
+void GetStokOpnameById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerRow(c, model::GetStokOpnameById(model::Model.Main(), *id, caller), {crud::kFetched, true});
+}
+
+void CreateStokOpname(http::Context& c) {
+  http::Body body;
+  model::StokOpnameTables in;
+  Status bound = produk::ReadBody(c, body, in, "StokOpnameTables");
+  if (!bound.ok()) return responses::ErrorMessage(c, bound.error);
+  produk::KeepIfGiven(body, "outlet_id", in.Outlet_Id);
+  produk::KeepIfGiven(body, "date", in.Date);
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr || !crud::CompanyOrAnswer(c, *caller, in.Comp_Id)) return;
+
+  model::StokOpnameTables row;
+  row.Outlet_Id = in.Outlet_Id;
+  row.Comp_Id = in.Comp_Id;
+  row.Prd_Id = in.Prd_Id;
+  row.Jumlah_Tercatat = in.Jumlah_Tercatat;
+  row.Jumlah_Dihitung = in.Jumlah_Dihitung;
+  row.Selisih = in.Selisih;
+  row.Date = in.Date;
+  row.Keterangan = in.Keterangan;
+  row.Created_By = caller->user_id;
+  row.Created_At = json::NowUtc();
+  crud::WriteRow(
+      c,
+      [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
+        auto created = model::CreateStokOpnameTx(tx, row);
+        if (!created.ok()) return created;
+        Status set = SetCountedStock(tx, row.Prd_Id, row.Comp_Id, row.Jumlah_Dihitung);
+        if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
+        return created;
+      },
+      {crud::kFetched, true});
+}
+
+void UpdateStokOpnameById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  http::Body body;
+  model::InputStokOpname in;
+  if (!produk::ReadBody(c, body, in, "InputStokOpname").ok()) return responses::ErrorMessage(c, kInvalidFormat);
+  produk::KeepIfGiven(body, "outlet_id", in.Outlet_Id);
+  produk::KeepIfGiven(body, "jumlah_tercatat", in.Jumlah_Tercatat);
+  produk::KeepIfGiven(body, "jumlah_dihitung", in.Jumlah_Dihitung);
+  produk::KeepIfGiven(body, "selisih", in.Selisih);
+  produk::KeepIfGiven(body, "date", in.Date);
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  if (in.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, in.Comp_Id)) return;
+  crud::WriteRow(
+      c,
+      [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
+        auto updated = model::UpdateStokOpnameByIdTx(tx, in, *id, caller);
+        if (!updated.ok() || !in.Jumlah_Dihitung) return updated;
+        Status set = SetCountedStock(tx, updated.value->Prd_Id, updated.value->Comp_Id, *in.Jumlah_Dihitung);
+        if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
+        return updated;
+      },
+      {crud::kFetched, true});
+}
+
+void DeleteStokOpnameById(http::Context& c) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerDone(c, model::DeleteStokOpnameById(model::Model.Main(), *id, caller), {crud::kDeleted, true});
+}
+
+}  // namespace kb::controller::stok
