@@ -1,0 +1,79 @@
+-- wrk script of bench/run: one request kind per run, chosen by the arguments after "--":
+--   index                          GET /api/v1/
+--   get  <token> <first> <last>    GET /api/v1/brand/:id, id spread over first..last
+--   list <token>                   GET /api/v1/brand/?limit=10&page=3
+--   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
+-- Counts answers that are not 200 (keeping the status of the last one) and prints one
+-- "RESULT key=value ..." line at the end (latencies in microseconds).
+
+local threads = {}
+local counter = 0
+
+function setup(thread)
+  counter = counter + 1
+  thread:set("thread_number", counter)
+  table.insert(threads, thread)
+end
+
+-- non200 and bad_status are globals: done() reads them from each thread.
+local kind, first, last, sequence, put_headers, static_request
+
+function init(args)
+  kind = args[1] or "index"
+  if args[2] and args[2] ~= "" then
+    wrk.headers["Authorization"] = "Bearer " .. args[2]
+  end
+  -- wrk.format takes the headers given instead of wrk.headers, not in addition.
+  put_headers = { ["Content-Type"] = "application/json" }
+  for name, value in pairs(wrk.headers) do
+    put_headers[name] = value
+  end
+  first = tonumber(args[3] or "1")
+  last = tonumber(args[4] or "1")
+  math.randomseed(os.time() * 1000 + thread_number)
+  non200 = 0
+  bad_status = 0
+  sequence = 0
+  if kind == "index" then
+    static_request = wrk.format("GET", "/api/v1/")
+  elseif kind == "list" then
+    static_request = wrk.format("GET", "/api/v1/brand/?limit=10&page=3")
+  end
+end
+
+function request()
+  if static_request then
+    return static_request
+  end
+  local id = math.random(first, last)
+  if kind == "get" then
+    return wrk.format("GET", "/api/v1/brand/" .. id)
+  end
+  sequence = sequence + 1
+  local body = string.format('{"nama":"Brand %d rev %d-%d"}', id, thread_number, sequence)
+  return wrk.format("PUT", "/api/v1/brand/" .. id, put_headers, body)
+end
+
+function response(status, headers, body)
+  if status ~= 200 then
+    non200 = non200 + 1
+    bad_status = status
+  end
+end
+
+function done(summary, latency, requests)
+  local bad, bad_status = 0, 0
+  for _, t in ipairs(threads) do
+    bad = bad + (t:get("non200") or 0)
+    if (t:get("bad_status") or 0) ~= 0 then
+      bad_status = t:get("bad_status")
+    end
+  end
+  local e = summary.errors
+  io.write(string.format(
+    "RESULT requests=%d duration_us=%d rps=%.1f p50_us=%d p99_us=%d max_us=%d non200=%d " ..
+      "bad_status=%d socket_errors=%d timeouts=%d\n",
+    summary.requests, summary.duration, summary.requests / (summary.duration / 1e6),
+    latency:percentile(50), latency:percentile(99), latency.max, bad, bad_status,
+    e.connect + e.read + e.write, e.timeout))
+end
