@@ -148,11 +148,12 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(req.body());
     request.client_ip = client_ip_;
 
-    // The worker starts the write itself: while a request is being served the session has no
-    // operation pending, so nothing else touches the stream, and the socket's first send happens
-    // right here instead of after a hand-back to an I/O thread. Completions run on the strand.
+    // The answer goes back to the connection's strand: the stream's timers may still run a stale
+    // handler there, so the stream is only ever touched on the strand.
     auto job = [self = shared_from_this(), request = std::move(request)]() mutable {
-      self->Write(self->engine_.Serve(std::move(request)));
+      Response res = self->engine_.Serve(std::move(request));
+      net::post(self->stream_.get_executor(),
+                [self, res = std::move(res)]() mutable { self->Write(std::move(res)); });
     };
     if (!pool_.TrySubmit(std::move(job))) {
       Response busy;
