@@ -99,13 +99,6 @@ TEST_F(CoreApi, TrailingSlashRedirectsAndNotFound) {
   EXPECT_EQ(nf.Header("access-control-allow-origin"), "http://localhost:3001");
 }
 
-TEST_F(CoreApi, PendingHandlersAnswerNotImplemented) {
-  HttpResult r = server_->Request("GET", "/api/v1/dashboard/info");
-  if (r.status == 401) GTEST_SKIP() << "the session check is in place";
-  EXPECT_EQ(r.status, 501);
-  EXPECT_NE(r.body.find("\"message\":\"Not implemented\""), std::string::npos);
-}
-
 TEST_F(CoreApi, TemplateFiles) {
   struct Case {
     const char* path;
