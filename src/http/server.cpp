@@ -148,12 +148,13 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(req.body());
     request.client_ip = client_ip_;
 
-    // The answer goes back to the connection's strand: the stream's timers may still run a stale
-    // handler there, so the stream is only ever touched on the strand.
+    // The worker starts the write itself: while a request is served the session has no operation
+    // pending (the read has completed and its timer was reset on the strand), so nothing else
+    // touches the stream, and the first send happens right here instead of after a hand-back to an
+    // I/O thread. A stale read-timer handler can still run on the strand, but it only reads the
+    // read state, which the write leaves alone. Completions run on the strand.
     auto job = [self = shared_from_this(), request = std::move(request)]() mutable {
-      Response res = self->engine_.Serve(std::move(request));
-      net::post(self->stream_.get_executor(),
-                [self, res = std::move(res)]() mutable { self->Write(std::move(res)); });
+      self->Write(self->engine_.Serve(std::move(request)));
     };
     if (!pool_.TrySubmit(std::move(job))) {
       Response busy;
