@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/settings.hpp"
+#include "http/url.hpp"
 
 namespace kb::controller {
 
@@ -67,41 +68,11 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
   return timegm(&tm);
 }
 
-std::string HtmlEscape(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(ch);
-    }
-  }
-  return out;
-}
-
-std::string UrlEscapePath(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~' || ch == '/') {
-      out.push_back(static_cast<char>(ch));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[ch >> 4]);
-      out.push_back(hex[ch & 15]);
-    }
-  }
-  return out;
-}
-
 void NotFound(http::Context& c) { c.Answer(404, "text/plain; charset=utf-8", "404 page not found"); }
 
 void Redirect(http::Context& c, std::string location) {
   c.SetHeader("Location", location);
-  c.Answer(301, "text/html; charset=utf-8", "<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
+  c.Answer(301, "text/html; charset=utf-8", "<a href=\"" + http::HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
 }
 
 // The resolved form of a path, or the empty path when it does not exist.
@@ -182,7 +153,7 @@ void ListDirectory(http::Context& c, const fs::path& dir, const fs::path& hidden
   if (ec) return c.Answer(500, "text/plain; charset=utf-8", "Error reading directory");
   std::sort(names.begin(), names.end());
   std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
-  for (const auto& n : names) body += "<a href=\"" + HtmlEscape(UrlEscapePath(n)) + "\">" + HtmlEscape(n) + "</a>\n";
+  for (const auto& n : names) body += "<a href=\"" + http::HtmlEscape(http::EscapePath(n)) + "\">" + http::HtmlEscape(n) + "</a>\n";
   body += "</pre>\n";
   c.Answer(200, "text/html; charset=utf-8", std::move(body));
 }
@@ -212,7 +183,7 @@ void ServeTemplate(http::Context& c) {
   if (fs::is_directory(target, ec)) {
     if (!c.Path().ends_with("/")) {
       std::string base = c.Path().substr(c.Path().rfind('/') + 1);
-      return Redirect(c, base + "/");
+      return Redirect(c, http::EscapePath(base) + "/");
     }
     fs::path index = target / "index.html";
     if (fs::is_regular_file(index, ec)) return SendFile(c, index, "text/html; charset=utf-8");

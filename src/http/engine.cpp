@@ -1,5 +1,7 @@
 #include "http/engine.hpp"
 
+#include "http/url.hpp"
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -32,12 +34,13 @@ Response Engine::Serve(Request request) const {
     Response res;
     bool get = request.method == "GET";
     res.status = get ? 301 : 307;
-    std::string location = match.redirect_to;
+    // The decoded path is escaped again, so that no decoded byte (a line break) reaches the header.
+    std::string location = EscapePath(match.redirect_to);
     if (!request.raw_query.empty()) location += "?" + request.raw_query;
     res.headers.push_back({"Location", location});
     if (get) {
       res.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
-      res.body = "<a href=\"" + location + "\">Moved Permanently</a>.\n\n";
+      res.body = "<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n";
     }
     res.written = true;
     return res;

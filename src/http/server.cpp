@@ -170,7 +170,13 @@ class Session : public std::enable_shared_from_this<Session> {
     auto msg = std::make_shared<bhttp::response<bhttp::string_body>>();
     msg->version(version_);
     msg->result(static_cast<unsigned>(res.status));
-    for (auto& h : res.headers) msg->insert(h.name, h.value);
+    for (auto& h : res.headers) {
+      // A value never carries a line break into the answer's head.
+      for (char& ch : h.value) {
+        if (ch == '\r' || ch == '\n') ch = ' ';
+      }
+      msg->insert(h.name, h.value);
+    }
     msg->body() = std::move(res.body);
     msg->keep_alive(keep_alive_);
     msg->prepare_payload();

@@ -85,6 +85,14 @@ TEST_F(CoreApi, TrailingSlashRedirectsAndNotFound) {
   EXPECT_EQ(cors.status, 301);
   EXPECT_FALSE(cors.Has("access-control-allow-origin"));
 
+  // A decoded line break in a redirected path stays escaped in the Location header and its body.
+  HttpResult split = server_->Request("PUT", "/api/v1/user/a%0D%0ASet-Cookie:%20x=1%3Cb%3E/5/", "{}");
+  EXPECT_EQ(split.status, 307);
+  EXPECT_FALSE(split.Has("set-cookie"));
+  EXPECT_EQ(split.Header("location"), "/api/v1/user/a%0D%0ASet-Cookie:%20x=1%3Cb%3E/5");
+  HttpResult tag = server_->Request("GET", "/api/v1/brand?x=%22%3E%3Cscript%3E");
+  EXPECT_EQ(tag.body.find("<script>"), std::string::npos);
+
   for (auto [method, path] : {std::pair{"POST", "/api/v1/settings/"}, {"GET", "/api/v1/roles/general/1"},
                               {"GET", "/nothing"}, {"HEAD", "/api/v1/"}, {"PATCH", "/api/v1/brand/1"}}) {
     HttpResult r = server_->Request(method, path);
