@@ -14,6 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,51 +56,80 @@ static std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-static bool CanConnect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
+namespace {
+
+// Whether the process holds a listening TCP socket on the port: ports picked by one test can be
+// taken by another test's server in between, and a connection alone would then reach the wrong one.
+bool ListensOn(int pid, int port) {
+  std::vector<std::string> inodes;
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) {
+        inodes.push_back("socket:[" + inode + "]");
+      }
+    }
+  }
+  if (inodes.empty()) return false;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code link_ec;
+    std::string target = std::filesystem::read_symlink(fd.path(), link_ec).string();
+    for (const auto& inode : inodes) {
+      if (target == inode) return true;
+    }
+  }
+  return false;
 }
+
+}  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> env_lines, bool write_env, std::vector<std::string> args) {
   char tmpl[] = "/tmp/kbtest-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
-  port_ = FreePort();
   bool has_port = false;
   for (const auto& line : env_lines) has_port = has_port || line.rfind("MAIN_PORT=", 0) == 0;
-  if (!has_port) env_lines.push_back("MAIN_PORT=" + std::to_string(port_));
-  if (write_env) {
-    std::string text;
-    for (const auto& line : env_lines) text += line + "\n";
-    WriteFile(dir_ + "/.env", text);
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-    int out = ::open((dir_ + "/stdout.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open((dir_ + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    std::string binary = KB_SERVER_BINARY;
-    argv.push_back(binary.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  if (!args.empty()) return;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (CanConnect(port_)) return;
-    if (!running()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::vector<std::string> lines = env_lines;
+    port_ = FreePort();
+    if (!has_port) lines.push_back("MAIN_PORT=" + std::to_string(port_));
+    if (write_env) {
+      std::string text;
+      for (const auto& line : lines) text += line + "\n";
+      WriteFile(dir_ + "/.env", text);
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      int out = ::open((dir_ + "/stdout.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open((dir_ + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv;
+      std::string binary = KB_SERVER_BINARY;
+      argv.push_back(binary.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+    if (!args.empty()) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ListensOn(pid_, port_)) return;
+      if (!running()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Another test's server took the port in between: start again on another one.
+    if (has_port || running() || Stderr().find("address already in use") == std::string::npos) return;
   }
 }
 
