@@ -109,9 +109,31 @@ std::string HeaderParam(std::string_view header, std::string_view key) {
 
 }  // namespace
 
+Status ScreenJson(std::string_view json) {
+  int depth = 0;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char ch = json[i];
+    if (ch == '"') {
+      for (++i; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] != '\\') continue;
+        if (json.substr(i + 1, 5) == "u0000") return Fail("invalid JSON body: a string holds a NUL character");
+        ++i;  // the escaped character, which may be a quote
+      }
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > kMaxJsonDepth) {
+        return Fail("invalid JSON body: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      }
+    } else if ((ch == ']' || ch == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return OkStatus();
+}
+
 Status Body::ParseJson(std::string_view json) {
   form_ = false;
   members_.clear();
+  if (Status screened = ScreenJson(json); !screened.ok()) return screened;
   njson doc = njson::parse(json.begin(), json.end(), nullptr, false);
   if (doc.is_discarded()) {
     if (json.find_first_not_of(" \t\r\n") == std::string_view::npos) return Fail("EOF");
@@ -169,34 +191,34 @@ Status Body::Parse(const Context& c) {
       std::string filename = HeaderParam(disposition, "filename");
       if (disposition.find("filename=") != std::string::npos) {
         files_.push_back({name, filename, part_type, std::string(content)});
-      } else if (!name.empty() && Find(name) == nullptr) {
-        BodyValue v;
-        v.kind = BodyValue::Kind::String;
-        v.text = std::string(content);
-        v.from_form = true;
-        members_.emplace_back(name, std::move(v));
+      } else if (!name.empty()) {
+        if (Status st = AddFormValue(name, content); !st.ok()) return st;
       }
       pos = next + 2;
     }
   } else {
-    for (auto& [k, value] : ParseQuery(c.Body())) {
-      if (Find(k) != nullptr) continue;
-      BodyValue v;
-      v.kind = BodyValue::Kind::String;
-      v.text = value;
-      v.from_form = true;
-      members_.emplace_back(k, std::move(v));
+    for (const auto& [k, value] : ParseQuery(c.Body())) {
+      if (Status st = AddFormValue(k, value); !st.ok()) return st;
     }
   }
   // Form binding also sees the query string, after the body's own fields.
   for (const auto& [k, value] : c.QueryPairs()) {
-    if (Find(k) != nullptr) continue;
-    BodyValue v;
-    v.kind = BodyValue::Kind::String;
-    v.text = value;
-    v.from_form = true;
-    members_.emplace_back(k, std::move(v));
+    if (Status st = AddFormValue(k, value); !st.ok()) return st;
   }
+  return OkStatus();
+}
+
+Status Body::AddFormValue(std::string_view name, std::string_view value) {
+  if (Find(name) != nullptr) return OkStatus();  // the first value of a name counts
+  // Form values are bound as text, and a text parameter of the database cannot carry a NUL.
+  if (value.find('\0') != std::string_view::npos) {
+    return Fail("invalid form value: field " + std::string(name) + " holds a NUL character");
+  }
+  BodyValue v;
+  v.kind = BodyValue::Kind::String;
+  v.text = std::string(value);
+  v.from_form = true;
+  members_.emplace_back(std::string(name), std::move(v));
   return OkStatus();
 }
 

@@ -3,7 +3,8 @@
 // multipart forms. A record lists its fields with a static Fields(self, visitor); the JSON key is
 // the field's name, and a form field is looked up under the same name. Unknown keys are ignored,
 // null and absent values leave a field as it is, and a value of the wrong type fails the binding
-// with a text that names the field. Non-finite numbers are refused.
+// with a text that names the field. Non-finite numbers are refused. A body nested deeper than
+// kMaxJsonDepth, or holding a NUL character in a JSON string or a form value, is refused whole.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,15 @@
 #include "utils/result.hpp"
 
 namespace kb::http {
+
+// Levels of arrays and objects a JSON body may nest, far above any body of this API. Deeper text is
+// refused before it is parsed, so that nothing walks it recursively.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Screens raw JSON text before parsing: fails when arrays and objects nest deeper than kMaxJsonDepth
+// (brackets inside strings do not count) or a string holds the escape of a NUL character, which
+// a text parameter of the database cannot carry. Malformed text passes, for the parser to refuse.
+Status ScreenJson(std::string_view json);
 
 struct BodyValue {
   enum class Kind { Null, Bool, Number, String, Object, Array };
@@ -52,6 +62,9 @@ class Body {
   static Result<std::vector<BodyValue>> ArrayItems(const BodyValue& value);
 
  private:
+  // Adds a form field unless the name already has a value; a value holding a NUL fails.
+  Status AddFormValue(std::string_view name, std::string_view value);
+
   std::vector<std::pair<std::string, BodyValue>> members_;
   std::vector<FormFile> files_;
   bool form_ = false;
