@@ -29,6 +29,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// File names reach the file system as C strings: a NUL would cut the name short (serving "a.css" for
+// "a.css\0.html"), and no file of the template folder has a control byte in its name.
+bool HasControlByte(std::string_view path) {
+  return std::any_of(path.begin(), path.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 bool HasDotDotSegment(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
@@ -168,6 +177,7 @@ void ServeTemplate(http::Context& c) {
   if (HasDotDotSegment(c.Path()) || HasDotDotSegment(filepath)) {
     return c.Answer(400, "text/plain; charset=utf-8", "invalid URL path");
   }
+  if (HasControlByte(filepath)) return NotFound(c);
   fs::path root = Resolve(fs::path(".") / common::Path_public / "template");
   std::string relative(filepath);
   while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);

@@ -124,6 +124,12 @@ TEST_F(CoreApi, TemplateFiles) {
       {"/api/v1/public/template/docs/%2e%2e/%2e%2e/%2e%2e/secret.css", 400, nullptr, "invalid URL path"},
       {"/api/v1/public/template/sa.json", 404, nullptr, "404 page not found"},
       {"/api/v1/public/template/missing.css", 404, nullptr, "404 page not found"},
+      // A control byte in the decoded name opens nothing (a NUL would cut the name to style.css).
+      {"/api/v1/public/template/style.css%00.html", 404, nullptr, "404 page not found"},
+      {"/api/v1/public/template/style.css%00", 404, nullptr, "404 page not found"},
+      {"/api/v1/public/template/docs%00/readme.txt", 404, nullptr, "404 page not found"},
+      {"/api/v1/public/template/style%01.css", 404, nullptr, "404 page not found"},
+      {"/api/v1/public/template/style.css%7f", 404, nullptr, "404 page not found"},
   };
   for (const auto& c : cases) {
     HttpResult r = server_->Request("GET", c.path);
