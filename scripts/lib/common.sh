@@ -8,7 +8,7 @@ export KB_ROOT
 # Debian 12 packages needed to build, test, run and benchmark the project.
 KB_PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config
-  libboost-dev libsoci-dev libpq-dev libmariadb-dev nlohmann-json3-dev
+  libboost-dev libpq-dev libmariadb-dev nlohmann-json3-dev
   libssl-dev libcrypt-dev libcurl4-openssl-dev libxlsxwriter-dev apache2-utils
   libhowardhinnant-date-dev libgtest-dev libgmock-dev
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
