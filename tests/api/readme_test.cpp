@@ -24,12 +24,12 @@ const std::string kReadmeServer = "http://127.0.0.1:2222/";
 const std::string kDevPassword = "kiravbooks-dev";
 
 // Runs before the block: an HTTP failure fails the request (and with it the script), and every
-// answer body is kept in answers.log, one a line.
+// answer body is kept in answers.log, one a line. No .curlrc or proxy of the machine applies.
 const std::string kPrelude = R"(set -euo pipefail
 shopt -s inherit_errexit
 curl() {
   local rc=0
-  command curl --fail-with-body "$@" | tee -a answers.log || rc=$?
+  command curl -q --noproxy '*' --fail-with-body "$@" | tee -a answers.log || rc=$?
   echo >>answers.log
   return "$rc"
 }
