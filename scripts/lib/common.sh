@@ -5,15 +5,20 @@
 KB_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export KB_ROOT
 
-# Debian 12 packages needed to build, test, run and benchmark the project.
-KB_PACKAGES=(
+# Debian 12 packages needed to build and serve the project (scripts/serve,
+# `scripts/build release`).
+KB_SERVE_PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config
-  libboost-dev libsoci-dev libpq-dev libmariadb-dev nlohmann-json3-dev
+  libboost-dev libpq-dev libmariadb-dev nlohmann-json3-dev
   libssl-dev libcrypt-dev libcurl4-openssl-dev libxlsxwriter-dev apache2-utils
-  libhowardhinnant-date-dev libgtest-dev libgmock-dev
-  postgresql-15 postgresql-client-15 mariadb-server mariadb-client
-  curl wrk tzdata
+  libhowardhinnant-date-dev postgresql-15 postgresql-client-15 tzdata
 )
+# What the tests and the benchmark need on top: GoogleTest, MariaDB, curl and
+# jq (the README's example requests are run as a test), wrk.
+KB_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev mariadb-server mariadb-client curl jq wrk
+)
+KB_PACKAGES=("${KB_SERVE_PACKAGES[@]}" "${KB_TEST_PACKAGES[@]}")
 
 kb_say() { printf '==> %s\n' "$*"; }
 kb_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -40,9 +45,11 @@ kb_missing_packages() {
   done
 }
 
-# kb_install_deps: installs the project's packages (KB_PACKAGES) that are
-# missing; does nothing when all are installed.
+# kb_install_deps: installs the project's packages (KB_PACKAGES: building,
+# serving, testing and benchmarking) that are missing; does nothing when all
+# are installed. kb_install_serve_deps: the same for building and serving only.
 kb_install_deps() { kb_install_packages "${KB_PACKAGES[@]}"; }
+kb_install_serve_deps() { kb_install_packages "${KB_SERVE_PACKAGES[@]}"; }
 
 # kb_install_packages <package...>: installs the missing ones among the given
 # packages. Services that they ship (PostgreSQL, MariaDB) are not started.
