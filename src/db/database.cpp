@@ -205,6 +205,16 @@ void Database::Release(std::unique_ptr<Connection> conn) {
   freed_.notify_one();
 }
 
+void Database::DropIdle() {
+  std::vector<std::unique_ptr<Connection>> closing;
+  {
+    std::lock_guard lock(mutex_);
+    closing.swap(idle_);
+    open_ -= static_cast<int>(closing.size());
+  }
+  freed_.notify_all();
+}
+
 void Database::Discard() {
   {
     std::lock_guard lock(mutex_);
@@ -223,7 +233,10 @@ ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> pa
       return out;
     } catch (const Error& e) {
       Release(std::move(conn));
-      if (attempt == 0 && Retryable(e)) continue;
+      if (attempt == 0 && Retryable(e)) {
+        DropIdle();
+        continue;
+      }
       throw;
     }
   }
@@ -240,13 +253,24 @@ int64_t Database::Insert(std::string_view sql, std::span<const Param> params) {
 std::unique_ptr<Tx> Database::Begin() {
   std::unique_ptr<Connection> conn;
   std::string error;
-  try {
-    conn = Acquire();
-    ResultSet ignored;
-    RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false, ignored);
-  } catch (const Error& e) {
-    error = e.what();
-    if (conn) Release(std::move(conn));
+  // Nothing has run yet when BEGIN fails, so a dead pooled connection is replaced once.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      conn = Acquire();
+      ResultSet ignored;
+      RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false,
+                ignored);
+      error.clear();
+      break;
+    } catch (const Error& e) {
+      error = e.what();
+      if (conn) Release(std::move(conn));
+      if (attempt == 0 && Retryable(e)) {
+        DropIdle();
+        continue;
+      }
+      break;
+    }
   }
   return std::make_unique<Tx>(*this, std::move(conn), std::move(error));
 }

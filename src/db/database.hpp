@@ -65,6 +65,9 @@ class Error : public std::runtime_error {
  public:
   Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
   ErrorKind kind() const { return kind_; }
+  // The database could not be reached or did not answer in time (as opposed to a refused
+  // statement): the request may succeed later, unchanged.
+  bool unavailable() const { return kind_ == ErrorKind::Connection || kind_ == ErrorKind::Timeout; }
 
  private:
   ErrorKind kind_;
@@ -198,6 +201,9 @@ class Database : public Executor {
 
  private:
   std::unique_ptr<Connection> Open();
+  // Closes every idle connection: after one of them found the server gone (a restart), the others
+  // opened before are dead too.
+  void DropIdle();
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
 
   ConnectConfig config_;

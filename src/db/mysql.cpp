@@ -29,6 +29,9 @@ ErrorKind KindOf(unsigned code) {
     case CR_SERVER_LOST:
     case CR_CONNECTION_ERROR:
     case CR_CONN_HOST_ERROR:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+    case ER_CON_COUNT_ERROR:
       return ErrorKind::Connection;
     case 1969:  // statement time-out (MariaDB)
     case 3024:  // statement time-out (MySQL)
