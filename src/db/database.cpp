@@ -52,6 +52,12 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
 
 }  // namespace
 
+void CheckStorable(const json::Time& t) {
+  if (!json::Storable(t)) {
+    throw Error(ErrorKind::Other, "date-time at unix second " + std::to_string(t.unix_seconds) + " cannot be stored");
+  }
+}
+
 std::string DoubleText(double v) {
   char buf[64];
   auto [end, err] = std::to_chars(buf, buf + sizeof buf, v);
@@ -130,7 +136,18 @@ bool Row::Bool(size_t col) const {
 
 std::optional<json::Time> Row::Time(size_t col) const {
   if (IsNull(col)) return std::nullopt;
-  return json::ParseTimestamp(Text(col));
+  auto t = json::ParseTimestamp(Text(col));
+  if (!t) {
+    std::string message = "unreadable date-time \"" + std::string(Text(col)) + "\" in column " + std::to_string(col + 1);
+    std::string line = "[db] " + message + "\n";
+    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    throw Error(ErrorKind::Other, message);
+  }
+  // An offset with seconds (a zone's mean solar time of old dates) has no RFC 3339 form, and an
+  // answer would name another instant: such a time is shown in UTC.
+  if (t->offset_seconds % 60 != 0) t->offset_seconds = 0;
+  return t;
 }
 
 std::optional<int64_t> Row::OptInt(size_t col) const {

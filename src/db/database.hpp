@@ -89,6 +89,8 @@ class Row {
   int64_t Int(size_t col) const;            // 0 for NULL
   double Double(size_t col) const;          // 0 for NULL
   bool Bool(size_t col) const;              // false for NULL
+  // nullopt for NULL; a value that is no readable date-time throws Error (and is logged), so that
+  // no reader takes another instant in its place.
   std::optional<json::Time> Time(size_t col) const;
   std::optional<int64_t> OptInt(size_t col) const;
   std::optional<std::string> OptText(size_t col) const;
@@ -240,6 +242,10 @@ class Tx : public Executor {
 // Connection factories of the two dialects.
 std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config);
 std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config);
+
+// Refuses (throws Error) a date-time parameter outside json::Storable: it would be stored as an
+// instant that cannot be read back. Requests are refused before; this keeps any other path honest.
+void CheckStorable(const json::Time& t);
 
 // Text forms shared by the dialects and the statement log.
 std::string DoubleText(double v);

@@ -121,7 +121,10 @@ class MySqlConnection : public Connection {
         case Param::Kind::Int: out += std::to_string(p.i); break;
         case Param::Kind::Double: out += DoubleText(p.d); break;
         case Param::Kind::Bool: out += p.b ? "1" : "0"; break;
-        case Param::Kind::Time: AppendQuoted(out, DateTimeText(p.t)); break;
+        case Param::Kind::Time:
+          CheckStorable(p.t);
+          AppendQuoted(out, DateTimeText(p.t));
+          break;
         case Param::Kind::Text: AppendQuoted(out, p.s); break;
       }
     }

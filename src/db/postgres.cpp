@@ -67,7 +67,10 @@ class PgConnection : public Connection {
         case Param::Kind::Int: storage[i] = std::to_string(p.i); break;
         case Param::Kind::Double: storage[i] = DoubleText(p.d); break;
         case Param::Kind::Bool: storage[i] = p.b ? "true" : "false"; break;
-        case Param::Kind::Time: storage[i] = json::FormatRfc3339(p.t); break;
+        case Param::Kind::Time:
+          CheckStorable(p.t);
+          storage[i] = json::FormatRfc3339(p.t);
+          break;
         case Param::Kind::Text: storage[i] = p.s; break;
       }
       values[i] = storage[i].c_str();

@@ -368,6 +368,24 @@ TEST(JsonWriterTime, ParseTimestampRejectsMalformed) {
   EXPECT_FALSE(ParseTimestamp(std::string_view("2026-12-16 15:04:05\0", 20)).has_value());
 }
 
+TEST(JsonWriterTime, StorableMeansYears1To9999InUtcAndAtPlus7) {
+  struct Case {
+    const char* text;
+    bool storable;
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", true},         {"0000-12-31T23:59:59.999999999Z", false},
+      {"0001-01-01T06:59:59+07:00", false},  // year 1 at +07:00, year 0 in UTC
+      {"9999-12-31T16:59:59.999999999Z", true}, {"9999-12-31T17:00:00Z", false},
+      {"9999-12-31T23:59:59+07:00", true},   {"9999-12-31T23:59:59Z", false},
+      {"2024-05-01T10:00:00+07:00", true},
+  };
+  for (const auto& c : cases) {
+    const auto t = ParseTimestamp(c.text);
+    ASSERT_TRUE(t.has_value()) << c.text;
+    EXPECT_EQ(kb::json::Storable(*t), c.storable) << c.text;
+  }
+}
+
 TEST(JsonWriterTime, TimeFromUnixCarriesNanos) {
   const Time a = kb::json::TimeFromUnix(10, 1500000000, 60);
   EXPECT_EQ(a.unix_seconds, 11);
