@@ -579,6 +579,18 @@ std::optional<Time> ParseTimestamp(std::string_view s) {
   return Time{local - offset, nanos, offset};
 }
 
+std::optional<Time> ParseRfc3339(std::string_view s) {
+  // The layout ParseTimestamp does not insist on: 'T' between date and time, and a zone that is Z
+  // or exactly +hh:mm / -hh:mm. ParseTimestamp then checks every field.
+  if (s.size() < 20 || (s[10] != 'T' && s[10] != 't')) return std::nullopt;
+  const char last = s.back();
+  if (last != 'Z' && last != 'z') {
+    const std::size_t zone = s.size() - 6;
+    if ((s[zone] != '+' && s[zone] != '-') || s[zone + 3] != ':' || zone < 19) return std::nullopt;
+  }
+  return ParseTimestamp(s);
+}
+
 bool Storable(const Time& t) {
   return t.unix_seconds >= kFirstStorableUnixSeconds && t.unix_seconds < kEndStorableUnixSeconds;
 }

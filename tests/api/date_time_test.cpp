@@ -1,6 +1,7 @@
 // Date-times written and read back over HTTP on both databases. PostgreSQL sessions show times at
 // +07:00 and MySQL stores UTC, so a value must be refused when written unless both can carry it;
-// and a stored value that cannot be read fails its request instead of answering another instant.
+// a stored value that cannot be read fails its request instead of answering another instant; and
+// the stock count's date takes RFC 3339 with a zone only.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,6 +113,57 @@ TEST_P(DateTimes, AStoredDateTimeThatCannotBeReadFailsTheRequest) {
     EXPECT_TRUE(r.data().is_null() || r.data().empty()) << r.body;
   }
   EXPECT_NE(app_->server().Stderr().find("unreadable date-time"), std::string::npos);
+}
+
+TEST_P(DateTimes, StockCountDatesTakeRfc3339WithAZone) {
+  const int64_t product = Product();
+  struct Case {
+    const char* text;
+    int64_t unix_seconds;  // INT64_MIN: refused
+    const char* reason;
+  } cases[] = {
+      {"2024-05-01 10:00:00", INT64_MIN, "invalid time"},
+      {"2024-05-01T10:00:00", INT64_MIN, "invalid time"},
+      {"2024-05-01 10:00:00+07:00", INT64_MIN, "invalid time"},
+      {"2024-05-01T10:00:00+07", INT64_MIN, "invalid time"},
+      {"2024-05-01T10:00:00+0700", INT64_MIN, "invalid time"},
+      {"9999-12-31T23:59:59Z", INT64_MIN, "time out of range"},
+      {"2024-05-01T10:00:00+07:00", 1714532400, nullptr},
+      {"2024-05-01T10:00:00.25Z", 1714557600, nullptr},
+      {"9999-12-31T23:59:59+07:00", 253402275599, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int64_t before = Rows("stok_opname");
+    auto r = Count(product, c.text);
+    if (c.unix_seconds == INT64_MIN) {
+      EXPECT_EQ(r.status, 400) << r.body;
+      EXPECT_EQ(r.message(), "parsing time \"" + std::string(c.text) + "\" for field StokOpnameTables.date: " + c.reason);
+      EXPECT_EQ(Rows("stok_opname"), before);
+      continue;
+    }
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(UnixOf(r.data()["date"]), c.unix_seconds) << r.body;
+    const int64_t id = r.data()["id"];
+    EXPECT_EQ(db().Query("SELECT date FROM stok_opname WHERE id = ?", {id}).row(0).Time(0)->unix_seconds,
+              c.unix_seconds);
+    auto read = app_->Call("GET", "/api/v1/stok_opname/" + std::to_string(id), owner_.token);
+    EXPECT_EQ(UnixOf(read.data()["date"]), c.unix_seconds) << read.body;
+  }
+
+  // A form body follows the same rule, and so does the update (with its own failure text).
+  auto form = app_->CallRaw("POST", "/api/v1/stok_opname/", owner_.token,
+                            "comp_id=" + std::to_string(comp_) + "&prd_id=" + std::to_string(product) +
+                                "&date=2024-05-01+10%3A00%3A00",
+                            "application/x-www-form-urlencoded");
+  EXPECT_EQ(form.message(), "parsing time \"2024-05-01 10:00:00\" for field StokOpnameTables.date: invalid time");
+  const int64_t stored = db().Query("SELECT max(id) FROM stok_opname").row(0).Int(0);
+  auto update = app_->Call("PUT", "/api/v1/stok_opname/" + std::to_string(stored), owner_.token,
+                           {{"prd_id", product}, {"jumlah_dihitung", 1}, {"date", "2024-06-01T10:00:00"}});
+  EXPECT_EQ(update.message(), "Invalid format");
+  EXPECT_EQ(Rows("stok_opname"), 3);
+  EXPECT_EQ(db().Query("SELECT date FROM stok_opname WHERE id = ?", {stored}).row(0).Time(0)->unix_seconds,
+            253402275599);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, DateTimes, ::testing::Values(Backend::Postgres, Backend::MySql),
