@@ -65,17 +65,13 @@ Result<const Caller*> CurrentCaller(http::Context& c) {
   if (const Caller* cached = c.Cached<Caller>()) return Ok(cached);
   auto user = GetUserIdByJWT(c);
   if (!user.ok()) return Fail<const Caller*>(kNotAuthorized);
-  try {
-    auto rows = model::Model.Main().Query(
-        std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login l") + kMembershipJoins +
-            " WHERE l.id = ? AND l.deleted_at IS NULL ORDER BY cu.id",
-        {*user.value});
-    auto caller = CallerFromRows(*user.value, rows);
-    if (!caller) return Fail<const Caller*>(kNotAuthorized);
-    return Ok(static_cast<const Caller*>(c.Cache(std::move(caller))));
-  } catch (const db::Error&) {
-    return Fail<const Caller*>(kNotAuthorized);
-  }
+  auto rows = model::Model.Main().Query(
+      std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login l") + kMembershipJoins +
+          " WHERE l.id = ? AND l.deleted_at IS NULL ORDER BY cu.id",
+      {*user.value});
+  auto caller = CallerFromRows(*user.value, rows);
+  if (!caller) return Fail<const Caller*>(kNotAuthorized);
+  return Ok(static_cast<const Caller*>(c.Cache(std::move(caller))));
 }
 
 std::string CompanyScope(const Caller& caller, std::string_view column, std::vector<db::Param>& params) {

@@ -43,8 +43,9 @@ struct Caller {
 };
 
 // The caller of this request (token, then account and memberships from the database, once per
-// request). Fails with kNotAuthorized when the token names no usable account; database failures
-// give kNotAuthorized too, and a process without a database throws db::NoDatabase.
+// request). Fails with kNotAuthorized when the token names no usable account. A database failure
+// is no refusal: it throws db::Error (an unreachable database answers 503 through the recovery
+// middleware), and a process without a database throws db::NoDatabase.
 Result<const Caller*> CurrentCaller(http::Context& c);
 
 // The session check in one statement: whether the token's login-session row exists, and with it the

@@ -52,6 +52,12 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
 
 }  // namespace
 
+void CheckStorable(const json::Time& t) {
+  if (!json::Storable(t)) {
+    throw Error(ErrorKind::Other, "date-time at unix second " + std::to_string(t.unix_seconds) + " cannot be stored");
+  }
+}
+
 std::string DoubleText(double v) {
   char buf[64];
   auto [end, err] = std::to_chars(buf, buf + sizeof buf, v);
@@ -130,7 +136,18 @@ bool Row::Bool(size_t col) const {
 
 std::optional<json::Time> Row::Time(size_t col) const {
   if (IsNull(col)) return std::nullopt;
-  return json::ParseTimestamp(Text(col));
+  auto t = json::ParseTimestamp(Text(col));
+  if (!t) {
+    std::string message = "unreadable date-time \"" + std::string(Text(col)) + "\" in column " + std::to_string(col + 1);
+    std::string line = "[db] " + message + "\n";
+    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    throw Error(ErrorKind::Other, message);
+  }
+  // An offset with seconds (a zone's mean solar time of old dates) has no RFC 3339 form, and an
+  // answer would name another instant: such a time is shown in UTC.
+  if (t->offset_seconds % 60 != 0) t->offset_seconds = 0;
+  return t;
 }
 
 std::optional<int64_t> Row::OptInt(size_t col) const {
@@ -205,6 +222,16 @@ void Database::Release(std::unique_ptr<Connection> conn) {
   freed_.notify_one();
 }
 
+void Database::DropIdle() {
+  std::vector<std::unique_ptr<Connection>> closing;
+  {
+    std::lock_guard lock(mutex_);
+    closing.swap(idle_);
+    open_ -= static_cast<int>(closing.size());
+  }
+  freed_.notify_all();
+}
+
 void Database::Discard() {
   {
     std::lock_guard lock(mutex_);
@@ -223,7 +250,10 @@ ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> pa
       return out;
     } catch (const Error& e) {
       Release(std::move(conn));
-      if (attempt == 0 && Retryable(e)) continue;
+      if (attempt == 0 && Retryable(e)) {
+        DropIdle();
+        continue;
+      }
       throw;
     }
   }
@@ -240,13 +270,24 @@ int64_t Database::Insert(std::string_view sql, std::span<const Param> params) {
 std::unique_ptr<Tx> Database::Begin() {
   std::unique_ptr<Connection> conn;
   std::string error;
-  try {
-    conn = Acquire();
-    ResultSet ignored;
-    RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false, ignored);
-  } catch (const Error& e) {
-    error = e.what();
-    if (conn) Release(std::move(conn));
+  // Nothing has run yet when BEGIN fails, so a dead pooled connection is replaced once.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      conn = Acquire();
+      ResultSet ignored;
+      RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false,
+                ignored);
+      error.clear();
+      break;
+    } catch (const Error& e) {
+      error = e.what();
+      if (conn) Release(std::move(conn));
+      if (attempt == 0 && Retryable(e)) {
+        DropIdle();
+        continue;
+      }
+      break;
+    }
   }
   return std::make_unique<Tx>(*this, std::move(conn), std::move(error));
 }

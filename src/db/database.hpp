@@ -65,6 +65,9 @@ class Error : public std::runtime_error {
  public:
   Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
   ErrorKind kind() const { return kind_; }
+  // The database could not be reached or did not answer in time (as opposed to a refused
+  // statement): the request may succeed later, unchanged.
+  bool unavailable() const { return kind_ == ErrorKind::Connection || kind_ == ErrorKind::Timeout; }
 
  private:
   ErrorKind kind_;
@@ -86,6 +89,8 @@ class Row {
   int64_t Int(size_t col) const;            // 0 for NULL
   double Double(size_t col) const;          // 0 for NULL
   bool Bool(size_t col) const;              // false for NULL
+  // nullopt for NULL; a value that is no readable date-time throws Error (and is logged), so that
+  // no reader takes another instant in its place.
   std::optional<json::Time> Time(size_t col) const;
   std::optional<int64_t> OptInt(size_t col) const;
   std::optional<std::string> OptText(size_t col) const;
@@ -198,6 +203,9 @@ class Database : public Executor {
 
  private:
   std::unique_ptr<Connection> Open();
+  // Closes every idle connection: after one of them found the server gone (a restart), the others
+  // opened before are dead too.
+  void DropIdle();
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
 
   ConnectConfig config_;
@@ -234,6 +242,10 @@ class Tx : public Executor {
 // Connection factories of the two dialects.
 std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config);
 std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config);
+
+// Refuses (throws Error) a date-time parameter outside json::Storable: it would be stored as an
+// instant that cannot be read back. Requests are refused before; this keeps any other path honest.
+void CheckStorable(const json::Time& t);
 
 // Text forms shared by the dialects and the statement log.
 std::string DoubleText(double v);

@@ -29,6 +29,9 @@ ErrorKind KindOf(unsigned code) {
     case CR_SERVER_LOST:
     case CR_CONNECTION_ERROR:
     case CR_CONN_HOST_ERROR:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+    case ER_CON_COUNT_ERROR:
       return ErrorKind::Connection;
     case 1969:  // statement time-out (MariaDB)
     case 3024:  // statement time-out (MySQL)
@@ -118,7 +121,10 @@ class MySqlConnection : public Connection {
         case Param::Kind::Int: out += std::to_string(p.i); break;
         case Param::Kind::Double: out += DoubleText(p.d); break;
         case Param::Kind::Bool: out += p.b ? "1" : "0"; break;
-        case Param::Kind::Time: AppendQuoted(out, DateTimeText(p.t)); break;
+        case Param::Kind::Time:
+          CheckStorable(p.t);
+          AppendQuoted(out, DateTimeText(p.t));
+          break;
         case Param::Kind::Text: AppendQuoted(out, p.s); break;
       }
     }

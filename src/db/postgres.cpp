@@ -41,7 +41,8 @@ ErrorKind KindOf(PGconn* conn, const PGresult* res) {
   if (s == "23505") return ErrorKind::Duplicate;
   if (s == "23503") return ErrorKind::ForeignKey;
   if (s == "57014") return ErrorKind::Timeout;
-  if (s.substr(0, 2) == "08") return ErrorKind::Connection;
+  // Connection exceptions, a server shutting down or starting up, too many connections.
+  if (s.substr(0, 2) == "08" || s.substr(0, 3) == "57P" || s == "53300") return ErrorKind::Connection;
   return ErrorKind::Other;
 }
 
@@ -66,7 +67,10 @@ class PgConnection : public Connection {
         case Param::Kind::Int: storage[i] = std::to_string(p.i); break;
         case Param::Kind::Double: storage[i] = DoubleText(p.d); break;
         case Param::Kind::Bool: storage[i] = p.b ? "true" : "false"; break;
-        case Param::Kind::Time: storage[i] = json::FormatRfc3339(p.t); break;
+        case Param::Kind::Time:
+          CheckStorable(p.t);
+          storage[i] = json::FormatRfc3339(p.t);
+          break;
         case Param::Kind::Text: storage[i] = p.s; break;
       }
       values[i] = storage[i].c_str();

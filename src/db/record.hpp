@@ -42,7 +42,10 @@ void ReadValue(const Row& row, size_t col, T& out) {
   } else if constexpr (std::is_floating_point_v<T>) {
     out = static_cast<T>(row.Double(col));
   } else if constexpr (std::is_same_v<T, json::Time>) {
-    out = row.Time(col).value_or(json::Time{});
+    // A NULL is no instant: read it into an optional field; never into the epoch.
+    auto t = row.Time(col);
+    if (!t) throw Error(ErrorKind::Other, "NULL date-time in column " + std::to_string(col + 1));
+    out = *t;
   } else {
     static_assert(sizeof(T) == 0, "unsupported record field type");
   }

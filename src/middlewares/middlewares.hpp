@@ -1,6 +1,7 @@
 #pragma once
 // Global middleware (request log, panic recovery, cross-origin rules) and the two token checks.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/context.hpp"
@@ -12,15 +13,21 @@ namespace kb::middlewares {
 void RequestLogger(http::Context& c);
 
 // An exception escaping a later middleware or handler is written to standard error and answers
-// 500 with an empty body; headers set before stay.
+// 500 with an empty body; headers set before stay. A database that cannot be reached answers
+// DatabaseUnavailable instead.
 void Recovery(http::Context& c);
+
+// 503 with the error envelope, message "database unavailable": the request may be sent again
+// unchanged, and a client keeps its token. The cause goes to the request's log line.
+void DatabaseUnavailable(http::Context& c, std::string_view cause);
 
 // Builds the list of allowed browser origins; called once at start-up before serving.
 void InitAllowedOrigins(const std::string& web_host);
 const std::vector<std::string>& AllowedOrigins();
 void CORSMiddleware(http::Context& c);
 
-// The session check: the bearer token must verify and its login-session row must exist.
+// The session check: the bearer token must verify and its login-session row must exist (401
+// otherwise); a database that cannot be asked answers DatabaseUnavailable.
 http::HandlerFunc CheckTokenAuthMiddleware();
 // The token-only check: the bearer token must verify.
 http::HandlerFunc TokenAuthMiddleware();

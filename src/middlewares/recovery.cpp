@@ -1,9 +1,19 @@
 #include <exception>
 #include <iostream>
 
+#include "db/database.hpp"
 #include "middlewares/middlewares.hpp"
+#include "responses/responses.hpp"
 
 namespace kb::middlewares {
+
+void DatabaseUnavailable(http::Context& c, std::string_view cause) {
+  c.Note("database unavailable: " + std::string(cause));
+  json::Writer w;
+  responses::WriteEnvelope(w, 503, "Error", "database unavailable", false, nullptr, nullptr);
+  responses::AnswerEnvelope(c, 503, w);
+  c.Abort();
+}
 
 namespace {
 void Recover(http::Context& c, const char* what) {
@@ -18,6 +28,9 @@ void Recover(http::Context& c, const char* what) {
 void Recovery(http::Context& c) {
   try {
     c.Next();
+  } catch (const db::Error& e) {
+    if (e.unavailable()) return DatabaseUnavailable(c, e.what());
+    Recover(c, e.what());
   } catch (const std::exception& e) {
     Recover(c, e.what());
   } catch (...) {

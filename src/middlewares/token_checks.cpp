@@ -15,8 +15,9 @@ void Refuse(http::Context& c) {
   c.Abort();
 }
 
-// The token must verify and its login-session row must exist. Every failure, a database failure
-// during the look-up included, gives the same refusal; a process without a database answers 500.
+// The token must verify and its login-session row must exist; anything else is refused. A
+// look-up that cannot reach the database says so instead (the session may well be live), and
+// another database failure answers 500 like a process without a database.
 void SessionCheck(http::Context& c) {
   auto details = auth::ExtractTokenAuth(c);
   if (!details.ok()) return Refuse(c);
@@ -24,8 +25,9 @@ void SessionCheck(http::Context& c) {
   try {
     auto found = auth::LoadSessionAndCaller(c, *details.value);
     if (!found.ok() || !*found.value) return Refuse(c);
-  } catch (const db::Error&) {
-    Refuse(c);
+  } catch (const db::Error& e) {
+    if (!e.unavailable()) throw;
+    DatabaseUnavailable(c, e.what());
   }
 }
 

@@ -70,14 +70,17 @@ std::string ProdukScopeCondition(const ProdukScope& scope, std::string_view colu
 }
 
 std::optional<json::Time> ParseDateTimeText(std::string_view text) {
-  // Exactly "dddd-dd-dd dd:dd:dd"; ParseTimestamp then checks the ranges (a text without a zone is UTC).
+  // Exactly "dddd-dd-dd dd:dd:dd"; ParseTimestamp then checks the ranges (a text without a zone is UTC),
+  // and the instant must be one every store can hold.
   static constexpr std::string_view kLayout = "0000-00-00 00:00:00";
   if (text.size() != kLayout.size()) return std::nullopt;
   for (size_t i = 0; i < text.size(); ++i) {
     bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
     if (kLayout[i] == '0' ? !digit : text[i] != kLayout[i]) return std::nullopt;
   }
-  return json::ParseTimestamp(text);
+  auto t = json::ParseTimestamp(text);
+  if (!t || !json::Storable(*t)) return std::nullopt;
+  return t;
 }
 
 bool ProdukInScope(db::Executor& ex, int64_t produk_id, const ProdukScope& scope) {

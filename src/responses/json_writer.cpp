@@ -225,6 +225,10 @@ constexpr int64_t kSecondsPerDay = 86400;
 // 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z.
 constexpr int64_t kMinUnixSeconds = -62167219200;
 constexpr int64_t kEndUnixSeconds = 253402300800;
+// 0001-01-01T00:00:00Z and 10000-01-01T00:00:00+07:00: the instants every store and zone carries.
+constexpr int64_t kFirstStorableUnixSeconds = -62135596800;
+constexpr int64_t kEndStorableUnixSeconds = kEndUnixSeconds - 7 * 3600;
+static_assert(kFirstStorableUnixSeconds == kMinUnixSeconds + 366 * 86400);  // year 0 is a leap year
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -573,6 +577,22 @@ std::optional<Time> ParseTimestamp(std::string_view s) {
   const int64_t local = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay +
                         hour * 3600 + minute * 60 + second;
   return Time{local - offset, nanos, offset};
+}
+
+std::optional<Time> ParseRfc3339(std::string_view s) {
+  // The layout ParseTimestamp does not insist on: 'T' between date and time, and a zone that is Z
+  // or exactly +hh:mm / -hh:mm. ParseTimestamp then checks every field.
+  if (s.size() < 20 || (s[10] != 'T' && s[10] != 't')) return std::nullopt;
+  const char last = s.back();
+  if (last != 'Z' && last != 'z') {
+    const std::size_t zone = s.size() - 6;
+    if ((s[zone] != '+' && s[zone] != '-') || s[zone + 3] != ':' || zone < 19) return std::nullopt;
+  }
+  return ParseTimestamp(s);
+}
+
+bool Storable(const Time& t) {
+  return t.unix_seconds >= kFirstStorableUnixSeconds && t.unix_seconds < kEndStorableUnixSeconds;
 }
 
 Time TimeFromUnix(int64_t secs, int32_t nanos, int32_t offset_seconds) {

@@ -100,6 +100,18 @@ std::string FormatRfc3339(const Time& t);
 // digits are truncated. Anything else, or an out-of-range field, gives nullopt.
 std::optional<Time> ParseTimestamp(std::string_view text);
 
+// Reads an RFC 3339 date-time as requests carry it: 2026-12-16T15:04:05[.fraction] followed by Z
+// or +hh:mm / -hh:mm ('T' and 'Z' in either case). A space for the 'T', a missing zone or any other
+// zone form gives nullopt, as do out-of-range fields.
+std::optional<Time> ParseRfc3339(std::string_view text);
+
+// Whether the instant can be stored and read back by every database and session zone of the
+// server: its year is within 0001..9999 both in UTC (MySQL stores UTC) and at +07:00 (the
+// PostgreSQL sessions' zone), i.e. from 0001-01-01T00:00:00Z up to, not including,
+// 10000-01-01T00:00:00+07:00. Anything written must pass; a value past it would read back as a
+// year that no answer can carry.
+bool Storable(const Time& t);
+
 // nanos outside [0, 1e9) is carried into the seconds.
 Time TimeFromUnix(int64_t secs, int32_t nanos, int32_t offset_seconds = 0);
 Time NowUtc();

@@ -440,8 +440,9 @@ TEST_P(Company, ImageUploadChecksSizeExtensionAndContent) {
   } cases[] = {
       {largest + "x", "logo.png", size_message},
       {largest + "x", "logo.gif", size_message},
-      {"plain text, not an image", "logo.png", ext_message},
-      {kJpeg, "logo.png", ext_message},
+      {"plain text, not an image", "logo.png", "file content is not a PNG image"},
+      {kJpeg, "logo.png", "file content is not a PNG image"},
+      {kPng, "logo.jpeg", "file content is not a JPEG image"},
       {kPng, "logo.PNG", ext_message},
       {kPng, "logo", ext_message},
       {kPng, "logo.gif", ext_message},

@@ -201,7 +201,7 @@ TEST_P(Produk, RefusedCreationsStoreNothing) {
        kMultipartType, "parsing time*"},
       {"quantity not a number", Multipart({{"comp_id", comp}, {"jml", "lima"}}), kMultipartType, "*"},
       {"picture not an image", Multipart({{"comp_id", comp}, {"image", "plain text", "x.png"}}), kMultipartType,
-       ext_message},
+       "file content is not a PNG image"},
       {"picture of another kind", Multipart({{"comp_id", comp}, {"image", kPng, "x.gif"}}), kMultipartType,
        ext_message},
       {"name too long", Multipart({{"comp_id", comp}, {"nama", std::string(300, 'n')}}), kMultipartType,
@@ -246,8 +246,7 @@ TEST_P(Produk, PictureSizeLimitOnCreateAndPictureUpdate) {
     return app_->CallRaw("POST", path, who.token, Multipart(parts), kMultipartType);
   };
   EXPECT_EQ(upload({{"image", largest + "x", "big.png"}}, owner_).message(), too_large);
-  EXPECT_EQ(upload({{"image", "not an image", "a.png"}}, owner_).message(),
-            "file extension not allowed, only .png, .jpg, and .jpeg are allowed");
+  EXPECT_EQ(upload({{"image", "not an image", "a.png"}}, owner_).message(), "file content is not a PNG image");
   EXPECT_EQ(upload({{"nama", "no file"}}, owner_).message(), "Data gagal ditambahkan");
   EXPECT_EQ(app_->Call("POST", path, owner_.token, {{"image", "x"}}).message(),
             "request Content-Type isn't multipart/form-data");

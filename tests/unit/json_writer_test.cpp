@@ -368,6 +368,54 @@ TEST(JsonWriterTime, ParseTimestampRejectsMalformed) {
   EXPECT_FALSE(ParseTimestamp(std::string_view("2026-12-16 15:04:05\0", 20)).has_value());
 }
 
+TEST(JsonWriterTime, ParseRfc3339TakesTheRequestFormOnly) {
+  struct Case {
+    const char* text;
+    int64_t unix_seconds;
+    int32_t nanos;
+    int32_t offset;
+  };
+  const Case good[] = {
+      {"2024-05-01T10:00:00+07:00", 1714532400, 0, 25200},
+      {"2024-05-01T10:00:00Z", 1714557600, 0, 0},
+      {"2024-05-01t10:00:00.25z", 1714557600, 250000000, 0},
+      {"2024-05-01T10:00:00.123456789-03:30", 1714570200, 123456789, -12600},
+  };
+  for (const auto& c : good) {
+    const auto t = kb::json::ParseRfc3339(c.text);
+    ASSERT_TRUE(t.has_value()) << c.text;
+    EXPECT_EQ(t->unix_seconds, c.unix_seconds) << c.text;
+    EXPECT_EQ(t->nanos, c.nanos) << c.text;
+    EXPECT_EQ(t->offset_seconds, c.offset) << c.text;
+  }
+  const char* bad[] = {
+      "2024-05-01 10:00:00",       "2024-05-01T10:00:00",      "2024-05-01 10:00:00+07:00",
+      "2024-05-01 10:00:00Z",      "2024-05-01T10:00:00+07",   "2024-05-01T10:00:00+0700",
+      "2024-05-01T10:00:00+07:00:00", "2024-05-01T10:00:00.5",  "2024-05-01T10:00:00 +07:00",
+      "2024-02-30T10:00:00Z",      "2024-05-01T10:00:00+07:60", "2024-05-01T10:00Z",
+      "2024-05-01T10:00:00+07:00Z", "",
+  };
+  for (const char* text : bad) EXPECT_FALSE(kb::json::ParseRfc3339(text).has_value()) << text;
+}
+
+TEST(JsonWriterTime, StorableMeansYears1To9999InUtcAndAtPlus7) {
+  struct Case {
+    const char* text;
+    bool storable;
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", true},         {"0000-12-31T23:59:59.999999999Z", false},
+      {"0001-01-01T06:59:59+07:00", false},  // year 1 at +07:00, year 0 in UTC
+      {"9999-12-31T16:59:59.999999999Z", true}, {"9999-12-31T17:00:00Z", false},
+      {"9999-12-31T23:59:59+07:00", true},   {"9999-12-31T23:59:59Z", false},
+      {"2024-05-01T10:00:00+07:00", true},
+  };
+  for (const auto& c : cases) {
+    const auto t = ParseTimestamp(c.text);
+    ASSERT_TRUE(t.has_value()) << c.text;
+    EXPECT_EQ(kb::json::Storable(*t), c.storable) << c.text;
+  }
+}
+
 TEST(JsonWriterTime, TimeFromUnixCarriesNanos) {
   const Time a = kb::json::TimeFromUnix(10, 1500000000, 60);
   EXPECT_EQ(a.unix_seconds, 11);

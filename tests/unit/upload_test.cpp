@@ -51,10 +51,13 @@ TEST(Upload, ChecksSizeThenExtensionThenContent) {
       {File("a.PNG", kPng), up::kExtensionRefused},
       {File("a.gif", "GIF89a"), up::kExtensionRefused},
       {File("a", kPng), up::kExtensionRefused},
-      {File("a.png", kJpeg), up::kExtensionRefused},
-      {File("a.jpg", kPng), up::kExtensionRefused},
-      {File("a.png", ""), up::kExtensionRefused},
-      {File("a.png", "\x89PNG"), up::kExtensionRefused},
+      {File("a.gif", kPng), up::kExtensionRefused},
+      // An allowed extension over other content names the content as the cause.
+      {File("a.png", kJpeg), up::kNotPng},
+      {File("a.jpg", kPng), up::kNotJpeg},
+      {File("a.jpeg", "GIF89a"), up::kNotJpeg},
+      {File("a.png", ""), up::kNotPng},
+      {File("a.png", "\x89PNG"), up::kNotPng},
   };
   for (const auto& c : cases) {
     auto st = up::CheckUpload(c.file);
@@ -122,7 +125,7 @@ TEST_F(UploadStores, LocalStoreSavesTheBytesUnderAGeneratedName) {
   EXPECT_EQ(r.value->find(".."), std::string::npos);
 
   auto refused = up::SwitchUpload(c_, File("logo.png", "not an image"), "/toko");
-  EXPECT_EQ(refused.error, up::kExtensionRefused);
+  EXPECT_EQ(refused.error, up::kNotPng);
   EXPECT_EQ(Files(), 1u);
 }
 

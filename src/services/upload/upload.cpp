@@ -81,17 +81,10 @@ std::string DetectContentType(const http::FormFile& photo) {
 Status CheckUpload(const http::FormFile& photo) {
   if (static_cast<int64_t>(photo.content.size()) > kMaxUploadBytes) return Fail(kTooLarge);
   std::string ext = FileExtension(photo.filename);
-  std::string_view want;
-  if (ext == ".png") {
-    want = kPngSignature;
-  } else if (ext == ".jpg" || ext == ".jpeg") {
-    want = kJpegSignature;
-  } else {
-    return Fail(kExtensionRefused);
-  }
   // The content must be an image of the kind its name claims.
-  if (!StartsWith(photo.content, want)) return Fail(kExtensionRefused);
-  return OkStatus();
+  if (ext == ".png") return StartsWith(photo.content, kPngSignature) ? OkStatus() : Fail(kNotPng);
+  if (ext == ".jpg" || ext == ".jpeg") return StartsWith(photo.content, kJpegSignature) ? OkStatus() : Fail(kNotJpeg);
+  return Fail(kExtensionRefused);
 }
 
 std::string StoredFileName(std::string_view extension, const json::Time& now) {

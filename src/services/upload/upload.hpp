@@ -21,6 +21,9 @@ inline constexpr int64_t kMaxUploadBytes = 10LL * 1024 * 1024;
 inline constexpr const char* kTooLarge = "file size too large, maximum allowed is 10 MB";
 inline constexpr const char* kExtensionRefused =
     "file extension not allowed, only .png, .jpg, and .jpeg are allowed";
+// An allowed extension whose content is not an image of that kind.
+inline constexpr const char* kNotPng = "file content is not a PNG image";
+inline constexpr const char* kNotJpeg = "file content is not a JPEG image";
 inline constexpr const char* kUploadRoot = "public/data_upload";
 
 // Folder words of the callers.
@@ -42,7 +45,8 @@ std::string FileExtension(std::string_view filename);
 // "application/octet-stream".
 std::string DetectContentType(const http::FormFile& photo);
 
-// The checks every store makes first, in order: size, extension, content matching the extension.
+// The checks every store makes first, in order: size (kTooLarge), extension (kExtensionRefused),
+// content matching the extension (kNotPng, kNotJpeg).
 Status CheckUpload(const http::FormFile& photo);
 
 // "<uuid>_<seconds><extension>" for the clock reading `now`.

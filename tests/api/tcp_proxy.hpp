@@ -1,0 +1,45 @@
+#pragma once
+// A TCP relay on a loopback port in front of a database server, so that a test can take "the
+// database" away from one server process and give it back (or cut its connections, as a restart
+// does) without touching the database server that other tests share.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kbtest {
+
+class TcpProxy {
+ public:
+  // Listens on a free loopback port and relays each connection to 127.0.0.1:target_port.
+  explicit TcpProxy(int target_port);
+  ~TcpProxy();
+  TcpProxy(const TcpProxy&) = delete;
+  TcpProxy& operator=(const TcpProxy&) = delete;
+
+  int port() const { return port_; }
+  // While down, open connections are cut and new ones are closed as soon as they are accepted:
+  // the server is reachable by TCP but never answers, as during a restart.
+  void SetDown(bool down);
+  // Cuts every open connection (the database server restarted); new ones are relayed again.
+  void CutConnections();
+  // Relayed connections still open.
+  int OpenConnections();
+
+ private:
+  struct Link;
+  void AcceptLoop();
+  void Reap(bool cut);
+
+  int target_port_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> down_{false};
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Link>> links_;
+  std::thread acceptor_;
+};
+
+}  // namespace kbtest
