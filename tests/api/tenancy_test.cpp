@@ -174,8 +174,6 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {"product changed to A's category", "PUT", path("/api/v1/produk/", produk_b), {{"kateg_id", kategori_a}}, false},
       {"product changed to B's own rows", "PUT", path("/api/v1/produk/", produk_b),
        {{"brand_id", brand_b}, {"model_id", model_b}, {"kateg_id", kategori_b}, {"outlet_id", outlet_b}}, true},
-      // Moving the product to C would leave it pointing at B's brand.
-      {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
       // Catalogue rows: a model's brand, a category's parent, an outlet of a brand or a tool.
       {"model of A's brand", "POST", "/api/v1/model/", {{"comp_id", b}, {"brand_id", brand_a}, {"nama", "x"}}, false},
       {"model changed to A's brand", "PUT", path("/api/v1/model/", model_b), {{"brand_id", brand_a}}, false},
@@ -202,9 +200,13 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {"count of A's product", "POST", "/api/v1/stok_opname/", {{"comp_id", b}, {"prd_id", produk_a}}, false},
       {"count at A's outlet", "POST", "/api/v1/stok_opname/",
        {{"comp_id", b}, {"prd_id", produk_b}, {"outlet_id", outlet_a}}, false},
+      {"count at B's own outlet", "POST", "/api/v1/stok_opname/",
+       {{"comp_id", b}, {"prd_id", produk_b}, {"outlet_id", outlet_b}, {"jumlah_dihitung", 5}}, true},
       {"count credited to A's account", "PUT", path("/api/v1/stok_opname/", count_b), {{"created_by", owner.id}}, false},
       {"membership at A's outlet", "PUT", "/api/v1/user/" + B + "/" + std::to_string(rival.id),
        {{"nama", "Rival"}, {"outlet_id", outlet_a}}, false},
+      // Moving B's product to C would leave it pointing at B's brand.
+      {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
   };
   for (const auto& t : cases) {
     ApiResult r = app.Call(t.method, t.path, rival.token, t.body);
@@ -233,8 +235,9 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   EXPECT_EQ(count("SELECT count(*) FROM m_profile WHERE comp_id = ?", {b}), 2);
   EXPECT_EQ(count("SELECT count(*) FROM m_profile WHERE user_id = ? OR outlet_id = ?", {owner.id, outlet_a}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM settings WHERE id = ? AND outlet_id IS NULL", {setting_b}), 1);
-  EXPECT_EQ(count("SELECT count(*) FROM stok_opname", {}), 1);
-  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE created_by = ?", {rival.id}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE comp_id = ?", {b}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE outlet_id = ?", {outlet_a}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE created_by = ?", {owner.id}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM company_user WHERE outlet_id = ?", {outlet_a}), 0);
 }
 
