@@ -56,6 +56,11 @@ CREATE TABLE `m_country_code` (
 -- role_id names m_role.id; no foreign key, because the seed writes its
 -- account before the role row exists. google_uid is VARCHAR(255) rather than
 -- TEXT so that it can carry a full unique index.
+-- The e-mail stays taken by a deleted account; the phone is unique among live
+-- accounts only (an empty phone is none), so that sign-in by phone finds one
+-- account. MySQL has no partial index: hp_live holds the phone of a live
+-- account and NULL otherwise, and its unique key (which allows any number of
+-- NULLs) does what PostgreSQL's partial index does.
 -- ---------------------------------------------------------------------------
 CREATE TABLE `login` (
     `id`                           BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
@@ -76,8 +81,11 @@ CREATE TABLE `login` (
     `created_at`                   DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
     `updated_at`                   DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
     `deleted_at`                   DATETIME(6),   -- soft-delete stamp
+    `hp_live`                      VARCHAR(255) GENERATED ALWAYS AS
+        (CASE WHEN `deleted_at` IS NULL AND `hp` <> '' THEN `hp` END) STORED,
     UNIQUE KEY `uni_login_email` (`email`),
     UNIQUE KEY `uni_login_google_uid` (`google_uid`),
+    UNIQUE KEY `uni_login_hp_live` (`hp_live`),
     KEY `idx_login_hp` (`hp`),
     KEY `idx_login_deleted_at` (`deleted_at`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
@@ -95,7 +103,9 @@ CREATE TABLE `login_auths` (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 
 -- ---------------------------------------------------------------------------
--- company: the shops ("toko") of the installation. Soft deletes.
+-- company: the shops ("toko") of the installation. Soft deletes. E-mail and
+-- phone are each unique among live companies (an empty one is none), through
+-- generated columns as for login.hp.
 -- ---------------------------------------------------------------------------
 CREATE TABLE `company` (
     `id`          BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
@@ -107,6 +117,12 @@ CREATE TABLE `company` (
     `created_at`  DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
     `updated_at`  DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),
     `deleted_at`  DATETIME(6),             -- soft-delete stamp
+    `comp_email_live` VARCHAR(255) GENERATED ALWAYS AS
+        (CASE WHEN `deleted_at` IS NULL AND `comp_email` <> '' THEN `comp_email` END) STORED,
+    `comp_phone_live` VARCHAR(255) GENERATED ALWAYS AS
+        (CASE WHEN `deleted_at` IS NULL AND `comp_phone` <> '' THEN `comp_phone` END) STORED,
+    UNIQUE KEY `uni_company_email_live` (`comp_email_live`),
+    UNIQUE KEY `uni_company_phone_live` (`comp_phone_live`),
     KEY `idx_company_deleted_at` (`deleted_at`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 

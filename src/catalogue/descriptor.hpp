@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/references.hpp"
+
 namespace kb::catalogue {
 
 enum class Type { Int, Text, Double, Time, Bool };
@@ -27,6 +29,9 @@ struct Column {
   Role role = Role::Body;
   bool in_input = true;        // part of the update request
   bool input_nullable = true;  // a nullable column whose update request holds a plain number: 0 is not written
+  // The company-scoped table whose row this column names by id (0 or null: none): a write must name
+  // a row of the written row's own company.
+  const model::ScopedTable* refers = nullptr;
 };
 
 // How a criteria part is tested against a key.

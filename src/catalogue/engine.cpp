@@ -288,6 +288,23 @@ const auth::Caller* CallerOrAnswer(http::Context& c) {
   return *caller.value;
 }
 
+// The references of the row to other company-scoped rows must name rows of the row's company. On
+// an update only what the update changes is checked: the referring columns it writes, or all of
+// them when it moves the row to another company.
+Status CheckReferences(db::Executor& ex, const Descriptor& d, const Row& row, const std::vector<bool>* written) {
+  const size_t comp = IndexOf(d, d.comp_column);
+  if (d.scope != Scope::Company || comp == d.columns.size()) return OkStatus();
+  const bool moved = written == nullptr || (*written)[comp];
+  std::vector<model::Reference> refs;
+  for (size_t i = 0; i < d.columns.size(); ++i) {
+    const Column& c = d.columns[i];
+    if (c.refers == nullptr || (!moved && !(*written)[i])) continue;
+    const Value& v = row.values[i];
+    refs.push_back({c.refers, v.null ? std::nullopt : std::optional<int64_t>(v.i)});
+  }
+  return model::ReferencesInCompany(ex, row.values[comp].i, refs);
+}
+
 }  // namespace
 
 bool Row::Shown(size_t i) const {
@@ -438,6 +455,8 @@ Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const aut
 }
 
 Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row) {
+  Status refs = CheckReferences(tx, d, row, nullptr);
+  if (!refs.ok()) return Fail<Row>(refs.error);
   db::Columns cols;
   for (size_t i = 0; i < d.columns.size(); ++i) {
     const Column& c = d.columns[i];
@@ -463,6 +482,7 @@ Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input
   if (!before.ok()) return before;
   db::Columns cols;
   Row after = *before.value;
+  std::vector<bool> written(d.columns.size(), false);
   for (size_t i = 0; i < d.columns.size(); ++i) {
     const Column& c = d.columns[i];
     if (c.role != Role::Body || !c.in_input) continue;
@@ -471,8 +491,11 @@ Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input
     if (!write) continue;
     cols.emplace_back(c.column, ParamOf(c, v));
     after.values[i] = v;
+    written[i] = true;
   }
   if (cols.empty() && d.update_needs_change) return Fail<Row>(model::kUpdateFailed);
+  Status refs = CheckReferences(tx, d, after, &written);
+  if (!refs.ok()) return Fail<Row>(refs.error);
   if (!cols.empty()) {
     try {
       int64_t matched = db::UpdateRow(tx, Table(tx, d), cols, "id = ?", {id});

@@ -54,7 +54,9 @@ struct ListResult {
   bool rows_null = false;  // answered as null instead of a list
 };
 
-// Data-layer operations, scoped to the caller's companies for company-scoped resources.
+// Data-layer operations, scoped to the caller's companies for company-scoped resources. Creates and
+// updates answer model::kNotFound, writing nothing, when a column with `refers` names no row of the
+// written row's company.
 Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Pagination& pagination,
                            std::string_view filter, const auth::Caller& caller);
 Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller);

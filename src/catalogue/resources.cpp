@@ -10,6 +10,12 @@ Column Int(const char* name) { return {name, name, Type::Int}; }
 Column NullableInt(const char* name) { return {name, name, Type::Int, true}; }
 Column Text(const char* name) { return {name, name, Type::Text}; }
 Column Money(const char* name) { return {name, name, Type::Double}; }
+// A column naming a row of a company-scoped table by id.
+Column Refers(Column c, const model::ScopedTable& table) {
+  c.refers = &table;
+  return c;
+}
+Column Outlet(Column c) { return Refers(c, model::kOutletRows); }
 Column CreatedBy() { return {"created_by", "created_by", Type::Int, false, Role::CreatedBy, false}; }
 
 Key Search(const char* column) { return {"search", KeyMatch::Contains, KeyEffect::Search, {column}}; }
@@ -72,7 +78,7 @@ const Descriptor kBrand = [] {
   d.name = "BrandTables";
   d.input_name = "InputBrand";
   d.table = "brand";
-  d.columns = {Id(), Int("comp_id"), Int("outlet_id"), Text("nama"), Int("tampil_di")};
+  d.columns = {Id(), Int("comp_id"), Outlet(Int("outlet_id")), Text("nama"), Int("tampil_di")};
   d.query_keys = {"search", "comp_id", "outlet_id"};
   d.keys = {Search("nama"),
             {"order", KeyMatch::Contains, KeyEffect::OrderColumn, {}},
@@ -94,7 +100,8 @@ const Descriptor kModel = [] {
   d.name = "ModelTables";
   d.input_name = "InputModel";
   d.table = "model";
-  d.columns = {Id(), NullableInt("outlet_id"), Int("comp_id"), Int("brand_id"), Text("nama"), Text("keterangan")};
+  d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"), Refers(Int("brand_id"), model::kBrandRows),
+               Text("nama"), Text("keterangan")};
   d.query_keys = {"search", "comp_id"};
   d.keys = {Search("nama"), Equal("comp_id"), Equal("brand_id")};
   d.default_order = "id";
@@ -112,7 +119,8 @@ const Descriptor kKategori = [] {
   d.name = "KategoriTables";
   d.input_name = "InputKategori";
   d.table = "kategori";
-  d.columns = {Id(), NullableInt("outlet_id"), Int("comp_id"), Text("nama"), Int("parent_id"), Int("tampil_di")};
+  d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"),
+               Text("nama"), Refers(Int("parent_id"), model::kKategoriRows), Int("tampil_di")};
   d.query_keys = {"search", "comp_id", "outlet_id"};
   d.keys = {Search("nama"), Equal("comp_id"), Equal("parent_id"), Equal("tampil_di"), Equal("outlet_id")};
   d.default_order = "id";
@@ -135,7 +143,7 @@ const Descriptor kJasa = [] {
   d.table = "jasa";
   d.list_join = "JOIN company ON jasa.comp_id = company.id";
   d.get_join = "JOIN company ON jasa.comp_id = company.id AND company.deleted_at IS NULL";
-  Column outlet = NullableInt("outlet_id");
+  Column outlet = Outlet(NullableInt("outlet_id"));
   outlet.input_nullable = false;  // the update request holds a plain number: 0 is not written
   d.columns = {Id(),
                outlet,
@@ -170,7 +178,7 @@ const Descriptor kKerusakan = [] {
   d.name = "KerusakanTables";
   d.input_name = "InputKerusakan";
   d.table = "m_kerusakan";
-  d.columns = {Id(), Int("comp_id"), NullableInt("outlet_id"), Text("nm")};
+  d.columns = {Id(), Int("comp_id"), Outlet(NullableInt("outlet_id")), Text("nm")};
   d.query_keys = {"search", "comp_id", "outlet_id", "kategori_id"};
   d.keys = {Search("nm"), Equal("comp_id")};
   d.default_order = "id";
@@ -205,7 +213,7 @@ const Descriptor kAlat = [] {
   d.table = "m_alat";
   d.columns = {Id(),
                Int("comp_id"),
-               NullableInt("outlet_id"),
+               Outlet(NullableInt("outlet_id")),
                Text("nama"),
                Text("ket"),
                Money("harga"),

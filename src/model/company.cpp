@@ -46,8 +46,9 @@ Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, Contac
     }
     td.Id = db::InsertRow(ex, CompanyTable, cols);
     return Ok(std::move(td));
-  } catch (const db::Error&) {
-    return Fail<CompanyTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    // The counts above cannot see a company that a concurrent request has not committed yet.
+    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kInsertFailed);
   }
 }
 
@@ -63,7 +64,9 @@ Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id) {
   }
 }
 
-Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& td, int64_t id) {
+Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& input, int64_t id) {
+  InputUpdateCompany td = input;
+  td.Comp_Phone = utils::NormalizePhone(td.Comp_Phone);
   auto found = GetCompanyById(ex, id);
   // A missing company is no read failure here: the write below then changes no row.
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
@@ -72,8 +75,8 @@ Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCom
     if (db::UpdateRow(ex, CompanyTable, cols, "id = ? AND deleted_at IS NULL", {id}) == 0) {
       return Fail<CompanyTables>(kUpdateFailed);
     }
-  } catch (const db::Error&) {
-    return Fail<CompanyTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed);
   }
   if (!found.ok()) return Fail<CompanyTables>(kUpdateFailed);
   CompanyTables row = std::move(*found.value);

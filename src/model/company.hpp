@@ -81,15 +81,16 @@ enum class ContactRule { Required, Waived };
 // (deleted ones included) or a record with neither, and inserts. Run it on the creating
 // transaction. Messages: "gagal mengecek email perusahaan: ...", "email perusahaan sudah
 // terdaftar", "gagal mengecek nomor HP perusahaan: ...", "nomor HP perusahaan sudah terdaftar",
-// "email atau nomor HP perusahaan harus diisi" (unless waived), kInsertFailed.
+// "email atau nomor HP perusahaan harus diisi" (unless waived), kInsertFailed; kDuplicate when the
+// unique keys refuse what the counts could not see (a concurrent creation with the same value).
 Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, ContactRule rule = ContactRule::Required);
 
 // One live company; kNotFound or kReadFailed.
 Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id);
 
-// Writes the non-empty fields of td into live company id (stored as given: no phone rule, no
-// uniqueness check). kReadFailed, or kUpdateFailed when no row changed (no live company, nothing
-// to write, or a database error).
+// Writes the non-empty fields of td into live company id, the phone normalised (NormalizePhone).
+// kReadFailed; kDuplicate when another live company has the e-mail or phone; kUpdateFailed when no
+// row changed (no live company, nothing to write, or another database error).
 Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& td, int64_t id);
 
 // Soft delete. An id with no live company is no error. kReadFailed or kDeleteFailed.

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "db/record.hpp"
+#include "model/references.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
@@ -92,6 +93,12 @@ bool ProdukInScope(db::Executor& ex, int64_t produk_id, const ProdukScope& scope
 }
 
 Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row) {
+  Status refs = ReferencesInCompany(tx, row.Comp_Id,
+                                    {{&kOutletRows, row.Outlet_Id},
+                                     {&kBrandRows, row.Brand_Id},
+                                     {&kModelRows, row.Model_Id},
+                                     {&kKategoriRows, row.Kateg_Id}});
+  if (!refs.ok()) return Fail<ProdukTables>(refs.error);
   try {
     row.Id = db::InsertRow(tx, ProdukTable, db::AllColumns(static_cast<const ProdukRow&>(row)));
     return Ok(std::move(row));
@@ -213,13 +220,26 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
   }
   number("group_id", input.Group_Id);
   if (cols.empty()) return Fail<ProdukTables>(kUpdateFailed);
+  // The references the update writes, or all of them when it moves the product to another company,
+  // must name rows of the product's company as it will be.
+  ProdukTables after = *row.value;
+  ApplyWritten(after, cols);
+  const bool moved = input.Comp_Id != 0;
+  auto changed = [&](bool written, std::optional<int64_t> value) {
+    return moved || written ? value : std::nullopt;
+  };
+  Status refs = ReferencesInCompany(tx, after.Comp_Id,
+                                    {{&kOutletRows, changed(input.Outlet_Id.has_value(), after.Outlet_Id)},
+                                     {&kBrandRows, changed(input.Brand_Id != 0, after.Brand_Id)},
+                                     {&kModelRows, changed(input.Model_Id != 0, after.Model_Id)},
+                                     {&kKategoriRows, changed(input.Kateg_Id != 0, after.Kateg_Id)}});
+  if (!refs.ok()) return Fail<ProdukTables>(refs.error);
   try {
     if (db::UpdateRow(tx, ProdukTable, cols, "id = ?", {id}) == 0) return Fail<ProdukTables>(kUpdateFailed);
   } catch (const db::Error&) {
     return Fail<ProdukTables>(kUpdateFailed);
   }
-  ApplyWritten(*row.value, cols);
-  return row;
+  return Ok(std::move(after));
 }
 
 Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const ProdukScope& scope) {

@@ -176,7 +176,8 @@ std::string ProdukScopeCondition(const ProdukScope& scope, std::string_view colu
 bool ProdukInScope(db::Executor& ex, int64_t produk_id, const ProdukScope& scope);
 
 // Inserts every column but the id, zero values included, and gives the row with its new id.
-// Runs on the caller's transaction. kInsertFailed when the database refuses the row.
+// Runs on the caller's transaction. kNotFound when the outlet, brand, model or category is no row
+// of the product's company; kInsertFailed when the database refuses the row.
 Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row);
 
 // The products of the caller's companies with their stock, newest id first. Criteria parts (a part
@@ -202,7 +203,8 @@ Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const Pr
 
 // Reads the product in scope (kNotFound, kReadFailed), then writes the input's fields (see
 // InputProduk) on the caller's transaction. Gives the row as read with the written fields replaced.
-// kUpdateFailed when there is nothing to write or no row changes.
+// kUpdateFailed when there is nothing to write or no row changes; kNotFound when a written outlet,
+// brand, model or category (all four when comp_id moves) is no row of the product's company.
 Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& input, int64_t id,
                                         const ProdukScope& scope);
 

@@ -1,5 +1,6 @@
 #include "model/profile.hpp"
 
+#include "model/references.hpp"
 #include "model/simple_table.hpp"
 
 namespace kb::model {
@@ -32,6 +33,9 @@ Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::C
 }
 
 Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile) {
+  Status refs =
+      ReferencesInCompany(tx, profile.Comp_Id, {{&kOutletRows, profile.Outlet_Id}, {&kAccountRows, profile.User_Id}});
+  if (!refs.ok()) return Fail<ProfileTables>(refs.error);
   ProfileTables row = profile;
   row.Id = 0;
   row.Updated_At.reset();
@@ -45,6 +49,16 @@ Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& 
   if (!profile.ok()) return profile;
   db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
   if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  // The outlet and account written, or both when the profile moves to another company, must be of
+  // the profile's company as it will be.
+  const bool moved = input.Comp_Id != 0;
+  const int64_t comp_id = moved ? input.Comp_Id : profile.value->Comp_Id;
+  const std::optional<int64_t> outlet = input.Outlet_Id ? input.Outlet_Id : profile.value->Outlet_Id;
+  const int64_t user = input.User_Id != 0 ? input.User_Id : profile.value->User_Id;
+  Status refs = ReferencesInCompany(tx, comp_id,
+                                    {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt},
+                                     {&kAccountRows, moved || input.User_Id != 0 ? user : 0}});
+  if (!refs.ok()) return Fail<ProfileTables>(refs.error);
   try {
     table::WriteColumns(tx, kProfiles, id, cols);
   } catch (const db::Error&) {

@@ -85,10 +85,12 @@ Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Paginati
 Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller);
 
 // Inserts comp_id, outlet_id, is_registered, user_id, the texts and created_at when set; the
-// stored row is read back (updated_at NULL). Checks no rights. Failure: kInsertFailed.
+// stored row is read back (updated_at NULL). Checks no rights, but the outlet and the account
+// (user_id, a live member) must be of the profile's company: kNotFound. Failure: kInsertFailed.
 Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile);
 
-// kNotFound, kReadFailed, kUpdateFailed; the row as read with the written fields replaced.
+// kNotFound, kReadFailed, kUpdateFailed; the row as read with the written fields replaced. An
+// outlet or account written (both when comp_id moves) must be of the profile's company: kNotFound.
 Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& input, int64_t id,
                                           const auth::Caller& caller);
 

@@ -17,6 +17,8 @@ inline constexpr const char* kListFailed = "Data gagal diambil";
 inline constexpr const char* kInsertFailed = "Data gagal ditambahkan";
 inline constexpr const char* kUpdateFailed = "Data gagal diupdate";
 inline constexpr const char* kDeleteFailed = "Data gagal dihapus";
+// A write refused by a unique key: an e-mail or phone that a live account or company already has.
+inline constexpr const char* kDuplicate = "Duplicate data";
 
 class Server {
  public:

@@ -1,5 +1,6 @@
 #include "model/settings.hpp"
 
+#include "model/references.hpp"
 #include "model/simple_table.hpp"
 #include "utils/criteria.hpp"
 
@@ -81,6 +82,13 @@ Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSetting
   // outlet_id is written whenever the body carries it, 0 included.
   db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
   if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  // The outlet written, or the stored one when the setting moves to another company, must be of the
+  // setting's company as it will be.
+  const bool moved = input.Comp_Id != 0;
+  const std::optional<int64_t> outlet = input.Outlet_Id ? input.Outlet_Id : row.value->Outlet_Id;
+  Status refs = ReferencesInCompany(tx, moved ? input.Comp_Id : row.value->Comp_Id,
+                                    {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt}});
+  if (!refs.ok()) return Fail<SettingsTables>(refs.error);
   try {
     if (table::WriteColumns(tx, kSettings, id, cols) == 0) return Fail<SettingsTables>(kUpdateFailed);
   } catch (const db::Error&) {

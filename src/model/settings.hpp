@@ -87,7 +87,8 @@ Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth:
 
 // Writes the input's fields (see InputSettings) into the caller's setting: kNotFound, kReadFailed;
 // kUpdateFailed when the database reports no row matched, nothing to write included. Gives the row
-// as read with the written fields replaced. The caller checks that a new comp_id is its own.
+// as read with the written fields replaced. The caller checks that a new comp_id is its own; the
+// outlet written (or the stored one when comp_id moves) must be of that company: kNotFound.
 Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSettings& input, int64_t id,
                                             const auth::Caller& caller);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "db/record.hpp"
+#include "model/references.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
@@ -62,6 +63,8 @@ Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpname
   } catch (const db::Error&) {
     return Fail<StokOpnameResponse>(kReadFailed);
   }
+  Status refs = ReferencesInCompany(tx, row.Comp_Id, {{&kOutletRows, row.Outlet_Id}});
+  if (!refs.ok()) return Fail<StokOpnameResponse>(refs.error);
   int64_t id = 0;
   try {
     id = db::InsertRow(tx, StokOpnameTable, db::AllColumns(row));
@@ -144,6 +147,13 @@ Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputS
       return Fail<StokOpnameResponse>(kReadFailed);
     }
   }
+  // The outlet written (or the stored one when the count moves to another company) and a written
+  // creator must be of the count's company as it will be.
+  const std::optional<int64_t> outlet = input.Outlet_Id ? input.Outlet_Id : row.Outlet_Id;
+  Status refs = ReferencesInCompany(tx, comp_id,
+                                    {{&kOutletRows, input.Comp_Id != 0 || input.Outlet_Id ? outlet : std::nullopt},
+                                     {&kAccountRows, input.Created_By}});
+  if (!refs.ok()) return Fail<StokOpnameResponse>(refs.error);
   db::Columns cols;
   if (input.Comp_Id != 0) cols.emplace_back("comp_id", input.Comp_Id);
   if (input.Outlet_Id) cols.emplace_back("outlet_id", *input.Outlet_Id);

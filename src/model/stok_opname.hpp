@@ -121,7 +121,7 @@ struct InputStokOpname {
 };
 
 // On the caller's transaction: checks that the product is one of the count's company with a stock
-// row (kNotFound otherwise), inserts every column but the id (kListFailed when the insert fails)
+// row and that the outlet is one of that company (kNotFound otherwise), inserts every column but the id (kListFailed when the insert fails)
 // and reads the count back with its names (kReadFailed).
 Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row);
 
@@ -138,7 +138,8 @@ Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const
 
 // On the caller's transaction: reads the count with its names (kNotFound, kReadFailed); when the
 // input names a product or a company, checks that the count's product (as it will be) is one of
-// its company (as it will be) with a stock row (kNotFound); writes the input (see
+// its company (as it will be) with a stock row (kNotFound), and so must be a written outlet and
+// creator (the stored outlet too when comp_id moves; kNotFound); writes the input (see
 // InputStokOpname; kUpdateFailed when there is nothing to write or no row changes). Gives the count
 // as read with the written fields replaced and the names as they were.
 Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputStokOpname& input, int64_t id,

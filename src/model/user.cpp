@@ -202,6 +202,7 @@ Result<UserTables> CreateUsersTx(db::Executor& tx, UserTables td) {
     td.Id = db::InsertRow(tx, UserTable, cols);
     return Ok(std::move(td));
   } catch (const db::Error& e) {
+    if (e.kind() == db::ErrorKind::Duplicate) return Fail<UserTables>(kDuplicate);
     return Fail<UserTables>(std::string(kCreateUserFailed) + e.what());
   }
 }
@@ -247,8 +248,8 @@ Result<UserTables> UpdateUserById(db::Executor& tx, const InputUser& td, int64_t
       return Fail<UserTables>(kUpdateFailed);
     }
     return Ok(std::move(user));
-  } catch (const db::Error&) {
-    return Fail<UserTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<UserTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed);
   }
 }
 

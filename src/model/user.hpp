@@ -302,7 +302,9 @@ Status UpdateTokenResetPassword(db::Database& main, std::string_view email, std:
 // Inside the caller's transaction: refuses an e-mail or phone that any account has (deleted ones
 // included; the phone is compared as given, callers normalise it first), then inserts; the new id
 // is set on the returned record. An empty e-mail is stored as NULL. Messages: kEmailCheckFailed,
-// kEmailTaken, kPhoneCheckFailed, kPhoneTaken, kCreateUserFailed (each "...: <database text>").
+// kEmailTaken, kPhoneCheckFailed, kPhoneTaken, kCreateUserFailed (each "...: <database text>");
+// kDuplicate when a unique key refuses the row (a concurrent request took the e-mail, phone or
+// Google id after the counts).
 Result<UserTables> CreateUsersTx(db::Executor& tx, UserTables td);
 
 // One live account. kNotFound or kReadFailed.
@@ -310,7 +312,8 @@ Result<UserTables> GetUserById(db::Executor& ex, int64_t id);
 
 // Inside the caller's transaction: writes "email", "password" (td.Password must already be the
 // hash), "hp" (after NormalizePhone) and "photo" when not empty, "nama" and "alamat" always, on
-// the live account id. kNotFound, kReadFailed, kUpdateFailed. Gives the account as written.
+// the live account id. kNotFound, kReadFailed, kUpdateFailed; kDuplicate when another account
+// has the e-mail, or another live account the phone. Gives the account as written.
 Result<UserTables> UpdateUserById(db::Executor& tx, const InputUser& td, int64_t id);
 
 // Writes the photo column of the live account id (also when image is empty). kNotFound,

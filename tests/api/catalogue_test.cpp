@@ -24,7 +24,7 @@ struct Resource {
 
 const Resource kResources[] = {
     {"/api/v1/brand/", true, {{"nama", "Samsung"}, {"tampil_di", 2}}, "nama", false, true, "Data berhasil diambil"},
-    {"/api/v1/model/", true, {{"nama", "Galaxy A5"}, {"brand_id", 1}, {"keterangan", "hp"}}, "nama", true, true,
+    {"/api/v1/model/", true, {{"nama", "Galaxy A5"}, {"brand_id", 0}, {"keterangan", "hp"}}, "nama", true, true,
      "Data berhasil diambil"},
     {"/api/v1/kategori/", true, {{"nama", "Layar"}, {"parent_id", 0}}, "nama", false, true, "Data berhasil diambil"},
     {"/api/v1/group/", false, {{"nama", "Sparepart"}}, "nama", false, true, "Data berhasil diambil"},
@@ -71,6 +71,10 @@ TEST_P(Catalogue, EveryResourceThroughItsRoutes) {
     }
     json body = r.create;
     if (r.company_scoped) body["comp_id"] = comp_;
+    // A model names a brand of its own company.
+    if (body.contains("brand_id")) {
+      body["brand_id"] = app_->db().Db().Insert("INSERT INTO brand (comp_id, nama) VALUES (?, 'Merk')", {comp_});
+    }
     ApiResult created = app_->Call("POST", r.path, owner_.token, body);
     ASSERT_EQ(created.status, 200) << created.body;
     int64_t id = created.data()["id"].get<int64_t>();

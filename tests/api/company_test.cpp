@@ -309,7 +309,7 @@ TEST_P(Company, UpdateDeleteAndImageNeedTheOwner) {
   ASSERT_EQ(up.status, 200) << up.body;
   EXPECT_EQ(up.message(), "Data berhasil diupdate");
   EXPECT_EQ(up.data()["comp_name"], "Toko Baru");
-  EXPECT_EQ(up.data()["comp_phone"], "0899");  // updates store phones as given
+  EXPECT_EQ(up.data()["comp_phone"], "+62899");  // the phone rule holds for updates too
   EXPECT_EQ(up.data()["comp_email"], "asal@toko.id");
 
   const std::string image_path = "/api/v1/toko/update_image/" + std::to_string(id);

@@ -183,7 +183,7 @@ TEST_P(Lists, ContactProfiles) {
   const int64_t outlet = Db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'O')", {comp_a_});
   auto created = app_->Call("POST", "/api/v1/profile/", owner_.token,
                             {{"id", 500}, {"comp_id", comp_a_}, {"outlet_id", outlet}, {"is_registered", 1},
-                             {"user_id", other_.id}, {"nama", "Ani Wijaya"}, {"email", "ani@x.id"},
+                             {"user_id", owner_.id}, {"nama", "Ani Wijaya"}, {"email", "ani@x.id"},
                              {"alamat", "Jl. Dua"}, {"no_hp", "0812"}, {"updated_at", "2020-01-01T00:00:00Z"}});
   ExpectSuccess(created, "Data berhasil diambil", false);
   const json profile = created.data();

@@ -112,11 +112,13 @@ class Produk : public ::testing::TestWithParam<Backend> {
 };
 
 TEST_P(Produk, CreationStoresProductStockAndPicture) {
+  const int64_t outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
+  const int64_t brand = db().Insert("INSERT INTO brand (comp_id, nama) VALUES (?, 'Samsung')", {comp_});
   auto r = Create({{"comp_id", std::to_string(comp_)},
-                   {"outlet_id", "3"},
+                   {"outlet_id", std::to_string(outlet)},
                    {"nama", "Layar Samsung A10"},
                    {"ket", "original"},
-                   {"brand_id", "4"},
+                   {"brand_id", std::to_string(brand)},
                    {"use_stok", "1"},
                    {"group_id", "2"},
                    {"masa_garansi", "2025-01-31 10:20:30"},
@@ -136,7 +138,8 @@ TEST_P(Produk, CreationStoresProductStockAndPicture) {
   const int64_t id = p["id"];
   EXPECT_NE(id, 999);
   EXPECT_EQ(p["comp_id"], comp_);
-  EXPECT_EQ(p["outlet_id"], 3);
+  EXPECT_EQ(p["outlet_id"], outlet);
+  EXPECT_EQ(p["brand_id"], brand);
   EXPECT_EQ(p["nama"], "Layar Samsung A10");
   EXPECT_TRUE(p["brand"].is_null());
   EXPECT_TRUE(p["model"].is_null());
@@ -377,9 +380,10 @@ TEST_P(Produk, UpdateWritesProductAndStock) {
   EXPECT_TRUE(db().Query("SELECT masa_garansi FROM produk WHERE id = ?", {id}).row(0).IsNull(0));
 
   // outlet_id: 0 is written when given, kept when absent.
-  ASSERT_EQ(app_->Call("PUT", path, owner_.token, {{"outlet_id", 8}}).status, 200);
+  const int64_t outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
+  ASSERT_EQ(app_->Call("PUT", path, owner_.token, {{"outlet_id", outlet}}).status, 200);
   ASSERT_EQ(app_->Call("PUT", path, owner_.token, {{"nama", "Tetap"}}).status, 200);
-  EXPECT_EQ(db().Query("SELECT outlet_id FROM produk WHERE id = ?", {id}).row(0).Int(0), 8);
+  EXPECT_EQ(db().Query("SELECT outlet_id FROM produk WHERE id = ?", {id}).row(0).Int(0), outlet);
   auto zero = app_->Call("PUT", path, owner_.token, {{"outlet_id", 0}});
   ASSERT_EQ(zero.status, 200) << zero.body;
   EXPECT_EQ(zero.data()["outlet_id"], 0);

@@ -111,6 +111,136 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;
 }
 
+// A company's rows may name only rows of the same company: B's owner writing B's rows that point at
+// A's brand, model, category, outlet, product or accounts is answered "Data tidak ditemukan" and
+// nothing is written; the same writes naming B's own rows pass.
+TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  App app(GetParam());
+  auto& db = app.db().Db();
+  App::Account owner = app.CreateAccount("owner@a.id");  // owner of company A
+  App::Account rival = app.CreateAccount("rival@b.id");  // owner of companies B and C
+  const int64_t a = app.CreateCompany("Toko A", owner.id);
+  const int64_t b = app.CreateCompany("Toko B", rival.id);
+  const int64_t c = app.CreateCompany("Toko C", rival.id);
+  auto outlet_of = [&](int64_t comp) {
+    return db.Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp});
+  };
+  auto brand_of = [&](int64_t comp) { return db.Insert("INSERT INTO brand (comp_id, nama) VALUES (?, 'Merk')", {comp}); };
+  auto model_of = [&](int64_t comp, int64_t brand) {
+    return db.Insert("INSERT INTO model (comp_id, brand_id, nama) VALUES (?, ?, 'Tipe')", {comp, brand});
+  };
+  auto kategori_of = [&](int64_t comp) {
+    return db.Insert("INSERT INTO kategori (comp_id, nama) VALUES (?, 'Jenis')", {comp});
+  };
+  auto produk_of = [&](int64_t comp) {
+    int64_t id = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp});
+    db.Exec("INSERT INTO stok (produk_id, jml) VALUES (?, 5)", {id});
+    return id;
+  };
+  const int64_t outlet_a = outlet_of(a), outlet_b = outlet_of(b), deleted_outlet_b = outlet_of(b);
+  db.Exec("UPDATE outlet SET deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), deleted_outlet_b});
+  const int64_t brand_a = brand_of(a), brand_b = brand_of(b);
+  const int64_t model_a = model_of(a, brand_a), model_b = model_of(b, brand_b);
+  const int64_t kategori_a = kategori_of(a), kategori_b = kategori_of(b);
+  const int64_t produk_a = produk_of(a), produk_b = produk_of(b);
+  const int64_t profile_b = db.Insert("INSERT INTO m_profile (comp_id, nama) VALUES (?, 'Pelanggan')", {b});
+  const int64_t setting_b = db.Insert(
+      "INSERT INTO settings (name, description, data_type, value, comp_id) VALUES ('margin_laba', 'd', 'int', '30', ?)",
+      {b});
+  const int64_t count_b = db.Insert(
+      "INSERT INTO stok_opname (comp_id, prd_id, jumlah_dihitung, created_by) VALUES (?, ?, 5, ?)",
+      {b, produk_b, rival.id});
+  const std::string B = std::to_string(b);
+  auto path = [](const char* base, int64_t id) { return std::string(base) + std::to_string(id); };
+
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string path;
+    json body;
+    bool allowed;
+  } cases[] = {
+      // Products: brand, model, category and outlet.
+      {"product with A's brand", "POST", "/api/v1/produk/", {{"comp_id", b}, {"nama", "x"}, {"brand_id", brand_a}}, false},
+      {"product with A's model", "POST", "/api/v1/produk/", {{"comp_id", b}, {"nama", "x"}, {"model_id", model_a}}, false},
+      {"product with A's category", "POST", "/api/v1/produk/",
+       {{"comp_id", b}, {"nama", "x"}, {"kateg_id", kategori_a}}, false},
+      {"product with A's outlet", "POST", "/api/v1/produk/", {{"comp_id", b}, {"nama", "x"}, {"outlet_id", outlet_a}},
+       false},
+      {"product with an unknown brand", "POST", "/api/v1/produk/", {{"comp_id", b}, {"nama", "x"}, {"brand_id", 999999}},
+       false},
+      {"product changed to A's brand", "PUT", path("/api/v1/produk/", produk_b), {{"brand_id", brand_a}}, false},
+      {"product changed to A's category", "PUT", path("/api/v1/produk/", produk_b), {{"kateg_id", kategori_a}}, false},
+      {"product changed to B's own rows", "PUT", path("/api/v1/produk/", produk_b),
+       {{"brand_id", brand_b}, {"model_id", model_b}, {"kateg_id", kategori_b}, {"outlet_id", outlet_b}}, true},
+      // Catalogue rows: a model's brand, a category's parent, an outlet of a brand or a tool.
+      {"model of A's brand", "POST", "/api/v1/model/", {{"comp_id", b}, {"brand_id", brand_a}, {"nama", "x"}}, false},
+      {"model changed to A's brand", "PUT", path("/api/v1/model/", model_b), {{"brand_id", brand_a}}, false},
+      {"model of B's own brand", "POST", "/api/v1/model/", {{"comp_id", b}, {"brand_id", brand_b}, {"nama", "own"}},
+       true},
+      {"category under A's category", "POST", "/api/v1/kategori/",
+       {{"comp_id", b}, {"parent_id", kategori_a}, {"nama", "x"}}, false},
+      {"category moved under A's category", "PUT", path("/api/v1/kategori/", kategori_b), {{"parent_id", kategori_a}},
+       false},
+      {"brand of A's outlet", "POST", "/api/v1/brand/", {{"comp_id", b}, {"outlet_id", outlet_a}, {"nama", "x"}}, false},
+      {"brand of a deleted outlet", "POST", "/api/v1/brand/",
+       {{"comp_id", b}, {"outlet_id", deleted_outlet_b}, {"nama", "x"}}, false},
+      {"tool of A's outlet", "POST", "/api/v1/alat/", {{"comp_id", b}, {"outlet_id", outlet_a}, {"nama", "x"}}, false},
+      // Contact profiles: the account and the outlet.
+      {"contact of A's account", "POST", "/api/v1/profile/", {{"comp_id", b}, {"user_id", owner.id}, {"nama", "x"}},
+       false},
+      {"contact at A's outlet", "POST", "/api/v1/profile/", {{"comp_id", b}, {"outlet_id", outlet_a}, {"nama", "x"}},
+       false},
+      {"contact changed to A's account", "PUT", path("/api/v1/profile/", profile_b), {{"user_id", owner.id}}, false},
+      {"contact of B's own account and outlet", "POST", "/api/v1/profile/",
+       {{"comp_id", b}, {"user_id", rival.id}, {"outlet_id", outlet_b}, {"nama", "own"}}, true},
+      // Settings, stock counts and memberships.
+      {"setting at A's outlet", "PUT", path("/api/v1/settings/", setting_b), {{"outlet_id", outlet_a}}, false},
+      {"count of A's product", "POST", "/api/v1/stok_opname/", {{"comp_id", b}, {"prd_id", produk_a}}, false},
+      {"count at A's outlet", "POST", "/api/v1/stok_opname/",
+       {{"comp_id", b}, {"prd_id", produk_b}, {"outlet_id", outlet_a}}, false},
+      {"count at B's own outlet", "POST", "/api/v1/stok_opname/",
+       {{"comp_id", b}, {"prd_id", produk_b}, {"outlet_id", outlet_b}, {"jumlah_dihitung", 5}}, true},
+      {"count credited to A's account", "PUT", path("/api/v1/stok_opname/", count_b), {{"created_by", owner.id}}, false},
+      {"membership at A's outlet", "PUT", "/api/v1/user/" + B + "/" + std::to_string(rival.id),
+       {{"nama", "Rival"}, {"outlet_id", outlet_a}}, false},
+      // Moving B's product to C would leave it pointing at B's brand.
+      {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
+  };
+  for (const auto& t : cases) {
+    ApiResult r = app.Call(t.method, t.path, rival.token, t.body);
+    if (t.allowed) {
+      EXPECT_EQ(r.status, 200) << t.what << ": " << r.body;
+    } else {
+      EXPECT_EQ(r.status, 400) << t.what << ": " << r.body;
+      EXPECT_EQ(r.message(), "Data tidak ditemukan") << t.what << ": " << r.body;
+    }
+  }
+
+  // The refused writes left nothing behind; the allowed ones are stored.
+  auto count = [&](const std::string& sql, std::initializer_list<kb::db::Param> params) {
+    return db.Query(sql, params).row(0).Int(0);
+  };
+  EXPECT_EQ(count("SELECT count(*) FROM produk WHERE comp_id = ?", {b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM produk WHERE id = ? AND comp_id = ? AND brand_id = ? AND model_id = ? AND "
+                  "kateg_id = ? AND outlet_id = ?",
+                  {produk_b, b, brand_b, model_b, kategori_b, outlet_b}),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM model WHERE comp_id = ? AND brand_id = ?", {b, brand_b}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM model WHERE brand_id = ?", {brand_a}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM kategori WHERE parent_id = ?", {kategori_a}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM brand WHERE comp_id = ?", {b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM m_alat", {}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM m_profile WHERE comp_id = ?", {b}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM m_profile WHERE user_id = ? OR outlet_id = ?", {owner.id, outlet_a}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE id = ? AND outlet_id IS NULL", {setting_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE comp_id = ?", {b}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE outlet_id = ?", {outlet_a}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE created_by = ?", {owner.id}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM company_user WHERE outlet_id = ?", {outlet_a}), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Tenancy, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 

@@ -137,7 +137,7 @@ TEST_P(Users, CreateRefusalsWriteNothing) {
       {owner_.token,
        {{"email", "n4@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", x},
         {"outlet_id", std::to_string(outlet_y_)}},
-       kNotAuthorized},
+       "Data tidak ditemukan"},
       {owner_.token, {{"email", "n5@x.id"}, {"password", ""}, {"role_id", "2"}, {"comp_id", x}},
        "password harus diisi"},
       {owner_.token, {{"email", "taken@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", x}},
@@ -285,7 +285,7 @@ TEST_P(Users, UpdateRefusalsChangeNothing) {
       {"staff raising its own role", x_, ani, ani_token, {{"nama", "Ani"}, {"role_id", 1}}, kNotAuthorized},
       {"moving to another company", x_, ani, owner_.token, {{"nama", "Ani"}, {"comp_id", y_}}, kNotAuthorized},
       {"another company's outlet", x_, ani, owner_.token, {{"nama", "Ani"}, {"outlet_id", outlet_y_}},
-       kNotAuthorized},
+       "Data tidak ditemukan"},
       {"account not in the named company", y_, ani, ani_token, {{"nama", "Ani"}}, "record not found"},
       {"unknown account", x_, 999999, owner_.token, {{"nama", "X"}}, "Data tidak ditemukan"},
   };

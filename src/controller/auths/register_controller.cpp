@@ -1,6 +1,5 @@
 // Registration: a new owner's account, company, first outlet, membership, opening cash-drawer row
 // and default settings, in one transaction, with an optional photo.
-#include <string_view>
 
 #include "auth/password.hpp"
 #include "controller/auths/handlers.hpp"
@@ -34,13 +33,6 @@ struct RegisterAnswer {
   }
 };
 
-// A second account with the same e-mail slipping past the duplicate count (two registrations at
-// the same moment) is refused by the unique constraint; either database's wording.
-bool IsUniqueViolation(std::string_view error) {
-  return error.find("duplicate key value violates unique constraint") != std::string_view::npos ||
-         error.find("Duplicate entry") != std::string_view::npos;
-}
-
 }  // namespace
 
 void Register(http::Context& c) {
@@ -65,7 +57,9 @@ void Register(http::Context& c) {
         account.Role_Id = model::kRegisteredGeneralRole;
         account.Created_At = now;
         auto user = model::CreateUsersTx(tx, std::move(account));
-        if (!user.ok()) return Fail(IsUniqueViolation(user.error) ? "Duplicate data" : user.error);
+        // Two registrations with the same e-mail or phone at the same moment: the unique keys
+        // refuse the later one with model::kDuplicate.
+        if (!user.ok()) return Fail(user.error);
         const int64_t user_id = user.value->Id;
 
         model::CompanyTables company;

@@ -19,7 +19,7 @@
 #include "controller/write_tx.hpp"
 #include "model/auth.hpp"
 #include "model/company_user.hpp"
-#include "model/outlet.hpp"
+#include "model/references.hpp"
 #include "model/user.hpp"
 #include "responses/responses.hpp"
 #include "services/upload/upload.hpp"
@@ -61,14 +61,6 @@ bool OwnsAll(const auth::Caller& caller, const std::vector<model::UserMembership
 bool SharesCompany(const auth::Caller& caller, const std::vector<model::UserMembership>& memberships) {
   return std::any_of(memberships.begin(), memberships.end(),
                      [&](const model::UserMembership& m) { return caller.IsMember(m.Comp_Id); });
-}
-
-// An outlet named for a membership must be a live outlet of that membership's company.
-Status CheckOutlet(db::Executor& ex, const auth::Caller& caller, int64_t outlet_id, int64_t comp_id) {
-  auto outlet = model::GetOutletById(ex, outlet_id, caller);
-  if (!outlet.ok()) return outlet.error == model::kNotFound ? Fail(auth::kNotAuthorized) : Fail(outlet.error);
-  if (outlet.value->Comp_Id != comp_id) return Fail(auth::kNotAuthorized);
-  return OkStatus();
 }
 
 // An outlet or shift id of 0 means none.
@@ -115,10 +107,6 @@ void CreateUser(http::Context& c) {
   const auth::Caller& caller = **loaded.value;
   if (!caller.IsOwner(in.Comp_Id)) return responses::ErrorMessage(c, auth::kNotAuthorized);
   const std::optional<int64_t> outlet_id = NonZero(in.Outlet_Id);
-  if (outlet_id) {
-    Status outlet = CheckOutlet(model::Model.Main(), caller, *outlet_id, in.Comp_Id);
-    if (!outlet.ok()) return responses::ErrorMessage(c, outlet.error);
-  }
   if (in.Password.empty()) return responses::ErrorMessage(c, kPasswordRequired);
   auto hash = auth::HashPassword(in.Password);
   if (!hash.ok()) return responses::ErrorMessage(c, hash.error);
@@ -144,6 +132,9 @@ void CreateUser(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
+        // The membership's outlet must be a live outlet of its company.
+        Status outlet = model::ReferencesInCompany(tx, in.Comp_Id, {{&model::kOutletRows, outlet_id}});
+        if (!outlet.ok()) return outlet;
         auto user = model::CreateUsersTx(tx, std::move(account));
         if (!user.ok()) return Fail(user.error);
         const int64_t user_id = user.value->Id;
@@ -229,10 +220,12 @@ void UpdateUser(http::Context& c) {
                               (in.Outlet_Id && in.Outlet_Id != here->Outlet_Id);
           if (raises) return Fail(auth::kNotAuthorized);
         }
-        if (in.Outlet_Id && *in.Outlet_Id != 0) {
-          Status outlet = CheckOutlet(tx, caller, *in.Outlet_Id, *comp_id);
-          if (!outlet.ok()) return outlet;
-        }
+        // The membership's outlet must be a live outlet of its company as it will be: the outlet
+        // given, or the stored one when the membership moves to another company.
+        const bool moved = in.Comp_Id != 0 && in.Comp_Id != *comp_id;
+        const std::optional<int64_t> outlet = in.Outlet_Id ? in.Outlet_Id : (moved ? here->Outlet_Id : std::nullopt);
+        Status outlet_ok = model::ReferencesInCompany(tx, moved ? in.Comp_Id : *comp_id, {{&model::kOutletRows, outlet}});
+        if (!outlet_ok.ok()) return outlet_ok;
 
         auto user = model::UpdateUserById(tx, in, *id);
         if (!user.ok()) return Fail(user.error);
