@@ -6,6 +6,7 @@
 #include <string>
 
 #include "middlewares/middlewares.hpp"
+#include "utils/result.hpp"
 
 namespace kb::middlewares {
 
@@ -44,7 +45,9 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
 
 void RequestLogger(http::Context& c) {
   auto start = std::chrono::steady_clock::now();
+  TakeCauses();  // nothing noted outside a request belongs to this one
   c.Next();
+  std::string causes = TakeCauses();
   auto elapsed = std::chrono::steady_clock::now() - start;
   std::string line;
   line.reserve(160);
@@ -66,6 +69,10 @@ void RequestLogger(http::Context& c) {
   if (!c.GetNote().empty()) {
     line += " | ";
     line += c.GetNote();
+  }
+  if (!causes.empty()) {
+    line += " | cause: ";
+    line += causes;
   }
   line += '\n';
   // One write per line keeps lines of concurrent requests whole.
