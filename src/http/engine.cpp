@@ -1,6 +1,7 @@
 #include "http/engine.hpp"
 
 #include "http/url.hpp"
+#include "responses/responses.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -53,6 +54,20 @@ Response Engine::Serve(Request request) const {
   } else {
     c.SetChain(&not_found_chain_);
   }
+  return Run(c);
+}
+
+Response Engine::Refuse(Request request, int status, std::string_view message) const {
+  Context c(std::move(request));
+  // Answered before the chain runs, so that the request log sees the status.
+  json::Writer w;
+  responses::WriteEnvelope(w, status, "Error", message, false, nullptr, nullptr);
+  responses::AnswerEnvelope(c, status, w);
+  c.SetChain(&globals_);
+  return Run(c);
+}
+
+Response Engine::Run(Context& c) {
   try {
     c.Next();
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP engine: global middleware, the registered routes and the dispatch of one request.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/context.hpp"
@@ -24,12 +25,18 @@ class Engine {
 
   // Serves one request completely (never throws).
   Response Serve(Request request) const;
+  // Answers a request the server refuses before routing it (too large, malformed, no worker free):
+  // the error envelope with the given status, through the global middleware (request log,
+  // cross-origin headers) like every other answer. Never throws.
+  Response Refuse(Request request, int status, std::string_view message) const;
 
   const std::vector<Route>& Routes() const { return routes_; }
   void SetDebug(bool debug) { debug_ = debug; }
   bool Debug() const { return debug_; }
 
  private:
+  static Response Run(Context& c);
+
   std::vector<HandlerFunc> globals_;
   std::vector<Route> routes_;
   std::vector<HandlerFunc> not_found_chain_;

@@ -33,10 +33,21 @@ std::string LowerFirst(std::string text) {
   return text;
 }
 
+using Message = bhttp::response<bhttp::string_body>;
+
+// The texts of the answers the server gives before a request reaches a route.
+constexpr std::string_view kBodyTooLarge = "request body too large";
+constexpr std::string_view kHeadTooLarge = "request headers too large";
+constexpr std::string_view kMalformed = "malformed request";
+constexpr std::string_view kBusy = "server busy";
+
+// One connection. Every operation on its stream (socket and timers) runs on the connection's
+// strand: the stream is not thread-safe, and a timer handler cancelled a moment ago may still be
+// queued there. Workers only serve the request and build the answer, which they post back.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, const Engine& engine, WorkerPool& pool)
-      : stream_(std::move(socket)), engine_(engine), pool_(pool) {
+      : stream_(std::move(socket)), strand_(stream_.get_executor()), engine_(engine), pool_(pool) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) {
@@ -49,7 +60,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    net::dispatch(strand_, [self = shared_from_this()] { self->ReadHeader(); });
   }
 
  private:
@@ -73,25 +84,28 @@ class Session : public std::enable_shared_from_this<Session> {
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
-  bool AnswerReadError(beast::error_code ec) {
+  void AnswerReadError(beast::error_code ec) {
+    // What was parsed of the head (all of it for a body above the limit, nothing for a head above
+    // the limit) serves the request log and the cross-origin headers.
+    Request partial;
+    if (parser_) {
+      FillRequest(parser_->get(), partial);
+      version_ = parser_->get().version();
+    }
     if (ec == bhttp::error::header_limit) {
-      SendPlainAndClose(bhttp::status::request_header_fields_too_large, "431 Request Header Fields Too Large");
+      Refuse(std::move(partial), 431, kHeadTooLarge);
     } else if (ec == bhttp::error::body_limit) {
-      SendPlainAndClose(bhttp::status::payload_too_large, "413 Request Entity Too Large");
+      Refuse(std::move(partial), 413, kBodyTooLarge);
     } else if (ec.category() == beast::error_code(bhttp::error::end_of_stream).category() && ec != bhttp::error::end_of_stream &&
                ec != bhttp::error::partial_message) {
-      SendPlainAndClose(bhttp::status::bad_request, "400 Bad Request");
+      Refuse(std::move(partial), 400, kMalformed);
     } else {
       Close();
     }
-    return true;
   }
 
   void OnHeader(beast::error_code ec) {
-    if (ec) {
-      AnswerReadError(ec);
-      return;
-    }
+    if (ec) return AnswerReadError(ec);
     if (parser_->is_done()) return Dispatch();
     auto& req = parser_->get();
     if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
@@ -109,22 +123,14 @@ class Session : public std::enable_shared_from_this<Session> {
   void ReadBody() {
     stream_.expires_after(kBodyReadTimeout);
     bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) {
-        self->AnswerReadError(ec);
-        return;
-      }
+      if (ec) return self->AnswerReadError(ec);
       self->Dispatch();
     });
   }
 
-  void Dispatch() {
-    stream_.expires_never();
-    bhttp::request<bhttp::string_body> req = parser_->release();
-    parser_.reset();
-    keep_alive_ = req.keep_alive();
-    version_ = req.version();
-
-    Request request;
+  // The engine's view of a parsed head: method, path, query, headers and the client. False when
+  // the path's percent-encoding is broken; the path is then left as it came.
+  bool FillRequest(const bhttp::request<bhttp::string_body>& req, Request& request) const {
     request.method = std::string(req.method_string());
     std::string_view target = req.target();
     // An absolute-form target carries the scheme and host in front of the path.
@@ -138,36 +144,41 @@ class Session : public std::enable_shared_from_this<Session> {
     auto question = target.find('?');
     std::string_view raw_path = target.substr(0, question);
     if (question != std::string_view::npos) request.raw_query = std::string(target.substr(question + 1));
-    auto path = PercentDecode(raw_path, false);
-    if (!path) return SendPlainAndClose(bhttp::status::bad_request, "400 Bad Request");
-    request.path = std::move(*path);
     request.headers.reserve(16);
     for (const auto& field : req) {
       request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
     }
-    request.body = std::move(req.body());
     request.client_ip = client_ip_;
-
-    // The worker starts the write itself: while a request is served the session has no operation
-    // pending (the read has completed and its timer was reset on the strand), so nothing else
-    // touches the stream, and the first send happens right here instead of after a hand-back to an
-    // I/O thread. A stale read-timer handler can still run on the strand, but it only reads the
-    // read state, which the write leaves alone. Completions run on the strand.
-    auto job = [self = shared_from_this(), request = std::move(request)]() mutable {
-      self->Write(self->engine_.Serve(std::move(request)));
-    };
-    if (!pool_.TrySubmit(std::move(job))) {
-      Response busy;
-      busy.status = 503;
-      busy.headers.push_back({"Content-Type", "text/plain"});
-      busy.body = "503 Service Unavailable";
-      keep_alive_ = false;
-      Write(std::move(busy));
-    }
+    auto path = PercentDecode(raw_path, false);
+    request.path = path ? std::move(*path) : std::string(raw_path);
+    return path.has_value();
   }
 
-  void Write(Response res) {
-    auto msg = std::make_shared<bhttp::response<bhttp::string_body>>();
+  void Dispatch() {
+    stream_.expires_never();
+    bhttp::request<bhttp::string_body> req = parser_->release();
+    parser_.reset();
+    keep_alive_ = req.keep_alive();
+    version_ = req.version();
+
+    Request request;
+    if (!FillRequest(req, request)) return Refuse(std::move(request), 400, kMalformed);
+    request.body = std::move(req.body());
+
+    // The request waits in the session for the worker; the pool's lock orders the hand-over, and
+    // the post back orders the answer. Nothing on the strand touches either until then.
+    serving_ = std::move(request);
+    bool queued = pool_.TrySubmit([self = shared_from_this()] {
+      auto msg = self->MakeMessage(self->engine_.Serve(std::move(self->serving_)));
+      net::post(self->strand_, [self, msg = std::move(msg)]() mutable { self->Send(std::move(msg)); });
+    });
+    if (!queued) Refuse(std::move(serving_), 503, kBusy);
+  }
+
+  // The answer as Beast writes it. Runs on a worker for served requests: it reads only the
+  // request's version and keep-alive, which the strand set before handing the request over.
+  std::shared_ptr<Message> MakeMessage(Response res) const {
+    auto msg = std::make_shared<Message>();
     msg->version(version_);
     msg->result(static_cast<unsigned>(res.status));
     for (auto& h : res.headers) {
@@ -180,6 +191,10 @@ class Session : public std::enable_shared_from_this<Session> {
     msg->body() = std::move(res.body);
     msg->keep_alive(keep_alive_);
     msg->prepare_payload();
+    return msg;
+  }
+
+  void Send(std::shared_ptr<Message> msg) {
     stream_.expires_after(kWriteTimeout);
     bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg](beast::error_code ec, std::size_t) {
       if (ec || !self->keep_alive_) return self->Close();
@@ -187,15 +202,10 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  void SendPlainAndClose(bhttp::status status, std::string_view text) {
-    auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(status, version_ ? version_ : 11);
-    msg->set(bhttp::field::content_type, "text/plain; charset=utf-8");
-    msg->set(bhttp::field::connection, "close");
-    msg->body() = std::string(text);
-    msg->prepare_payload();
-    stream_.expires_after(kWriteTimeout);
-    bhttp::async_write(stream_, *msg,
-                       [self = shared_from_this(), msg](beast::error_code, std::size_t) { self->Close(); });
+  // An answer after which the connection closes, whatever the request asked for.
+  void Refuse(Request request, int status, std::string_view message) {
+    keep_alive_ = false;
+    Send(MakeMessage(engine_.Refuse(std::move(request), status, message)));
   }
 
   void Close() {
@@ -205,8 +215,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
+  const net::any_io_executor strand_;  // the stream's strand, for workers to post to
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  Request serving_;  // the request a worker is serving
   const Engine& engine_;
   WorkerPool& pool_;
   std::string client_ip_;

@@ -1,5 +1,5 @@
 // The HTTP engine over real connections: greeting, cross-origin rules, redirects, 404s, static files,
-// limits and recovery.
+// the request log and recovery (the limits are in connection_test.cpp).
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -146,21 +146,6 @@ TEST_F(CoreApi, TemplateFiles) {
   EXPECT_EQ(listing.body.find("sa.json"), std::string::npos);
   HttpResult dir = server_->Request("GET", "/api/v1/public/template/docs");
   EXPECT_EQ(dir.status, 301);
-}
-
-TEST_F(CoreApi, OversizedRequestsAreRefused) {
-  std::string big(12u * 1024 * 1024 + 1, 'x');
-  std::string head = "POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
-                     std::to_string(big.size()) + "\r\n\r\n";
-  std::string answer = server_->Raw(head);
-  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
-
-  std::string huge_header = "GET /api/v1/ HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n";
-  answer = server_->Raw(huge_header);
-  EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << answer.substr(0, 80);
-
-  // The server keeps serving afterwards.
-  EXPECT_EQ(server_->Request("GET", "/api/v1/").status, 200);
 }
 
 TEST_F(CoreApi, RequestLogLeavesOutTheQuery) {

@@ -1,0 +1,206 @@
+// The connection layer over real sockets: the answers the server gives before any route (a body or
+// head above the limits, a malformed request) and many kept-alive connections served at once.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <atomic>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.hpp"
+
+using kbtest::ApiResult;
+using kbtest::App;
+using kbtest::Backend;
+using kbtest::ServerProcess;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// One raw answer split into its status, its head and its body.
+struct RawAnswer {
+  int status = 0;
+  std::string head;  // lower-case, for searching header lines
+  std::string body;
+};
+
+RawAnswer Split(const std::string& raw) {
+  RawAnswer out;
+  auto end = raw.find("\r\n\r\n");
+  if (raw.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return out;
+  out.status = std::stoi(raw.substr(9, 3));
+  out.head = raw.substr(0, end);
+  for (char& ch : out.head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  out.body = raw.substr(end + 4);
+  return out;
+}
+
+std::string Envelope(int code, const std::string& message) {
+  return R"({"meta":{"code":)" + std::to_string(code) + R"(,"status":"Error","message":")" + message +
+         R"(","is_paginated":false},"pagination":null,"data":null})";
+}
+
+TEST(Connection, RefusedRequestsAnswerTheErrorEnvelope) {
+  ServerProcess server({"ROUTER_MODE=release"});
+  const std::string origin = "Origin: http://localhost:3001\r\n";
+  const std::string too_long = std::to_string(12u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* message;
+    bool cross_origin;  // the head was read, so the cross-origin headers are set
+  } cases[] = {
+      {"declared body above the limit",
+       "POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\n" + origin + "Content-Length: " + too_long + "\r\n\r\n", 413,
+       "request body too large", true},
+      // A client that sends the body anyway still reads the answer.
+      {"body above the limit, sent in full",
+       "PUT /api/v1/brand/1 HTTP/1.1\r\nHost: x\r\n" + origin + "Content-Length: " + too_long + "\r\n\r\n" +
+           std::string(12u * 1024 * 1024 + 1, 'x'),
+       413, "request body too large", true},
+      {"body above the limit behind Expect: 100-continue",
+       "POST /api/v1/brand/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n" + origin + "Content-Length: " + too_long +
+           "\r\n\r\n",
+       413, "request body too large", true},
+      {"chunk above the limit",
+       "PUT /api/v1/brand/1 HTTP/1.1\r\nHost: x\r\n" + origin + "Transfer-Encoding: chunked\r\n\r\nC00001\r\nabc", 413,
+       "request body too large", true},
+      {"head above the limit", "GET /api/v1/ HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
+       431, "request headers too large", false},
+      {"header line without a colon", "GET /api/v1/ HTTP/1.1\r\nHost: x\r\nno colon\r\n\r\n", 400, "malformed request",
+       false},
+      {"broken percent escape in the path", "GET /api/v1/%zz HTTP/1.1\r\nHost: x\r\n" + origin + "\r\n", 400,
+       "malformed request", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawAnswer answer = Split(server.Raw(c.bytes, 20000));
+    EXPECT_EQ(answer.status, c.status) << answer.head;
+    EXPECT_NE(answer.head.find("\r\ncontent-type: application/json; charset=utf-8"), std::string::npos) << answer.head;
+    EXPECT_NE(answer.head.find("\r\nconnection: close"), std::string::npos) << answer.head;
+    EXPECT_EQ(answer.head.find("100 continue"), std::string::npos) << answer.head;
+    EXPECT_EQ(answer.head.find("\r\naccess-control-allow-origin: http://localhost:3001") != std::string::npos,
+              c.cross_origin)
+        << answer.head;
+    EXPECT_EQ(answer.body, Envelope(c.status, c.message));
+  }
+  // The refusals reach the request log like every other answer.
+  std::string log;
+  for (int i = 0; i < 100 && log.find("| 431 |") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = server.Stdout();
+  }
+  EXPECT_NE(log.find("| 413 |"), std::string::npos) << log;
+  EXPECT_NE(log.find("| 431 |"), std::string::npos) << log;
+  EXPECT_EQ(server.Request("GET", "/api/v1/").status, 200);
+}
+
+// A small kept-alive client; every call writes one or more requests and reads as many answers.
+class Client {
+ public:
+  explicit Client(int port) : stream_(ioc_) {
+    stream_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+  }
+  bhttp::request<bhttp::string_body> Make(bhttp::verb method, const std::string& target, const std::string& token,
+                                          const std::string& body = "") {
+    bhttp::request<bhttp::string_body> req(method, target, 11);
+    req.set(bhttp::field::host, "127.0.0.1");
+    req.set(bhttp::field::authorization, "Bearer " + token);
+    if (!body.empty()) req.set(bhttp::field::content_type, "application/json");
+    req.body() = body;
+    req.prepare_payload();
+    return req;
+  }
+  // Sends the requests in one write (pipelined when more than one) and gives the answers' statuses.
+  std::vector<int> Send(const std::vector<bhttp::request<bhttp::string_body>>& requests) {
+    Write(requests);
+    std::vector<int> statuses;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      bhttp::response<bhttp::string_body> res;
+      bhttp::read(stream_, buffer_, res);
+      statuses.push_back(static_cast<int>(res.result_int()));
+    }
+    return statuses;
+  }
+  // Sends and leaves without reading: the server's answer then meets a closed connection.
+  void SendAndLeave(const bhttp::request<bhttp::string_body>& request) {
+    Write({request});
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+ private:
+  void Write(const std::vector<bhttp::request<bhttp::string_body>>& requests) {
+    std::ostringstream out;
+    for (const auto& req : requests) out << req;
+    stream_.expires_after(std::chrono::seconds(60));
+    net::write(stream_, net::buffer(out.str()));
+  }
+
+  net::io_context ioc_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+};
+
+class Connections : public ::testing::TestWithParam<Backend> {};
+
+// Answers come back from the workers while other connections read, write, pipeline and go away:
+// no answer is lost or mixed up and the server keeps running (a race between a worker and a
+// connection's own thread shows in the ThreadSanitizer run of this test).
+TEST_P(Connections, ManyKeptAliveConnectionsAtOnce) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  App app(GetParam());
+  App::Account owner = app.CreateAccount("owner@toko.id", 2);
+  int64_t comp = app.CreateCompany("Toko A", owner.id);
+  ApiResult brand = app.Call("POST", "/api/v1/brand/", owner.token, {{"nama", "Awal"}, {"comp_id", comp}});
+  ASSERT_EQ(brand.status, 200) << brand.body;
+  const std::string item = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
+
+  constexpr int kThreads = 8, kRounds = 40;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        Client client(app.server().port());
+        for (int i = 0; i < kRounds; ++i) {
+          std::string name = "Brand " + std::to_string(t) + "-" + std::to_string(i);
+          std::vector<bhttp::request<bhttp::string_body>> batch;
+          batch.push_back(client.Make(bhttp::verb::put, item, owner.token, json{{"nama", name}}.dump()));
+          if (i % 4 == 0) batch.push_back(client.Make(bhttp::verb::get, item, owner.token));
+          if (i % 8 == 0) batch.push_back(client.Make(bhttp::verb::get, "/api/v1/", ""));
+          for (int status : client.Send(std::move(batch))) {
+            if (status != 200) ++wrong;
+          }
+          if (i % 10 == 0) {
+            Client(app.server().port())
+                .SendAndLeave(client.Make(bhttp::verb::put, item, owner.token, json{{"nama", name}}.dump()));
+          }
+        }
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "client " << t << ": " << e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_TRUE(app.server().running());
+  ApiResult read = app.Call("GET", item, owner.token);
+  EXPECT_EQ(read.status, 200);
+  EXPECT_EQ(read.data()["nama"].get<std::string>().rfind("Brand ", 0), 0u) << read.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Connections, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
