@@ -31,6 +31,7 @@ Result<Auth> InsertSession(db::Executor& ex, Auth row) {
                        {static_cast<int64_t>(row.UserID), db::Secret(row.AuthUUID), row.ExpiresIn});
     return Ok(std::move(row));
   } catch (const db::Error& e) {
+    if (e.unavailable()) throw;
     return Fail<Auth>(e.what());
   }
 }
@@ -49,6 +50,7 @@ Result<Auth> CreateAuth(db::Database& main, uint64_t userId) {
     if (!error.empty()) return Fail<Auth>(error);
     return created;
   } catch (const db::Error& e) {
+    if (e.unavailable()) throw;
     return Fail<Auth>(e.what());
   }
 }
@@ -65,6 +67,7 @@ Result<Auth> FetchAuth(db::Executor& ex, const auth::AuthDetails& authD) {
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
   } catch (const db::Error& e) {
+    if (e.unavailable()) throw;  // no answer about the session: the recovery answers 503
     return Fail<Auth>(e.what());
   }
 }
@@ -78,6 +81,7 @@ Status DeleteAuth(db::Executor& ex, const auth::AuthDetails& authD) {
     if (n == 0) return Fail(kRecordNotFound);
     return OkStatus();
   } catch (const db::Error& e) {
+    if (e.unavailable()) throw;
     return Fail(e.what());
   }
 }

@@ -32,6 +32,9 @@ inline constexpr const char* kRecordNotFound = "record not found";
 Result<Auth> CreateAuth(db::Database& main, uint64_t userId);
 // Opens one more session of the account (refresh); the caller then ends the old one.
 Result<Auth> CreateRefreshAuth(db::Executor& ex, uint64_t userId);
+// The session row of the token (kRecordNotFound when there is none). A database that cannot be
+// reached throws its db::Error: an outage says nothing about the session, and must not end it for
+// the client.
 Result<Auth> FetchAuth(db::Executor& ex, const auth::AuthDetails& authD);
 Status DeleteAuth(db::Executor& ex, const auth::AuthDetails& authD);
 

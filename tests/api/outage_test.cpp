@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_fixture.hpp"
@@ -48,6 +49,13 @@ TEST_P(DatabaseOutage, SessionChecksAnswer503UntilTheDatabaseIsBack) {
     ApiResult r = Companies(owner_.token);
     EXPECT_EQ(r.status, 503);
     EXPECT_EQ(r.body, kUnavailable);
+  }
+  // The token-only routes cannot tell either: they too answer 503 and end no session.
+  for (auto [method, path] : {std::pair{"GET", "/api/v1/auth/check_token"}, {"GET", "/api/v1/auth/refresh_token"},
+                              {"POST", "/api/v1/auth/logout"}}) {
+    ApiResult r = app_->Call(method, path, owner_.token);
+    EXPECT_EQ(r.status, 503) << path;
+    EXPECT_EQ(r.body, kUnavailable) << path;
   }
   // A token that does not verify needs no database and is refused as ever.
   EXPECT_EQ(Companies("not-a-token").status, 401);
