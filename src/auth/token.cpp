@@ -413,13 +413,12 @@ Result<VerifiedToken> VerifyTokenText(std::string_view token) {
 
 Result<VerifiedToken> VerifyToken(const http::Context& r) { return VerifyTokenText(ExtractToken(r)); }
 
-Status TokenValid(const http::Context& r) {
-  auto verified = VerifyToken(r);
-  if (!verified.ok()) return Fail(verified.error);
-  return OkStatus();
-}
+namespace {
 
-Result<AuthDetails> ExtractTokenAuth(const http::Context& r) {
+// Why a token was refused goes to the request's log line; the client only hears that it was.
+void NoteRefusal(const std::string& reason) { NoteCause("token refused: " + reason); }
+
+Result<AuthDetails> DetailsOf(const http::Context& r) {
   auto verified = VerifyToken(r);
   if (!verified.ok()) return Fail<AuthDetails>(verified.error);
   if (!verified.value->auth_uuid) {
@@ -428,6 +427,23 @@ Result<AuthDetails> ExtractTokenAuth(const http::Context& r) {
   auto user_id = ParseUint64(verified.value->user_id);
   if (!user_id.ok()) return Fail<AuthDetails>(user_id.error);
   return Ok(AuthDetails{std::move(*verified.value->auth_uuid), *user_id.value});
+}
+
+}  // namespace
+
+Status TokenValid(const http::Context& r) {
+  auto verified = VerifyToken(r);
+  if (!verified.ok()) {
+    NoteRefusal(verified.error);
+    return Fail(verified.error);
+  }
+  return OkStatus();
+}
+
+Result<AuthDetails> ExtractTokenAuth(const http::Context& r) {
+  auto details = DetailsOf(r);
+  if (!details.ok()) NoteRefusal(details.error);
+  return details;
 }
 
 Result<int64_t> GetUserIdByJWT(const http::Context& c) {

@@ -49,7 +49,8 @@ Result<VerifiedToken> VerifyTokenText(std::string_view token);
 // VerifyTokenText of ExtractToken(r).
 Result<VerifiedToken> VerifyToken(const http::Context& r);
 
-// No error when the request's token verifies; else the verification error.
+// No error when the request's token verifies; else the verification error, which is also noted as
+// the request's cause (as for ExtractTokenAuth).
 Status TokenValid(const http::Context& r);
 
 // The verified token's session and account: "auth_uuid" must be a JSON text and "user_id" a

@@ -28,7 +28,7 @@ bool Stored(const Column& c) { return c.role != Role::Joined && c.role != Role::
 
 // Table names are quoted: some (groups) are reserved words on MySQL.
 std::string Table(const db::Executor& ex, const Descriptor& d) {
-  return ex.IsMySql() ? "`" + std::string(d.table) + "`" : "\"" + std::string(d.table) + "\"";
+  return db::QuoteName(ex.dialect(), d.table);
 }
 
 std::string Qualify(const db::Executor& ex, const Descriptor& d, std::string_view column) {
@@ -220,8 +220,8 @@ Result<Row> ReadById(db::Executor& ex, const Descriptor& d, int64_t id, const au
                         params);
     if (set.empty()) return Fail<Row>(not_found);
     return Ok(ReadRow(d, set.row(0), shape));
-  } catch (const db::Error&) {
-    return Fail<Row>(failure);
+  } catch (const db::Error& e) {
+    return Fail<Row>(failure, e);
   }
 }
 
@@ -429,8 +429,8 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
   ListResult result;
   try {
     result.total = ex.Query(model::CountSql(q), q.params).row(0).Int(0);
-  } catch (const db::Error&) {
-    return Fail<ListResult>(d.count_failure != nullptr ? d.count_failure : d.list_failure);
+  } catch (const db::Error& e) {
+    return Fail<ListResult>(d.count_failure != nullptr ? d.count_failure : d.list_failure, e);
   }
   try {
     utils::PageWindow window = utils::WindowFor(pagination);
@@ -445,8 +445,8 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
       for (size_t i = 0; i < set.rows(); ++i) result.rows.push_back(ReadRow(d, set.row(i), Shape::Detail));
     }
     return Ok(std::move(result));
-  } catch (const db::Error&) {
-    return Fail<ListResult>(d.list_failure);
+  } catch (const db::Error& e) {
+    return Fail<ListResult>(d.list_failure, e);
   }
 }
 
@@ -471,8 +471,8 @@ Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row) {
       row.values[idx].i = id;
     }
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<Row>(model::kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<Row>(model::kInsertFailed, e);
   }
 }
 
@@ -500,8 +500,8 @@ Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input
     try {
       int64_t matched = db::UpdateRow(tx, Table(tx, d), cols, "id = ?", {id});
       if (matched == 0 && d.update_needs_change) return Fail<Row>(model::kUpdateFailed);
-    } catch (const db::Error&) {
-      return Fail<Row>(model::kUpdateFailed);
+    } catch (const db::Error& e) {
+      return Fail<Row>(model::kUpdateFailed, e);
     }
   }
   return Ok(d.update_answer == UpdateAnswer::RowAfter ? std::move(after) : std::move(*before.value));
@@ -516,8 +516,8 @@ Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const 
     int64_t n = d.soft_delete ? db::SoftDelete(ex, Table(ex, d), id)
                               : ex.Exec("DELETE FROM " + Table(ex, d) + " WHERE id = ?", {id});
     if (n == 0) return Fail<Row>(d.delete_failure);
-  } catch (const db::Error&) {
-    return Fail<Row>(d.delete_failure);
+  } catch (const db::Error& e) {
+    return Fail<Row>(d.delete_failure, e);
   }
   return row;
 }

@@ -2,7 +2,7 @@
 // The write-handler pattern shared by every create and update handler and every handler that
 // writes more than one table: bind, read the path id, open a transaction, run the steps on it,
 // roll back and answer on the first failure (or "Transaction failed" when a step throws), commit,
-// answer.
+// answer. What a step threw, and a failed commit's error, are noted as the request's cause.
 #include <optional>
 #include <string_view>
 
@@ -49,14 +49,20 @@ template <class Steps, class Answer>
 void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions options = {}) {
   auto tx = model::Model.BeginTransaction();
   Status st;
+  // What a step threw is the request's cause: the client hears only "Transaction failed".
+  auto thrown = [&](std::string_view cause) {
+    NoteCause(cause);
+    model::Model.RollbackTransaction(*tx);
+    responses::ErrorMessage(c, kTransactionFailed);
+  };
   try {
     st = steps(*tx);
   } catch (const db::NoDatabase&) {
     throw;
+  } catch (const std::exception& e) {
+    return thrown(e.what());
   } catch (...) {
-    model::Model.RollbackTransaction(*tx);
-    responses::ErrorMessage(c, kTransactionFailed);
-    return;
+    return thrown("unknown exception");
   }
   if (!st.ok()) {
     model::Model.RollbackTransaction(*tx);
@@ -65,6 +71,7 @@ void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions o
   }
   std::string error = model::Model.CommitTransaction(*tx);
   if (!error.empty()) {
+    NoteCause("commit failed: " + error);
     responses::ErrorMessage(c, options.commit_failure != nullptr ? options.commit_failure : error);
     return;
   }

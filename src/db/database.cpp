@@ -37,17 +37,72 @@ void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<c
   (void)ignored;
 }
 
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+// The text as MySQL's client escapes it into the statement (and so as a syntax error quotes it).
+std::string MySqlEscaped(std::string_view value) {
+  std::string out;
+  for (char ch : value) {
+    switch (ch) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\x1a': out += "\\Z"; break;
+      case '\\': case '\'': case '"': out.push_back('\\'); out.push_back(ch); break;
+      default: out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+// A refused statement's text may quote a bound value: MySQL's "Duplicate entry '...'" and its
+// syntax errors (which quote up to 80 characters of the statement, a value cut off included), a
+// value PostgreSQL could not convert. Values marked Secret never leave in it: each is masked
+// whole, escaped, and as a cut-off head of at least 8 characters.
+std::string WithoutSecrets(std::string text, std::span<const Param> params) {
+  constexpr size_t kShortestHead = 8;
+  for (const Param& p : params) {
+    if (!p.secret || p.kind != Param::Kind::Text || p.s.empty()) continue;
+    for (const std::string& form : {p.s, MySqlEscaped(p.s)}) {
+      ReplaceAll(text, form, "***");
+      for (size_t n = form.size() - 1; n >= kShortestHead && n < form.size(); --n) {
+        ReplaceAll(text, std::string_view(form).substr(0, n), "***");
+      }
+    }
+  }
+  return text;
+}
+
+bool HasSecret(std::span<const Param> params) {
+  for (const Param& p : params) {
+    if (p.secret) return true;
+  }
+  return false;
+}
+
+// Runs the statement on the connection (an INSERT in the dialect's form that gives the new id),
+// logs it when statement logging is on, and keeps secret values out of a failure's text.
 void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view sql, std::span<const Param> params,
                bool insert, ResultSet& out) {
-  if (!config.debug) return conn.Run(sql, params, insert, out);
-  auto start = std::chrono::steady_clock::now();
+  std::string returning;
+  if (insert) {
+    returning = InsertReturningId(config.dialect, sql);
+    sql = returning;
+  }
+  auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   try {
     conn.Run(sql, params, insert, out);
   } catch (const Error& e) {
-    LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, nullptr, e.what());
-    throw;
+    const Error masked = HasSecret(params) ? Error(e.kind(), WithoutSecrets(e.what(), params)) : e;
+    if (config.debug) LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, nullptr, masked.what());
+    throw masked;
   }
-  LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, &out, nullptr);
+  if (config.debug) LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, &out, nullptr);
 }
 
 }  // namespace
@@ -81,7 +136,7 @@ std::string StatementForLog(std::string_view sql, std::span<const Param> params,
       case Param::Kind::Null: out += "NULL"; break;
       case Param::Kind::Int: out += std::to_string(p.i); break;
       case Param::Kind::Double: out += DoubleText(p.d); break;
-      case Param::Kind::Bool: out += p.b ? (dialect == Dialect::MySql ? "1" : "true") : (dialect == Dialect::MySql ? "0" : "false"); break;
+      case Param::Kind::Bool: out += BoolLiteral(dialect, p.b); break;
       case Param::Kind::Time: out += "'" + json::FormatRfc3339(p.t) + "'"; break;
       case Param::Kind::Text: {
         out.push_back('\'');
@@ -172,7 +227,14 @@ Database::Database(ConnectConfig config) : config_(std::move(config)) {
 Database::~Database() = default;
 
 std::unique_ptr<Connection> Database::Open() {
-  return config_.dialect == Dialect::Postgres ? OpenPostgres(config_) : OpenMySql(config_);
+  try {
+    return config_.dialect == Dialect::Postgres ? OpenPostgres(config_) : OpenMySql(config_);
+  } catch (const Error& e) {
+    // Neither client quotes the password today; a failure text must not start to.
+    if (config_.password.empty()) throw;
+    const Param password[] = {Secret(config_.password)};
+    throw Error(e.kind(), WithoutSecrets(e.what(), password));
+  }
 }
 
 std::unique_ptr<Connection> Database::Acquire() {
@@ -275,8 +337,7 @@ std::unique_ptr<Tx> Database::Begin() {
     try {
       conn = Acquire();
       ResultSet ignored;
-      RunLogged(config_, *conn, config_.dialect == Dialect::MySql ? "START TRANSACTION" : "BEGIN", {}, false,
-                ignored);
+      RunLogged(config_, *conn, BeginStatement(config_.dialect), {}, false, ignored);
       error.clear();
       break;
     } catch (const Error& e) {

@@ -15,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/dialect.hpp"
 #include "responses/json_writer.hpp"
 
 namespace kb::db {
-
-enum class Dialect { Postgres, MySql };
 
 // A bound statement value.
 struct Param {
@@ -58,9 +57,8 @@ inline Param Secret(Param p) {
   return p;
 }
 
-enum class ErrorKind { Other, Connection, Duplicate, ForeignKey, Timeout };
-
-// A failed statement, with the database's own text (never shown to clients).
+// A failed statement, with the database's own text (SQLSTATE or error number and message, see
+// db/dialect.hpp); the values of the statement marked Secret never appear in it.
 class Error : public std::runtime_error {
  public:
   Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
@@ -136,7 +134,8 @@ class ResultSet {
 class Connection {
  public:
   virtual ~Connection() = default;
-  // Runs one statement with '?' placeholders; throws Error.
+  // Runs one statement with '?' placeholders; throws Error. With want_insert_id the statement is
+  // an INSERT in the form InsertReturningId (db/dialect.hpp) gives, and out.insert_id gets the new id.
   virtual void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) = 0;
   virtual bool Broken() const = 0;
   std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();

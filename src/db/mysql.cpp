@@ -2,8 +2,6 @@
 // server-side preparation here, so values are escaped by the client library into the statement
 // (never by callers); CLIENT_FOUND_ROWS makes "rows changed" mean "rows matched" as on PostgreSQL.
 #include <mysql.h>
-#include <mysqld_error.h>
-#include <errmsg.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,32 +12,6 @@
 namespace kb::db {
 
 namespace {
-
-ErrorKind KindOf(unsigned code) {
-  switch (code) {
-    case ER_DUP_ENTRY:
-    case ER_DUP_ENTRY_WITH_KEY_NAME:
-      return ErrorKind::Duplicate;
-    case ER_ROW_IS_REFERENCED:
-    case ER_ROW_IS_REFERENCED_2:
-    case ER_NO_REFERENCED_ROW:
-    case ER_NO_REFERENCED_ROW_2:
-      return ErrorKind::ForeignKey;
-    case CR_SERVER_GONE_ERROR:
-    case CR_SERVER_LOST:
-    case CR_CONNECTION_ERROR:
-    case CR_CONN_HOST_ERROR:
-    case ER_SERVER_SHUTDOWN:
-    case ER_CONNECTION_KILLED:
-    case ER_CON_COUNT_ERROR:
-      return ErrorKind::Connection;
-    case 1969:  // statement time-out (MariaDB)
-    case 3024:  // statement time-out (MySQL)
-      return ErrorKind::Timeout;
-    default:
-      return ErrorKind::Other;
-  }
-}
 
 std::string DateTimeText(const json::Time& t) {
   // DATETIME columns hold UTC.
@@ -81,9 +53,9 @@ class MySqlConnection : public Connection {
  private:
   [[noreturn]] void Fail() {
     unsigned code = mysql_errno(conn_);
-    ErrorKind kind = KindOf(code);
+    ErrorKind kind = KindOfMySqlError(code);
     if (kind == ErrorKind::Connection) broken_ = true;
-    throw Error(kind, "Error " + std::to_string(code) + ": " + mysql_error(conn_));
+    throw Error(kind, MySqlErrorText(code, mysql_error(conn_)));
   }
 
   void AppendQuoted(std::string& out, const std::string& value) {
@@ -120,7 +92,7 @@ class MySqlConnection : public Connection {
         case Param::Kind::Null: out += "NULL"; break;
         case Param::Kind::Int: out += std::to_string(p.i); break;
         case Param::Kind::Double: out += DoubleText(p.d); break;
-        case Param::Kind::Bool: out += p.b ? "1" : "0"; break;
+        case Param::Kind::Bool: out += BoolLiteral(Dialect::MySql, p.b); break;
         case Param::Kind::Time:
           CheckStorable(p.t);
           AppendQuoted(out, DateTimeText(p.t));
@@ -159,7 +131,7 @@ std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config) {
   const char* socket = config.unix_socket.empty() ? nullptr : config.unix_socket.c_str();
   if (mysql_real_connect(conn, host, config.user.c_str(), config.password.c_str(), config.database.c_str(), port,
                          socket, CLIENT_FOUND_ROWS) == nullptr) {
-    std::string message = "Error " + std::to_string(mysql_errno(conn)) + ": " + mysql_error(conn);
+    std::string message = MySqlErrorText(mysql_errno(conn), mysql_error(conn));
     mysql_close(conn);
     throw Error(ErrorKind::Connection, message);
   }

@@ -37,13 +37,22 @@ ErrorKind KindOf(PGconn* conn, const PGresult* res) {
   if (PQstatus(conn) != CONNECTION_OK) return ErrorKind::Connection;
   const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
   if (state == nullptr) return ErrorKind::Connection;
-  std::string_view s(state);
-  if (s == "23505") return ErrorKind::Duplicate;
-  if (s == "23503") return ErrorKind::ForeignKey;
-  if (s == "57014") return ErrorKind::Timeout;
-  // Connection exceptions, a server shutting down or starting up, too many connections.
-  if (s.substr(0, 2) == "08" || s.substr(0, 3) == "57P" || s == "53300") return ErrorKind::Connection;
-  return ErrorKind::Other;
+  return KindOfSqlState(state);
+}
+
+// The error of a refused statement (or of a connection lost on the way): its kind from the
+// SQLSTATE, its text with the SQLSTATE and the primary message.
+Error StatementError(PGconn* conn, const PGresult* res) {
+  ErrorKind kind = KindOf(conn, res);
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (state != nullptr && primary != nullptr) {
+    const char* severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+    return Error(kind, PostgresErrorText(severity != nullptr ? severity : "", primary, state));
+  }
+  const char* message = res ? PQresultErrorMessage(res) : "";
+  if (message == nullptr || *message == '\0') message = PQerrorMessage(conn);
+  return Error(kind, PostgresErrorText("", message, ""));
 }
 
 class PgConnection : public Connection {
@@ -54,9 +63,7 @@ class PgConnection : public Connection {
   bool Broken() const override { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
 
   void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) override {
-    std::string text(sql);
-    if (want_insert_id) text += " RETURNING id";
-    const std::string& name = Prepare(text, params.size());
+    const std::string& name = Prepare(std::string(sql), params.size());
 
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size(), nullptr);
@@ -66,7 +73,7 @@ class PgConnection : public Connection {
         case Param::Kind::Null: continue;
         case Param::Kind::Int: storage[i] = std::to_string(p.i); break;
         case Param::Kind::Double: storage[i] = DoubleText(p.d); break;
-        case Param::Kind::Bool: storage[i] = p.b ? "true" : "false"; break;
+        case Param::Kind::Bool: storage[i] = BoolLiteral(Dialect::Postgres, p.b); break;
         case Param::Kind::Time:
           CheckStorable(p.t);
           storage[i] = json::FormatRfc3339(p.t);
@@ -86,31 +93,21 @@ class PgConnection : public Connection {
     if (it != prepared_.end()) return it->second;
     std::string name = "s" + std::to_string(prepared_.size());
     PGresult* res = PQprepare(conn_, name.c_str(), NumberPlaceholders(sql).c_str(), static_cast<int>(nparams), nullptr);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-      ErrorKind kind = KindOf(conn_, res);
-      std::string message = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
-      PQclear(res);
-      if (kind == ErrorKind::Connection) broken_ = true;
-      throw Error(kind, Trim(message));
-    }
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res);
     PQclear(res);
     return prepared_.emplace(sql, std::move(name)).first->second;
   }
 
-  static std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
+  [[noreturn]] void Fail(PGresult* res) {
+    Error error = StatementError(conn_, res);
+    PQclear(res);
+    if (error.kind() == ErrorKind::Connection) broken_ = true;
+    throw error;
   }
 
   void Collect(PGresult* res, bool want_insert_id, ResultSet& out) {
     ExecStatusType status = PQresultStatus(res);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      ErrorKind kind = KindOf(conn_, res);
-      std::string message = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
-      PQclear(res);
-      if (kind == ErrorKind::Connection) broken_ = true;
-      throw Error(kind, Trim(message));
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(res);
     int nrows = PQntuples(res);
     int ncols = PQnfields(res);
     out.Reset(static_cast<size_t>(ncols));
@@ -152,9 +149,8 @@ std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config) {
   PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
   if (conn == nullptr) throw Error(ErrorKind::Connection, "out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {
-    std::string message = PQerrorMessage(conn);
+    std::string message = PostgresErrorText("", PQerrorMessage(conn), "");
     PQfinish(conn);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     throw Error(ErrorKind::Connection, message);
   }
   return std::make_unique<PgConnection>(conn);

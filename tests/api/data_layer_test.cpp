@@ -130,6 +130,48 @@ TEST_P(DataLayer, ErrorKinds) {
   EXPECT_EQ(db().Query("SELECT count(*) FROM login").row(0).Int(0), 1);
 }
 
+// A refused statement's text names the database's code and message, so that a failure logged
+// with it can be traced; a value marked Secret never appears in it, not even cut off.
+TEST_P(DataLayer, ErrorTextsCarryTheCodeButNoSecret) {
+  const bool mysql = GetParam() == Backend::MySql;
+  db().Exec("CREATE TABLE probe (code varchar(255) UNIQUE, short_text varchar(4))");
+  auto failure = [&](const std::string& sql, std::initializer_list<kb::db::Param> params) -> std::string {
+    try {
+      db().Exec(sql, params);
+    } catch (const kb::db::Error& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "accepted: " << sql;
+    return "";
+  };
+  const std::string secret = "rahasia-" + std::string(100, 'r') + "-akhir";
+  const std::string insert = "INSERT INTO probe (code) VALUES (?)";
+  db().Exec(insert, {kb::db::Secret(secret)});
+  db().Exec(insert, {"terbuka-0123"});
+  struct Case {
+    std::string what;
+    std::string code;  // SQLSTATE or error number, as the text shows it
+    std::string message;
+  } cases[] = {
+      {failure(insert, {kb::db::Secret(secret)}), mysql ? "Error 1062: " : "(SQLSTATE 23505)",
+       mysql ? "Duplicate entry '***" : "ERROR: duplicate key value violates unique constraint"},
+      {failure("INSERT INTO probe (short_text) VALUES (?)", {"too long"}), mysql ? "Error 1406: " : "(SQLSTATE 22001)",
+       mysql ? "Data too long for column 'short_text'" : "ERROR: value too long for type character varying(4)"},
+      // MySQL's syntax errors quote the statement near the fault, the value bound into it included.
+      {failure("SELECT code FROM probe WHERE WHERE code = ?", {kb::db::Secret(secret)}),
+       mysql ? "Error 1064: " : "(SQLSTATE 42601)", mysql ? "near 'WHERE code = '***" : "syntax error at or near"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(c.what.find(c.code), std::string::npos) << c.what;
+    EXPECT_NE(c.what.find(c.message), std::string::npos) << c.what;
+    EXPECT_EQ(c.what.find(secret.substr(0, 8)), std::string::npos) << c.what;
+  }
+  // Values not marked Secret stay readable.
+  if (mysql) {
+    EXPECT_NE(failure(insert, {"terbuka-0123"}).find("'terbuka-0123'"), std::string::npos);
+  }
+}
+
 TEST_P(DataLayer, TransactionsCommitOrUndo) {
   {
     auto tx = db().Begin();

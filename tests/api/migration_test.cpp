@@ -52,6 +52,62 @@ TEST_P(Commands, MigrateCreatesThenCompletesTheDebtTables) {
   EXPECT_EQ(db.Db().Query("SELECT nominal FROM trx_hutang").row(0).Double(0), 10.5);
 }
 
+// Each column migrate creates has the type the schema file gives the same kind of column in the
+// other tables (ids, texts, times, money, references), down to precision, identity and collation.
+TEST_P(Commands, MigrateCreatesColumnsOfTheSchemaFilesTypes) {
+  TestDatabase db(GetParam());
+  std::string out, err;
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  const bool mysql = GetParam() == Backend::MySql;
+  auto describe = [&](const std::string& table, const std::string& column) {
+    auto set = db.Db().Query(
+        mysql ? "SELECT column_type, extra, collation_name FROM information_schema.columns "
+                "WHERE table_schema = DATABASE() AND table_name = ? AND column_name = ?"
+              : "SELECT data_type, character_maximum_length, numeric_precision, datetime_precision, is_identity, "
+                "collation_name FROM information_schema.columns "
+                "WHERE table_schema = current_schema() AND table_name = ? AND column_name = ?",
+        {table, column});
+    if (set.empty()) return std::string("missing");
+    std::string text;
+    for (size_t i = 0; i < set.columns(); ++i) text += std::string(set.row(0).Text(i)) + "|";
+    return text;
+  };
+  auto nullable = [&](const std::string& table, const std::string& column) {
+    return db.Db()
+        .Query(std::string("SELECT is_nullable FROM information_schema.columns WHERE table_schema = ") +
+                   (mysql ? "DATABASE()" : "current_schema()") + " AND table_name = ? AND column_name = ?",
+               {table, column})
+        .row(0)
+        .Text(0) == "YES";
+  };
+  struct Kind {
+    std::vector<std::string> columns;
+    const char* table;  // a schema-file column of the same kind
+    const char* column;
+  } kinds[] = {
+      {{"id"}, "company", "id"},
+      {{"trx_code", "nama_kreditur", "nama_debitur"}, "company", "comp_name"},
+      {{"date", "due_date", "created_at", "updated_at", "deleted_at"}, "company", "deleted_at"},
+      {{"nominal", "jmlh_terbayar", "sisa"}, "kas_laci", "saldo_awal"},
+      {{"kreditur_id", "role_kreditur", "debitur_id", "role_debitur", "created_by", "comp_id", "outlet_id"},
+       "company_user", "comp_id"},
+  };
+  for (const char* table : {"trx_piutang", "trx_hutang"}) {
+    size_t checked = 0;
+    for (const Kind& kind : kinds) {
+      const std::string expected = describe(kind.table, kind.column);
+      for (const std::string& column : kind.columns) {
+        std::string got = describe(table, column);
+        if (got == "missing") continue;  // a column of the other table
+        ++checked;
+        EXPECT_EQ(got, expected) << table << "." << column << " against " << kind.table << "." << kind.column;
+        EXPECT_EQ(nullable(table, column), column != "id") << table << "." << column;
+      }
+    }
+    EXPECT_EQ(checked, std::string(table) == "trx_piutang" ? 15u : 16u) << table;
+  }
+}
+
 TEST_P(Commands, SeedWritesTheDefaultRowsOnce) {
   TestDatabase db(GetParam());
   auto hash = kb::auth::HashPassword("rahasia-awal");

@@ -167,6 +167,20 @@ ServerProcess::~ServerProcess() {
 std::string ServerProcess::Stdout() const { return ReadAll(dir_ + "/stdout.log"); }
 std::string ServerProcess::Stderr() const { return ReadAll(dir_ + "/stderr.log"); }
 
+std::string ServerProcess::RequestLogLine(const std::string& method, const std::string& path, int timeout_ms) const {
+  const std::string needle = "| " + method + " \"" + path + "\"";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    std::string found;
+    std::istringstream lines(Stdout());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("[kiravbooks] ", 0) == 0 && line.find(needle) != std::string::npos) found = line;
+    }
+    if (!found.empty() || std::chrono::steady_clock::now() > deadline) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 HttpResult ServerProcess::RequestTo(int port, const std::string& method, const std::string& target,
                                     const std::string& body, const std::map<std::string, std::string>& headers) {
   net::io_context ioc;

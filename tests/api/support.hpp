@@ -34,6 +34,9 @@ class ServerProcess {
   int WaitExit(int timeout_ms = 10000);
   std::string Stdout() const;
   std::string Stderr() const;
+  // The request log's line of the last request to this method and path ("POST", "/api/v1/brand/"),
+  // waiting up to timeout_ms for it to be written; "" when there is none.
+  std::string RequestLogLine(const std::string& method, const std::string& path, int timeout_ms = 3000) const;
 
   HttpResult Request(const std::string& method, const std::string& target, const std::string& body = "",
                      const std::map<std::string, std::string>& headers = {}) const {

@@ -69,15 +69,18 @@ TEST_P(WritePattern, CommitsOrRollsBack) {
     int status;
     const char* message;
     int64_t shifts_after;
-  } cases[] = {{Mode::FailStep, 400, "Data gagal ditambahkan", 0},
-               {Mode::Throw, 400, "Transaction failed", 0},
-               {Mode::Commit, 200, "Data berhasil diambil", 1}};
+    const char* cause;  // noted for the request's log line
+  } cases[] = {{Mode::FailStep, 400, "Data gagal ditambahkan", 0, ""},
+               {Mode::Throw, 400, "Transaction failed", 0, "fault inside the transaction"},
+               {Mode::Commit, 200, "Data berhasil diambil", 1, ""}};
   for (const auto& c : cases) {
     g_mode = c.mode;
+    kb::TakeCauses();
     auto res = Call(R"({"nm":"pagi"})");
     EXPECT_EQ(res.status, c.status);
     EXPECT_NE(res.body.find(std::string("\"message\":\"") + c.message + "\""), std::string::npos) << res.body;
     EXPECT_EQ(Shifts(), c.shifts_after);
+    EXPECT_EQ(kb::TakeCauses(), c.cause);
   }
   // A body that does not bind answers the binder's text and writes nothing.
   g_mode = Mode::Commit;

@@ -1,0 +1,48 @@
+#pragma once
+// What differs between PostgreSQL and MySQL, in one place: identifier quotes, the statements and
+// clauses that are spelled differently, how a new row's id comes back, and what the databases'
+// error codes (SQLSTATE, MySQL error numbers) mean. Code outside src/db/ asks this module instead
+// of testing the dialect itself.
+//
+// Times: PostgreSQL sessions run in the Asia/Jakarta zone (timestamptz), MySQL sessions in UTC
+// (DATETIME(6) holding UTC). A bound date-time is an instant on both; a date written as text (a
+// day's bounds, a bucket by day or month) means a local day on PostgreSQL and a UTC day on MySQL,
+// so functions that turn days into statement text belong here.
+#include <string>
+#include <string_view>
+
+namespace kb::db {
+
+enum class Dialect { Postgres, MySql };
+
+// What a refused statement means to its caller.
+enum class ErrorKind { Other, Connection, Duplicate, ForeignKey, Timeout };
+
+// A table or column name in the dialect's identifier quotes (some names, such as groups, are
+// reserved words on MySQL). Names are constants of the code, never request text.
+std::string QuoteName(Dialect d, std::string_view name);
+
+// The statement that opens a transaction.
+std::string_view BeginStatement(Dialect d);
+
+// An INSERT whose run gives the new row's id: PostgreSQL returns it (RETURNING id); on MySQL the
+// client reads LAST_INSERT_ID() of the same connection straight after the INSERT, so the text stays.
+std::string InsertReturningId(Dialect d, std::string_view insert);
+
+// The schema that unqualified table names resolve in, for information_schema look-ups.
+std::string_view CurrentSchema(Dialect d);
+
+// A boolean written into statement text (MySQL's client-side binding, the statement log).
+std::string_view BoolLiteral(Dialect d, bool value);
+
+// The meaning of a PostgreSQL SQLSTATE and of a MySQL / MariaDB error number (server or client).
+ErrorKind KindOfSqlState(std::string_view sqlstate);
+ErrorKind KindOfMySqlError(unsigned number);
+
+// The text a db::Error carries for a refused statement: "ERROR: <message> (SQLSTATE 23505)" on
+// PostgreSQL, "Error 1062: <message>" on MySQL. Without a SQLSTATE (a lost connection) the
+// PostgreSQL text is the message alone.
+std::string PostgresErrorText(std::string_view severity, std::string_view message, std::string_view sqlstate);
+std::string MySqlErrorText(unsigned number, std::string_view message);
+
+}  // namespace kb::db
