@@ -1,6 +1,7 @@
 #include "http/binding.hpp"
 
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -145,6 +146,16 @@ Status Body::ParseJson(std::string_view json) {
   }
   for (auto it = doc.begin(); it != doc.end(); ++it) members_.emplace_back(it.key(), FromJson(it.value()));
   return OkStatus();
+}
+
+Result<const Body*> ParsedBody(const Context& c) {
+  auto& slot = c.ParsedBodySlot();
+  if (!slot) {
+    slot = std::make_shared<ParsedRequestBody>();
+    slot->status = slot->body.Parse(c);
+  }
+  if (!slot->status.ok()) return Fail<const Body*>(slot->status.error);
+  return Ok(static_cast<const Body*>(&slot->body));
 }
 
 Status Body::Parse(const Context& c) {

@@ -70,6 +70,17 @@ class Body {
   bool form_ = false;
 };
 
+// The outcome of parsing a request's body, kept on the request (Context::ParsedBodySlot).
+struct ParsedRequestBody {
+  Status status;
+  Body body;
+};
+
+// The request's body, parsed by its content type on first use and kept on the request: the record
+// binding and the file parts read the same parse, and a file's content is read where it lies. A
+// body that cannot be read gives the reader's error text, the same on every call.
+Result<const Body*> ParsedBody(const Context& c);
+
 Status AssignField(const BodyValue& v, int64_t& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, int& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, uint64_t& out, std::string_view record, std::string_view field);
@@ -141,10 +152,9 @@ Status BindFields(const Body& body, R& record, std::string_view record_name) {
 // Binds the request body into the record.
 template <class R>
 Status Bind(const Context& c, R& record, std::string_view record_name) {
-  Body body;
-  Status st = body.Parse(c);
-  if (!st.ok()) return st;
-  return BindFields(body, record, record_name);
+  auto body = ParsedBody(c);
+  if (!body.ok()) return Fail(body.error);
+  return BindFields(**body.value, record, record_name);
 }
 
 }  // namespace kb::http

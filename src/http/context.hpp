@@ -12,6 +12,7 @@
 namespace kb::http {
 
 class Context;
+struct ParsedRequestBody;  // http/binding.hpp
 using HandlerFunc = void (*)(Context&);
 
 struct Header {
@@ -86,6 +87,10 @@ class Context {
     return value.get();
   }
 
+  // The body as the binding parsed it (http::ParsedBody in http/binding.hpp), kept on the request
+  // so that its readers share one parse.
+  std::shared_ptr<ParsedRequestBody>& ParsedBodySlot() const { return parsed_body_; }
+
   // Used by the router when it dispatches.
   void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
   std::vector<std::pair<std::string, std::string>>& MutableParams() { return params_; }
@@ -100,6 +105,7 @@ class Context {
   bool aborted_ = false;
   std::string note_;
   std::shared_ptr<void> cache_;
+  mutable std::shared_ptr<ParsedRequestBody> parsed_body_;
 };
 
 }  // namespace kb::http

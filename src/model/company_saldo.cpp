@@ -7,6 +7,7 @@
 #include "auth/caller.hpp"
 #include "db/record.hpp"
 #include "model/company.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
@@ -93,7 +94,10 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
 
 Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId) {
   try {
-    if (!LockCompanyRow(ex, compId)) return Fail<KasLaciTables>(kNotFound);
+    LockPlan plan;
+    plan.company = compId;
+    Status locked = LockInOrder(ex, std::move(plan), auth::Scope::Unscoped());
+    if (!locked.ok()) return Fail<KasLaciTables>(locked.error);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
     auto set = ex.Query(kSelectNewest, {compId});
     if (set.empty()) return Fail<KasLaciTables>(kNotFound);

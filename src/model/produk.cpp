@@ -67,6 +67,10 @@ std::string ProdukScopeCondition(const ProdukScope& scope, std::string_view colu
     out += std::string(column) + " = ?";
     params.emplace_back(*scope.comp_id);
   }
+  if (scope.scope != nullptr) {
+    if (!out.empty()) out += " AND ";
+    out += scope.scope->Condition(column, params);
+  }
   return out;
 }
 

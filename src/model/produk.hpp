@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
@@ -22,13 +23,16 @@ inline constexpr const char* ProdukTable = "produk";
 
 // Which products an operation may reach. Nothing set: every product (the caller has checked the
 // product itself). With `caller`: the products of the caller's companies; with `comp_id`: the
-// products of that company. Both may be set.
+// products of that company; with `scope`: the companies of that scope (what the flows pass). Each
+// one set narrows the others.
 struct ProdukScope {
   const auth::Caller* caller = nullptr;
   std::optional<int64_t> comp_id;
+  const auth::Scope* scope = nullptr;
 
   ProdukScope() = default;
   ProdukScope(const auth::Caller* of_caller) : caller(of_caller) {}  // implicit: handlers pass their caller
+  ProdukScope(const auth::Scope& of_scope) : scope(&of_scope) {}     // implicit: flows pass their scope
   static ProdukScope Company(int64_t id) {
     ProdukScope scope;
     scope.comp_id = id;

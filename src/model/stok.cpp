@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "db/record.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
@@ -16,7 +17,9 @@ namespace {
 
 enum class By { ProdukId, Id };
 
-bool ScopeEmpty(const ProdukScope& scope) { return scope.caller == nullptr && !scope.comp_id; }
+bool ScopeEmpty(const ProdukScope& scope) {
+  return scope.caller == nullptr && !scope.comp_id && (scope.scope == nullptr || scope.scope->IsUnscoped());
+}
 
 // True when the scope lets the operation reach the product. Throws db::Error.
 bool Reachable(db::Executor& ex, int64_t produk_id, const ProdukScope& scope) {
@@ -96,13 +99,9 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 Status LockStokRowsTx(db::Executor& tx, std::vector<int64_t> produk_ids, const ProdukScope& scope) {
-  std::sort(produk_ids.begin(), produk_ids.end());
-  produk_ids.erase(std::unique(produk_ids.begin(), produk_ids.end()), produk_ids.end());
-  for (int64_t id : produk_ids) {
-    auto row = GetStokByProdukIdForUpdateTx(tx, id, scope);
-    if (!row.ok()) return Fail(row.error);
-  }
-  return OkStatus();
+  LockPlan plan;
+  plan.stock_of = std::move(produk_ids);
+  return LockInOrder(tx, std::move(plan), scope);
 }
 
 Result<StokTables> GetStokByProdukIdForUpdateTx(db::Executor& tx, int64_t produk_id, const ProdukScope& scope) {

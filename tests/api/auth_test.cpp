@@ -225,6 +225,24 @@ TEST_P(Auth, RegistrationRollsBackWhenALaterStepFails) {
   EXPECT_EQ(Rows(), 0);
 }
 
+TEST_P(Auth, FailedRegistrationRemovesItsStoredPhoto) {
+  db().Exec("ALTER TABLE settings ADD CONSTRAINT no_margin_laba CHECK (name <> 'margin_laba')");
+  auto r = Register({{"email", "late@toko.id"},
+                     {"password", "rahasia1"},
+                     {"nama", "Foto"},
+                     {"no_hp", "0855"},
+                     {"photo", kPng, "me.png"}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.message(), "Data gagal ditambahkan");
+  EXPECT_EQ(Rows(), 0);
+  const auto root = std::filesystem::path(app_->server().dir()) / "public/data_upload";
+  size_t files = 0;
+  if (std::filesystem::exists(root)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) files += e.is_regular_file();
+  }
+  EXPECT_EQ(files, 0u);
+}
+
 TEST_P(Auth, SignInByEmailAndPhoneForms) {
   ASSERT_EQ(Register("budi@toko.id", "0812345").status, 200);
   for (const std::string id : {"budi@toko.id", "0812345", "62812345", "+62812345"}) {

@@ -227,6 +227,21 @@ TEST_P(Produk, RefusedCreationsStoreNothing) {
   }
 }
 
+TEST_P(Produk, FailedCreationRemovesItsStoredPicture) {
+  // The picture is stored before the transaction; a step after it (here the stock row) fails, and
+  // the rollback takes the file with it.
+  db().Exec("ALTER TABLE stok ADD CONSTRAINT no_seven CHECK (jml <> 7)");
+  auto r = Create({{"comp_id", std::to_string(comp_)}, {"jml", "7"}, {"image", kPng, "a.png"}}, owner_);
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(r.message(), "Data gagal ditambahkan");
+  EXPECT_EQ(Count("SELECT count(*) FROM produk"), 0);
+  EXPECT_TRUE(StoredFiles().empty());
+  // A refused product (a reference of another company) keeps no file either.
+  auto refused = Create({{"comp_id", std::to_string(comp_)}, {"brand_id", "999"}, {"image", kPng, "a.png"}}, owner_);
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  EXPECT_TRUE(StoredFiles().empty());
+}
+
 TEST_P(Produk, PictureSizeLimitOnCreateAndPictureUpdate) {
   const std::string largest = kPng + std::string(10485760 - kPng.size(), 'x');
   const std::string too_large = "file size too large, maximum allowed is 10 MB";

@@ -54,6 +54,8 @@ void CreateCompany(http::Context& c) {
   record.Created_At = now;
   record.Updated_At = now;
 
+  // The logo is stored before the transaction and removed again unless the rows are committed.
+  auto logo = services::upload::StagedUpload::Stage(c, "comp_image", services::upload::kFolderToko);
   int64_t comp_id = 0;
   InTransaction(
       c,
@@ -62,12 +64,9 @@ void CreateCompany(http::Context& c) {
         if (!created.ok()) return Fail(created.error);
         comp_id = created.value->Id;
 
-        auto file = services::upload::FormFilePart(c, "comp_image");
-        if (!file.ok()) return Fail(file.error);
-        if (file.value->has_value()) {
-          auto address = services::upload::SwitchUpload(c, **file.value, services::upload::kFolderToko);
-          if (!address.ok()) return Fail(address.error);
-          auto image = model::UpdateCompanyImage(tx, comp_id, *address.value);
+        if (!logo.Address().ok()) return Fail(logo.Address().error);
+        if (logo.Given()) {
+          auto image = model::UpdateCompanyImage(tx, comp_id, *logo.Address().value);
           if (!image.ok()) return Fail(image.error);
         }
 
@@ -89,7 +88,10 @@ void CreateCompany(http::Context& c) {
 
         return model::CreateDefaultSettingsTx(tx, comp_id, std::nullopt);
       },
-      [&] { AnswerCompany(c, comp_id, "Data berhasil ditambahkan"); });
+      [&] {
+        logo.Keep();
+        AnswerCompany(c, comp_id, "Data berhasil ditambahkan");
+      });
 }
 
 void UpdateCompanyById(http::Context& c) {
@@ -132,20 +134,13 @@ void UpdateTokoImageById(http::Context& c) {
     responses::ErrorMessage(c, model::kNotFound);
     return;
   }
-  auto file = services::upload::FormFilePart(c, "comp_image");
-  if (!file.ok()) {
-    responses::ErrorMessage(c, file.error);
+  // The file is removed again when its address cannot be written.
+  auto logo = services::upload::StagedUpload::Stage(c, "comp_image", services::upload::kFolderToko);
+  if (!logo.Address().ok()) {
+    responses::ErrorMessage(c, logo.Address().error);
     return;
   }
-  std::string address;
-  if (file.value->has_value()) {
-    auto stored = services::upload::SwitchUpload(c, **file.value, services::upload::kFolderToko);
-    if (!stored.ok()) {
-      responses::ErrorMessage(c, stored.error);
-      return;
-    }
-    address = std::move(*stored.value);
-  }
+  const std::string& address = *logo.Address().value;
   if (address.empty()) {
     responses::ErrorMessage(c, kFileNotFound);
     return;
@@ -155,6 +150,7 @@ void UpdateTokoImageById(http::Context& c) {
     responses::ErrorMessage(c, image.error);
     return;
   }
+  logo.Keep();
   AnswerCompany(c, id, "Data berhasil diupdate");
 }
 

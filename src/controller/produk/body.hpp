@@ -12,12 +12,15 @@ namespace kb::controller::produk {
 
 inline bool Given(const http::Body& body, std::string_view key) { return body.Gives(key); }
 
-// Parses the body and binds it into the record; gives the reader's failure text.
+// Binds the request's parsed body into the record and gives that body (kept on the request, see
+// http::ParsedBody); gives the reader's failure text.
 template <class R>
-Status ReadBody(const http::Context& c, http::Body& body, R& record, std::string_view record_name) {
-  Status st = body.Parse(c);
-  if (!st.ok()) return st;
-  return http::BindFields(body, record, record_name);
+Result<const http::Body*> ReadBody(const http::Context& c, R& record, std::string_view record_name) {
+  auto body = http::ParsedBody(c);
+  if (!body.ok()) return body;
+  Status st = http::BindFields(**body.value, record, record_name);
+  if (!st.ok()) return Fail<const http::Body*>(st.error);
+  return body;
 }
 
 // An optional field keeps a value only when the body gives one.

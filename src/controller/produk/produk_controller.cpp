@@ -9,6 +9,7 @@
 #include "controller/produk/body.hpp"
 #include "controller/produk/handlers.hpp"
 #include "controller/write_tx.hpp"
+#include "flows/produk.hpp"
 #include "model/produk.hpp"
 #include "model/server.hpp"
 #include "model/stok.hpp"
@@ -74,15 +75,15 @@ std::string GaransiError(const std::string& text) {
   return "parsing time \"" + text + "\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)";
 }
 
-// Binds the body; answers the reader's failure and gives false when it cannot be read.
-bool ReadProdukBody(http::Context& c, http::Body& body, ProdukStockBody& in) {
-  Status st = ReadBody(c, body, in, kRecordName);
-  if (!st.ok()) {
-    responses::ErrorMessage(c, st.error);
-    return false;
+// Binds the body and gives it; answers the reader's failure and gives nullptr when it cannot be read.
+const http::Body* ReadProdukBody(http::Context& c, ProdukStockBody& in) {
+  auto body = ReadBody(c, in, kRecordName);
+  if (!body.ok()) {
+    responses::ErrorMessage(c, body.error);
+    return nullptr;
   }
-  KeepIfGiven(body, "outlet_id", in.Outlet_Id);
-  return true;
+  KeepIfGiven(**body.value, "outlet_id", in.Outlet_Id);
+  return *body.value;
 }
 
 }  // namespace
@@ -105,13 +106,13 @@ void GetProdukById(http::Context& c) {
 }
 
 void CreateProduk(http::Context& c) {
-  http::Body body;
   ProdukStockBody in;
-  if (!ReadProdukBody(c, body, in)) return;
+  if (ReadProdukBody(c, in) == nullptr) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr || !crud::CompanyOrAnswer(c, *caller, in.Comp_Id)) return;
 
-  model::ProdukTables produk;
+  flows::NewProduk product;
+  model::ProdukTables& produk = product.produk;
   produk.Comp_Id = in.Comp_Id;
   produk.Outlet_Id = in.Outlet_Id;
   produk.Nama = in.Nama;
@@ -129,47 +130,34 @@ void CreateProduk(http::Context& c) {
     produk.Masa_Garansi = model::ParseDateTimeText(in.Masa_Garansi);
     if (!produk.Masa_Garansi) return responses::ErrorMessage(c, GaransiError(in.Masa_Garansi));
   }
-  model::StokTables stok;
-  stok.Jml = in.Jml;
-  stok.Hpp = in.Hpp;
+  product.stok.Jml = in.Jml;
+  product.stok.Hpp = in.Hpp;
 
-  // The product, its picture address and its stock row are stored together or not at all.
+  // The picture is stored before the transaction and removed again unless the product is committed.
+  auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
+  product.image = picture.Address();
+
+  const auth::Scope scope = auth::Scope::Of(*caller);
   Response answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto created = model::CreateProdukTx(tx, produk);
+        auto created = flows::CreateProduk(tx, scope, product);
         if (!created.ok()) return Fail(created.error);
-        answer.Produk = std::move(*created.value);
-        stok.Produk_Id = answer.Produk.Id;
-
-        auto file = services::upload::FormFilePart(c, "image");
-        if (!file.ok()) return Fail(file.error);
-        std::string image;
-        if (*file.value) {
-          auto stored = services::upload::SwitchUpload(c, **file.value, services::upload::kFolderProduk);
-          if (!stored.ok()) return Fail(stored.error);
-          image = std::move(*stored.value);
-        }
-
-        auto stock = model::CreateStokTx(tx, stok);
-        if (!stock.ok()) return Fail(stock.error);
-        answer.Stok = *stock.value;
-
-        if (!image.empty()) {
-          auto pictured = model::UpdateProdukImage(tx, answer.Produk.Id, image, {});
-          if (!pictured.ok()) return Fail(pictured.error);
-          answer.Produk.Image = image;
-        }
+        answer.Produk = std::move(created.value->produk);
+        answer.Stok = std::move(created.value->stok);
         return OkStatus();
       },
-      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer); });
+      [&] {
+        picture.Keep();
+        responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer);
+      });
 }
 
 void UpdateProdukById(http::Context& c) {
-  http::Body body;
   ProdukStockBody in;
-  if (!ReadProdukBody(c, body, in)) return;
+  const http::Body* body = ReadProdukBody(c, in);
+  if (body == nullptr) return;
   auto id = PathId(c);
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
@@ -189,17 +177,16 @@ void UpdateProdukById(http::Context& c) {
   input.Gudang_Id = in.Gudang_Id;
   input.Group_Id = in.Group_Id;
   model::InputStok stock;
-  if (Given(body, "jml")) stock.Jml = in.Jml;
+  if (Given(*body, "jml")) stock.Jml = in.Jml;
   stock.Hpp = in.Hpp;
 
+  const auth::Scope scope = auth::Scope::Of(*caller);
   model::ProdukTables answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto updated = model::UpdateProdukByIdTx(tx, input, *id, {caller});
+        auto updated = flows::UpdateProduk(tx, scope, *id, input, stock);
         if (!updated.ok()) return Fail(updated.error);
-        auto stocked = model::UpdateStokByProdukIdTx(tx, stock, *id);
-        if (!stocked.ok()) return Fail(stocked.error);
         answer = std::move(*updated.value);
         return OkStatus();
       },
@@ -211,12 +198,9 @@ void DeleteProdukById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
+  const auth::Scope scope = auth::Scope::Of(*caller);
   InTransaction(
-      c,
-      [&](db::Tx& tx) -> Status {
-        auto removed = model::DeleteProdukByIdTx(tx, *id, {caller});
-        return removed.ok() ? OkStatus() : Fail(removed.error);
-      },
+      c, [&](db::Tx& tx) { return flows::DeleteProduk(tx, scope, *id); },
       [&] { responses::SuccesResponses(c, 200, "Success", crud::kDeleted, false, nullptr, nullptr); });
 }
 
@@ -228,12 +212,14 @@ void UpdateProdukImageById(http::Context& c) {
   auto file = services::upload::FormFilePart(c, "image");
   if (!file.ok()) return responses::ErrorMessage(c, file.error);
   if (!*file.value) return responses::ErrorMessage(c, model::kInsertFailed);
-  // The product is looked up before the file is stored, so no file is kept for a missing product.
+  // The product is looked up before the file is stored, so no file is stored for a missing product,
+  // and the file is removed again when its address cannot be written.
   auto product = model::ReadProdukById(model::Model.Main(), *id, {caller});
   if (!product.ok()) return responses::ErrorMessage(c, product.error);
-  auto stored = services::upload::SwitchUpload(c, **file.value, services::upload::kFolderProduk);
-  if (!stored.ok()) return responses::ErrorMessage(c, stored.error);
-  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *stored.value, {caller});
+  auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
+  if (!picture.Address().ok()) return responses::ErrorMessage(c, picture.Address().error);
+  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *picture.Address().value, {caller});
+  if (written.ok()) picture.Keep();
   crud::AnswerDone(c, written, {crud::kFetched, false});
 }
 

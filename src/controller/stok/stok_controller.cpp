@@ -26,10 +26,10 @@ void CreateStok(http::Context& c) {
 void UpdateStokById(http::Context& c) {
   auto id = PathId(c);
   if (!id) return;
-  http::Body body;
   model::InputStok in;
-  if (!produk::ReadBody(c, body, in, "InputStok").ok()) return responses::ErrorMessage(c, kInvalidFormat);
-  produk::KeepIfGiven(body, "jml", in.Jml);
+  auto body = produk::ReadBody(c, in, "InputStok");
+  if (!body.ok()) return responses::ErrorMessage(c, kInvalidFormat);
+  produk::KeepIfGiven(**body.value, "jml", in.Jml);
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   crud::WriteRow(

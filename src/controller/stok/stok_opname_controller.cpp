@@ -42,10 +42,10 @@ void GetStokOpnameById(http::Context& c) {
 }
 
 void CreateStokOpname(http::Context& c) {
-  http::Body body;
   model::StokOpnameTables in;
-  Status bound = produk::ReadBody(c, body, in, "StokOpnameTables");
+  auto bound = produk::ReadBody(c, in, "StokOpnameTables");
   if (!bound.ok()) return responses::ErrorMessage(c, bound.error);
+  const http::Body& body = **bound.value;
   produk::KeepIfGiven(body, "outlet_id", in.Outlet_Id);
   produk::KeepIfGiven(body, "date", in.Date);
   const auth::Caller* caller = crud::CallerOrAnswer(c);
@@ -77,9 +77,10 @@ void CreateStokOpname(http::Context& c) {
 void UpdateStokOpnameById(http::Context& c) {
   auto id = PathId(c);
   if (!id) return;
-  http::Body body;
   model::InputStokOpname in;
-  if (!produk::ReadBody(c, body, in, "InputStokOpname").ok()) return responses::ErrorMessage(c, kInvalidFormat);
+  auto bound = produk::ReadBody(c, in, "InputStokOpname");
+  if (!bound.ok()) return responses::ErrorMessage(c, kInvalidFormat);
+  const http::Body& body = **bound.value;
   produk::KeepIfGiven(body, "outlet_id", in.Outlet_Id);
   produk::KeepIfGiven(body, "jumlah_tercatat", in.Jumlah_Tercatat);
   produk::KeepIfGiven(body, "jumlah_dihitung", in.Jumlah_Dihitung);

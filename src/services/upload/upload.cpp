@@ -38,19 +38,16 @@ constexpr std::string_view kJpegSignature = "\xFF\xD8\xFF";
 
 }  // namespace
 
-Result<std::optional<http::FormFile>> FormFilePart(const http::Context& c, std::string_view field) {
+Result<const http::FormFile*> FormFilePart(const http::Context& c, std::string_view field) {
   std::string_view type = c.GetHeader("Content-Type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
   std::string lower;
   for (char ch : type) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  if (lower != "multipart/form-data") return Fail<std::optional<http::FormFile>>(kNotMultipart);
-  http::Body body;
-  Status st = body.Parse(c);
-  if (!st.ok()) return Fail<std::optional<http::FormFile>>(st.error);
-  const http::FormFile* file = body.File(field);
-  if (file == nullptr) return Ok(std::optional<http::FormFile>());
-  return Ok(std::optional<http::FormFile>(*file));
+  if (lower != "multipart/form-data") return Fail<const http::FormFile*>(kNotMultipart);
+  auto body = http::ParsedBody(c);
+  if (!body.ok()) return Fail<const http::FormFile*>(body.error);
+  return Ok((*body.value)->File(field));
 }
 
 std::string FileExtension(std::string_view filename) {
@@ -126,24 +123,73 @@ Result<std::string> UploadFileInternal(http::Context& c, const http::FormFile& p
   return Ok(std::move(target));
 }
 
-Result<std::string> SwitchUpload(http::Context& c, const http::FormFile& photo, std::string_view uploadPath) {
+namespace {
+
+struct StoredFile {
+  std::string address;
+  std::string local_path;  // the file on this machine's disk, "" for a cloud store or no store
+};
+
+Result<StoredFile> Store(http::Context& c, const http::FormFile& photo, std::string_view uploadPath) {
   const std::string& store = common::WhereFileStored;
   if (store == "gcs") {
     auto stored = UploadFileGCS(c, photo, uploadPath, common::Namebucket);
-    if (!stored.ok()) return stored;
-    return Ok(Address(common::DomainUrlGCS, common::Namebucket + "/" + std::string(TrimLeadingSlashes(*stored.value))));
+    if (!stored.ok()) return Fail<StoredFile>(stored.error);
+    return Ok(StoredFile{
+        Address(common::DomainUrlGCS, common::Namebucket + "/" + std::string(TrimLeadingSlashes(*stored.value))), ""});
   }
   if (store == "s3") {
     auto stored = UploadFileS3(c, photo, uploadPath, common::Namebucket);
-    if (!stored.ok()) return stored;
-    return Ok(Address(common::DomainUrlS3, common::Namebucket + "/" + std::string(TrimLeadingSlashes(*stored.value))));
+    if (!stored.ok()) return Fail<StoredFile>(stored.error);
+    return Ok(StoredFile{
+        Address(common::DomainUrlS3, common::Namebucket + "/" + std::string(TrimLeadingSlashes(*stored.value))), ""});
   }
   if (store == "local") {
     auto stored = UploadFileInternal(c, photo, uploadPath);
-    if (!stored.ok()) return stored;
-    return Ok(Address(common::Mainclientorigin, *stored.value));
+    if (!stored.ok()) return Fail<StoredFile>(stored.error);
+    return Ok(StoredFile{Address(common::Mainclientorigin, *stored.value), *stored.value});
   }
-  return Ok(std::string());
+  return Ok(StoredFile{});
+}
+
+}  // namespace
+
+Result<std::string> SwitchUpload(http::Context& c, const http::FormFile& photo, std::string_view uploadPath) {
+  auto stored = Store(c, photo, uploadPath);
+  if (!stored.ok()) return Fail<std::string>(stored.error);
+  return Ok(std::move(stored.value->address));
+}
+
+StagedUpload StagedUpload::Stage(http::Context& c, std::string_view field, std::string_view folder) {
+  StagedUpload staged;
+  auto file = FormFilePart(c, field);
+  if (!file.ok()) {
+    staged.address_ = Fail<std::string>(file.error);
+    return staged;
+  }
+  if (*file.value == nullptr) return staged;
+  staged.given_ = true;
+  auto stored = Store(c, **file.value, folder);
+  if (!stored.ok()) {
+    staged.address_ = Fail<std::string>(stored.error);
+    return staged;
+  }
+  staged.address_ = Ok(std::move(stored.value->address));
+  staged.local_path_ = std::move(stored.value->local_path);
+  return staged;
+}
+
+StagedUpload::StagedUpload(StagedUpload&& other) noexcept
+    : address_(std::move(other.address_)), local_path_(std::move(other.local_path_)), given_(other.given_) {
+  other.local_path_.clear();
+}
+
+// The cloud stores keep nothing yet (see cloud_pending.cpp); once they do, taking an object back
+// is a network call and belongs here too, after the transaction has ended.
+StagedUpload::~StagedUpload() {
+  if (local_path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(local_path_, ec);
 }
 
 }  // namespace kb::services::upload

@@ -33,9 +33,10 @@ inline constexpr const char* kFolderProduk = "/produk";
 
 inline constexpr const char* kNotMultipart = "request Content-Type isn't multipart/form-data";
 
-// The file part `field` of the request: nothing when the body is a multipart form without that
-// part; the form reader's error when the body is no readable multipart form.
-Result<std::optional<http::FormFile>> FormFilePart(const http::Context& c, std::string_view field);
+// The file part `field` of the request, read in place from the request's parsed body: nullptr when
+// the body is a multipart form without that part; the form reader's error when the body is no
+// readable multipart form.
+Result<const http::FormFile*> FormFilePart(const http::Context& c, std::string_view field);
 
 // The text from the last "." of the name's last path element to its end; empty without a ".".
 std::string FileExtension(std::string_view filename);
@@ -67,5 +68,37 @@ Result<std::string> UploadFileS3(http::Context& c, const http::FormFile& photo, 
 
 // The public address of the stored file, "" when the setting names no store, or the store's error.
 Result<std::string> SwitchUpload(http::Context& c, const http::FormFile& photo, std::string_view uploadPath);
+
+// A request's file stored before the transaction that writes its address begins, so that no
+// pooled connection and no row lock waits on a disk or a network store. The file is removed again
+// when the object goes away without Keep() (the transaction rolled back, or failed to commit);
+// call Keep() once the address is committed.
+//
+// Stage(c, field, folder) reads the file part `field` and stores it as SwitchUpload does. Its
+// outcome is kept, not answered at once: Address() gives the stored address ("" when the request
+// has no such part, or the setting names no store), or the failure text (the form reader's or the
+// store's), for the flow to answer at the step where the address is written, after the checks
+// that come before it.
+class StagedUpload {
+ public:
+  static StagedUpload Stage(http::Context& c, std::string_view field, std::string_view folder);
+
+  StagedUpload(StagedUpload&& other) noexcept;
+  StagedUpload& operator=(StagedUpload&&) = delete;
+  StagedUpload(const StagedUpload&) = delete;
+  StagedUpload& operator=(const StagedUpload&) = delete;
+  ~StagedUpload();
+
+  const Result<std::string>& Address() const { return address_; }
+  // Whether a file part was given at all (stored or refused).
+  bool Given() const { return given_; }
+  void Keep() { local_path_.clear(); }
+
+ private:
+  StagedUpload() = default;
+  Result<std::string> address_ = Ok(std::string());
+  std::string local_path_;  // the stored file to remove, "" when nothing is to be removed
+  bool given_ = false;
+};
 
 }  // namespace kb::services::upload

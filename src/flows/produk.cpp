@@ -1,0 +1,46 @@
+#include "flows/produk.hpp"
+
+namespace kb::flows {
+
+Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, const NewProduk& in) {
+  if (!scope.Allows(in.produk.Comp_Id)) return Fail<CreatedProduk>(auth::kNotAuthorized);
+  CreatedProduk out;
+  auto created = model::CreateProdukTx(tx, in.produk);
+  if (!created.ok()) return Fail<CreatedProduk>(created.error);
+  out.produk = std::move(*created.value);
+  if (!in.image.ok()) return Fail<CreatedProduk>(in.image.error);
+
+  // The product was created just now inside the scope, so its stock row and picture need no
+  // second scope check.
+  const auth::Scope created_here = auth::Scope::Unscoped();
+  model::StokTables stok = in.stok;
+  stok.Produk_Id = out.produk.Id;
+  auto stock = model::CreateStokTx(tx, stok, created_here);
+  if (!stock.ok()) return Fail<CreatedProduk>(stock.error);
+  out.stok = std::move(*stock.value);
+
+  const std::string& image = *in.image.value;
+  if (!image.empty()) {
+    auto pictured = model::UpdateProdukImage(tx, out.produk.Id, image, created_here);
+    if (!pictured.ok()) return Fail<CreatedProduk>(pictured.error);
+    out.produk.Image = image;
+  }
+  return Ok(std::move(out));
+}
+
+Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& scope, int64_t id,
+                                         const model::InputProduk& produk, const model::InputStok& stock) {
+  auto updated = model::UpdateProdukByIdTx(tx, produk, id, scope);
+  if (!updated.ok()) return updated;
+  // The product has just been reached through the scope.
+  auto stocked = model::UpdateStokByProdukIdTx(tx, stock, id, auth::Scope::Unscoped());
+  if (!stocked.ok()) return Fail<model::ProdukTables>(stocked.error);
+  return updated;
+}
+
+Status DeleteProduk(db::Executor& tx, const auth::Scope& scope, int64_t id) {
+  auto removed = model::DeleteProdukByIdTx(tx, id, scope);
+  return removed.ok() ? OkStatus() : Fail(removed.error);
+}
+
+}  // namespace kb::flows

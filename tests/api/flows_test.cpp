@@ -1,0 +1,162 @@
+// The write flows run directly on a transaction of each database, without a server: every row of
+// the flow is written, or after a failed step and the caller's rollback none is.
+#include <gtest/gtest.h>
+
+#include "db_support.hpp"
+#include "flows/produk.hpp"
+#include "flows/registration.hpp"
+#include "model/row_locks.hpp"
+#include "model/server.hpp"
+
+using kbtest::Backend;
+using kbtest::TestDatabase;
+
+namespace {
+
+class Flows : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
+    database_ = std::make_unique<TestDatabase>(GetParam());
+    // The membership's role and shift, and the account's general role.
+    db().Exec("INSERT INTO m_role (id, nm, ket) VALUES (2, 'user', 'user')");
+    db().Exec("INSERT INTO m_role_company (id, nm, ket) VALUES (1, 'admin', 'admin')");
+    db().Exec("INSERT INTO m_shift (id, nm) VALUES (1, 'admin')");
+  }
+  kb::db::Database& db() { return database_->Db(); }
+  int64_t Count(const std::string& sql) { return db().Query(sql).row(0).Int(0); }
+  // Every row a registration writes.
+  int64_t RegistrationRows() {
+    return Count("SELECT (SELECT count(*) FROM login) + (SELECT count(*) FROM company) + "
+                 "(SELECT count(*) FROM outlet) + (SELECT count(*) FROM company_user) + "
+                 "(SELECT count(*) FROM kas_laci) + (SELECT count(*) FROM settings)");
+  }
+  static kb::flows::Registration Registration(const std::string& email, const std::string& phone) {
+    kb::flows::Registration in;
+    in.email = email;
+    in.password_hash = "$2a$10$hash";
+    in.name = "Budi";
+    in.phone = phone;
+    in.now = kb::json::NowUtc();
+    return in;
+  }
+  std::unique_ptr<TestDatabase> database_;
+};
+
+TEST_P(Flows, RegistrationWritesTheShopOrNothing) {
+  auto in = Registration("budi@toko.id", "+62811");
+  in.photo = kb::Ok(std::string("http://localhost/me.png"));
+  {
+    auto tx = db().Begin();
+    auto done = kb::flows::Register(*tx, in);
+    ASSERT_TRUE(done.ok()) << done.error;
+    EXPECT_EQ(done.value->login.Photo, "http://localhost/me.png");
+    ASSERT_EQ(tx->Commit(), "");
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM company_user WHERE role_id = 1"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM kas_laci"), 1);
+  EXPECT_GT(Count("SELECT count(*) FROM settings"), 0);
+  const int64_t after_first = RegistrationRows();
+
+  // A failure at the photo step (the upload's, answered after the account and company are
+  // written), at a later step, and at the unique keys: each rolled back leaves nothing.
+  auto bad_photo = Registration("foto@toko.id", "+62822");
+  bad_photo.photo = kb::Fail<std::string>("file content is not a PNG image");
+  auto late = Registration("late@toko.id", "+62833");
+  late.name = "Late";
+  auto taken = Registration("budi@toko.id", "+62844");
+  struct Case {
+    const char* what;
+    kb::flows::Registration in;
+    std::string message;
+  } cases[] = {
+      {"photo refused", bad_photo, "file content is not a PNG image"},
+      {"outlet refused", late, kb::model::kInsertFailed},
+      {"e-mail taken", taken, "email sudah terdaftar"},
+  };
+  db().Exec("ALTER TABLE outlet ADD CONSTRAINT no_late CHECK (outlet_name <> 'Late Company Outlet')");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tx = db().Begin();
+    auto failed = kb::flows::Register(*tx, c.in);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error, c.message);
+    tx->Rollback();
+    EXPECT_EQ(RegistrationRows(), after_first);
+  }
+}
+
+TEST_P(Flows, ProductWithStockAndPictureOrNothing) {
+  db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  const auto scope = kb::auth::Scope::Company(1);
+  auto product = [](int64_t comp, int64_t jml, std::string image) {
+    kb::flows::NewProduk in;
+    in.produk.Comp_Id = comp;
+    in.produk.Nama = "Kabel";
+    in.stok.Jml = jml;
+    in.stok.Hpp = 1500;
+    in.image = kb::Ok(std::move(image));
+    return in;
+  };
+  {
+    auto tx = db().Begin();
+    auto created = kb::flows::CreateProduk(*tx, scope, product(1, 4, "http://localhost/p.png"));
+    ASSERT_TRUE(created.ok()) << created.error;
+    EXPECT_EQ(created.value->stok.Produk_Id, created.value->produk.Id);
+    ASSERT_EQ(tx->Commit(), "");
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM produk WHERE image = 'http://localhost/p.png'"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM stok WHERE jml = 4"), 1);
+
+  db().Exec("ALTER TABLE stok ADD CONSTRAINT no_seven CHECK (jml <> 7)");
+  auto refused_picture = product(1, 4, "");
+  refused_picture.image = kb::Fail<std::string>("file content is not a PNG image");
+  struct Case {
+    const char* what;
+    kb::flows::NewProduk in;
+    std::string message;
+  } cases[] = {
+      {"company outside the scope", product(2, 4, ""), "You are not authorized to access this resource."},
+      {"picture refused", refused_picture, "file content is not a PNG image"},
+      {"stock row refused", product(1, 7, "http://localhost/q.png"), kb::model::kInsertFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tx = db().Begin();
+    auto failed = kb::flows::CreateProduk(*tx, scope, c.in);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error, c.message);
+    tx->Rollback();
+    EXPECT_EQ(Count("SELECT count(*) FROM produk"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM stok"), 1);
+  }
+}
+
+TEST_P(Flows, LocksInTheFixedOrderAndRefuseWhatIsMissing) {
+  db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  db().Exec("INSERT INTO produk (id, comp_id, nama) VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, 'c')");
+  db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (10, 1, 0), (20, 1, 0)");
+  const auto scope = kb::auth::Scope::Company(1);
+  struct Case {
+    const char* what;
+    kb::model::LockPlan plan;
+    std::string error;  // "" for success
+  } cases[] = {
+      {"company, products and stock, unsorted with repeats", {1, {11, 10, 11}, {10, 10}}, ""},
+      {"no such company", {99, {}, {}}, kb::model::kNotFound},
+      {"product of another company", {1, {10, 20}, {}}, kb::model::kNotFound},
+      {"product without a stock row", {std::nullopt, {}, {11}}, kb::model::kListFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tx = db().Begin();
+    kb::Status st = kb::model::LockInOrder(*tx, c.plan, scope);
+    EXPECT_EQ(st.error, c.error);
+    tx->Rollback();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Flows, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
