@@ -1,6 +1,6 @@
 #include "model/outlet.hpp"
 
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 namespace {
@@ -8,26 +8,23 @@ namespace {
 const table::Table kOutlets{OutletTable, true, "comp_id"};
 
 const table::CriteriaKey kOutletKeys[] = {
-    {"search", table::Use::Contains, "LOWER(outlet_name) LIKE ?"},
-    {"comp_id", table::Use::Equals, "comp_id = ?"},
+    {"search", KeyEffect::Search, "LOWER(outlet_name) LIKE ?"},
+    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
 };
 
 }  // namespace
 
 Result<ListPage<OutletTables>> GetOutletList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = OutletTable;
-  q.columns = db::SelectList<OutletTables>();
-  q.Where("deleted_at IS NULL");
-  auth::ScopeList(q, caller, "comp_id");
-  table::ApplyCriteria(q, criteria, {kOutletKeys});
+                                             std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{OutletTable, db::SelectList<OutletTables>(), "deleted_at IS NULL", "comp_id",
+                                       {kOutletKeys}};
+  ListQuery q = std::move(table::StartList(kList, scope, criteria).value->query);
   q.order = "id DESC";
   return RunList<OutletTables>(ex, q, pagination);
 }
 
-Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  return table::ReadById<OutletTables>(ex, kOutlets, id, &caller);
+Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::ReadById<OutletTables>(ex, kOutlets, id, scope);
 }
 
 Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet) {
@@ -41,26 +38,26 @@ Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet
 }
 
 Result<OutletTables> UpdateOutletByIdTx(db::Executor& tx, const InputOutlet& input, int64_t id,
-                                        const auth::Caller& caller) {
-  auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, &caller);
+                                        const auth::Scope& scope) {
+  auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, scope);
   if (!outlet.ok()) return outlet;
   db::Columns cols = db::NonZeroColumns(input, {});
   try {
     table::WriteColumns(tx, kOutlets, id, cols);
-  } catch (const db::Error&) {
-    return Fail<OutletTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<OutletTables>(kUpdateFailed, e);
   }
   table::ApplyColumns(*outlet.value, cols);
   return outlet;
 }
 
-Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  auto outlet = table::ReadById<OutletTables>(ex, kOutlets, id, &caller);
+Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  auto outlet = table::ReadById<OutletTables>(ex, kOutlets, id, scope);
   if (!outlet.ok()) return outlet;
   try {
     table::RemoveRow(ex, kOutlets, id);
-  } catch (const db::Error&) {
-    return Fail<OutletTables>(kDeleteFailed);
+  } catch (const db::Error& e) {
+    return Fail<OutletTables>(kDeleteFailed, e);
   }
   return outlet;
 }

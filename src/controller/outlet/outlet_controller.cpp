@@ -9,11 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllOutlet(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id"}, {"outlet"}, [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-    return model::GetOutletList(ex, p, criteria, *caller);
-  });
+  crud::ScopedListRows(c, {"search", "comp_id"}, {"outlet"}, &model::GetOutletList);
 }
 
 void GetOutletById(http::Context& c) {
@@ -21,7 +17,7 @@ void GetOutletById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetOutletById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::AnswerRow(c, model::GetOutletById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
 }
 
 void CreateOutlet(http::Context& c) {
@@ -45,7 +41,7 @@ void UpdateOutletById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateOutletByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateOutletByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteOutletById(http::Context& c) {
@@ -53,7 +49,7 @@ void DeleteOutletById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteOutletById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::AnswerDone(c, model::DeleteOutletById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
 }
 
 }  // namespace kb::controller::outlet

@@ -92,7 +92,7 @@ void GetAllProduk(http::Context& c) {
   if (caller == nullptr) return;
   crud::ListRows(c, {"search", "comp_id", "id_jenis_jasa", "outlet_id"}, {"produk"},
                  [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
-                   return model::GetProdukListWithStok(ex, pagination, criteria, *caller);
+                   return model::GetProdukListWithStok(ex, pagination, criteria, auth::Scope::Of(*caller));
                  });
 }
 
@@ -101,7 +101,7 @@ void GetProdukById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetProdukWithStokById(model::Model.Main(), *id, {caller}), {crud::kFetched, true});
+  crud::AnswerRow(c, model::GetProdukWithStokById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kFetched, true});
 }
 
 void CreateProduk(http::Context& c) {
@@ -152,12 +152,12 @@ void CreateProduk(http::Context& c) {
           image = std::move(*stored.value);
         }
 
-        auto stock = model::CreateStokTx(tx, stok);
+        auto stock = model::CreateStokTx(tx, stok, auth::Scope::Company(produk.Comp_Id));
         if (!stock.ok()) return Fail(stock.error);
         answer.Stok = *stock.value;
 
         if (!image.empty()) {
-          auto pictured = model::UpdateProdukImage(tx, answer.Produk.Id, image, {});
+          auto pictured = model::UpdateProdukImage(tx, answer.Produk.Id, image, auth::Scope::Company(produk.Comp_Id));
           if (!pictured.ok()) return Fail(pictured.error);
           answer.Produk.Image = image;
         }
@@ -196,9 +196,10 @@ void UpdateProdukById(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto updated = model::UpdateProdukByIdTx(tx, input, *id, {caller});
+        auto updated = model::UpdateProdukByIdTx(tx, input, *id, auth::Scope::Of(*caller));
         if (!updated.ok()) return Fail(updated.error);
-        auto stocked = model::UpdateStokByProdukIdTx(tx, stock, *id);
+        // The product was reached within the caller's scope just above.
+        auto stocked = model::UpdateStokByProdukIdTx(tx, stock, *id, auth::Scope::Unscoped());
         if (!stocked.ok()) return Fail(stocked.error);
         answer = std::move(*updated.value);
         return OkStatus();
@@ -214,7 +215,7 @@ void DeleteProdukById(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto removed = model::DeleteProdukByIdTx(tx, *id, {caller});
+        auto removed = model::DeleteProdukByIdTx(tx, *id, auth::Scope::Of(*caller));
         return removed.ok() ? OkStatus() : Fail(removed.error);
       },
       [&] { responses::SuccesResponses(c, 200, "Success", crud::kDeleted, false, nullptr, nullptr); });
@@ -229,11 +230,11 @@ void UpdateProdukImageById(http::Context& c) {
   if (!file.ok()) return responses::ErrorMessage(c, file.error);
   if (!*file.value) return responses::ErrorMessage(c, model::kInsertFailed);
   // The product is looked up before the file is stored, so no file is kept for a missing product.
-  auto product = model::ReadProdukById(model::Model.Main(), *id, {caller});
+  auto product = model::ReadProdukById(model::Model.Main(), *id, auth::Scope::Of(*caller));
   if (!product.ok()) return responses::ErrorMessage(c, product.error);
   auto stored = services::upload::SwitchUpload(c, **file.value, services::upload::kFolderProduk);
   if (!stored.ok()) return responses::ErrorMessage(c, stored.error);
-  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *stored.value, {caller});
+  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *stored.value, auth::Scope::Of(*caller));
   crud::AnswerDone(c, written, {crud::kFetched, false});
 }
 

@@ -9,12 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllProfile(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"},
-                 [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-                   return model::GetProfileList(ex, p, criteria, *caller);
-                 });
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"}, &model::GetProfileList);
 }
 
 void GetProfileById(http::Context& c) {
@@ -22,7 +17,7 @@ void GetProfileById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetProfileById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::AnswerRow(c, model::GetProfileById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
 }
 
 void CreateProfile(http::Context& c) {
@@ -50,7 +45,7 @@ void UpdateProfileById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateProfileByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateProfileByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteProfileById(http::Context& c) {
@@ -58,7 +53,7 @@ void DeleteProfileById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteProfileById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::AnswerDone(c, model::DeleteProfileById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
 }
 
 }  // namespace kb::controller::profile

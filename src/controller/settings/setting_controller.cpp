@@ -9,12 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, true};
 }  // namespace
 
 void GetAllSettings(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"settings"},
-                 [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-                   return model::GetSettingsList(ex, p, criteria, *caller);
-                 });
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"settings"}, &model::GetSettingsList);
 }
 
 void GetSettingsById(http::Context& c) {
@@ -22,7 +17,7 @@ void GetSettingsById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetSettingsById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::AnswerRow(c, model::GetSettingsById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
 }
 
 void UpdateSettingsById(http::Context& c) {
@@ -32,7 +27,7 @@ void UpdateSettingsById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateSettingsByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateSettingsByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteSettingsById(http::Context& c) {
@@ -40,7 +35,7 @@ void DeleteSettingsById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteSettingsById(model::Model.Main(), *id, *caller), {crud::kDeleted, true});
+  crud::AnswerDone(c, model::DeleteSettingsById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kDeleted, true});
 }
 
 }  // namespace kb::controller::settings
