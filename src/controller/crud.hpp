@@ -143,6 +143,24 @@ void ListRows(http::Context& c, std::initializer_list<std::string_view> keys, co
   responses::SuccesResponses(c, 200, "Success", kFetched, true, details, nullptr);
 }
 
+enum class Answer { Row, Done };  // the row, or data null
+
+// A read or delete by path id of a company-scoped row: the id, the caller, then
+// op(executor, id, scope) limited to the caller's companies, answered as AnswerRow or AnswerDone.
+template <Answer A, class Op>
+void ScopedById(http::Context& c, Op&& op, Success success) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  auto result = op(model::Model.Main(), *id, auth::Scope::Of(*caller));
+  if constexpr (A == Answer::Row) {
+    AnswerRow(c, result, success);
+  } else {
+    AnswerDone(c, result, success);
+  }
+}
+
 // The list handler of a company-scoped list: the caller (kNotAuthorized answered in the list's
 // failure form), then ListRows with list(executor, pagination, criteria, scope), limited to the
 // caller's companies.

@@ -2,6 +2,7 @@
 
 #include "db/record.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "utils/phone.hpp"
 
 namespace kb::model {
@@ -40,11 +41,7 @@ Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, Contac
   }
   try {
     // Unset stamps are left out so the column defaults apply.
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, CompanyTable, cols);
+    td.Id = db::InsertRow(ex, CompanyTable, table::StoredColumns(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     // The counts above cannot see a company that a concurrent request has not committed yet.

@@ -90,11 +90,7 @@ std::optional<std::string> SaldoOrder(std::string_view key, std::string_view dir
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
   if (!td.Created_At) td.Created_At = json::NowUtc();
   try {
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, KasLaciTable, cols);
+    td.Id = db::InsertRow(ex, KasLaciTable, table::StoredColumns(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<KasLaciTables>(kInsertFailed, e);

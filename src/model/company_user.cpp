@@ -3,6 +3,7 @@
 #include "db/record.hpp"
 #include "model/auth.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -54,11 +55,7 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
 
 Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td) {
   try {
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, CompanyAssignTable, cols);
+    td.Id = db::InsertRow(ex, CompanyAssignTable, table::StoredColumns(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<CompanyAssignTables>(kInsertFailed, e);

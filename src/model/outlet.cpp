@@ -18,9 +18,7 @@ Result<ListPage<OutletTables>> GetOutletList(db::Executor& ex, utils::Pagination
                                              std::string_view criteria, const auth::Scope& scope) {
   static const table::ListSource kList{OutletTable, db::SelectList<OutletTables>(), "deleted_at IS NULL", "comp_id",
                                        {kOutletKeys}};
-  ListQuery q = std::move(table::StartList(kList, scope, criteria).value->query);
-  q.order = "id DESC";
-  return RunList<OutletTables>(ex, q, pagination);
+  return table::ListInOrder<OutletTables>(ex, kList, scope, criteria, pagination, "id DESC");
 }
 
 Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
@@ -41,25 +39,11 @@ Result<OutletTables> UpdateOutletByIdTx(db::Executor& tx, const InputOutlet& inp
                                         const auth::Scope& scope) {
   auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, scope);
   if (!outlet.ok()) return outlet;
-  db::Columns cols = db::NonZeroColumns(input, {});
-  try {
-    table::WriteColumns(tx, kOutlets, id, cols);
-  } catch (const db::Error& e) {
-    return Fail<OutletTables>(kUpdateFailed, e);
-  }
-  table::ApplyColumns(*outlet.value, cols);
-  return outlet;
+  return table::WriteRead(tx, kOutlets, id, std::move(*outlet.value), db::NonZeroColumns(input, {}));
 }
 
 Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  auto outlet = table::ReadById<OutletTables>(ex, kOutlets, id, scope);
-  if (!outlet.ok()) return outlet;
-  try {
-    table::RemoveRow(ex, kOutlets, id);
-  } catch (const db::Error& e) {
-    return Fail<OutletTables>(kDeleteFailed, e);
-  }
-  return outlet;
+  return table::RemoveById<OutletTables>(ex, kOutlets, id, scope);
 }
 
 }  // namespace kb::model

@@ -20,9 +20,7 @@ Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Paginati
                                                std::string_view criteria, const auth::Scope& scope) {
   static const table::ListSource kList{ProfileTable, db::SelectList<ProfileTables>(), "deleted_at IS NULL",
                                        "comp_id", {kProfileKeys}};
-  ListQuery q = std::move(table::StartList(kList, scope, criteria).value->query);
-  q.order = "id DESC";
-  return RunList<ProfileTables>(ex, q, pagination);
+  return table::ListInOrder<ProfileTables>(ex, kList, scope, criteria, pagination, "id DESC");
 }
 
 Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
@@ -56,24 +54,11 @@ Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& 
                                     {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt},
                                      {&kAccountRows, moved || input.User_Id != 0 ? user : 0}});
   if (!refs.ok()) return Fail<ProfileTables>(refs.error);
-  try {
-    table::WriteColumns(tx, kProfiles, id, cols);
-  } catch (const db::Error& e) {
-    return Fail<ProfileTables>(kUpdateFailed, e);
-  }
-  table::ApplyColumns(*profile.value, cols);
-  return profile;
+  return table::WriteRead(tx, kProfiles, id, std::move(*profile.value), cols);
 }
 
 Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  auto profile = table::ReadById<ProfileTables>(ex, kProfiles, id, scope);
-  if (!profile.ok()) return profile;
-  try {
-    table::RemoveRow(ex, kProfiles, id);
-  } catch (const db::Error& e) {
-    return Fail<ProfileTables>(kDeleteFailed, e);
-  }
-  return profile;
+  return table::RemoveById<ProfileTables>(ex, kProfiles, id, scope);
 }
 
 }  // namespace kb::model

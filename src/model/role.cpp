@@ -54,14 +54,7 @@ Result<RoleRow<Kind>> UpdateRoleByIdTx(db::Executor& tx, const InputRole& input,
   const table::Table& t = List<Kind>().table;
   auto role = table::ReadById<RoleRow<Kind>>(tx, t, id, auth::Scope::Unscoped());
   if (!role.ok()) return role;
-  db::Columns cols = db::NonZeroColumns(input, {});
-  try {
-    table::WriteColumns(tx, t, id, cols);
-  } catch (const db::Error& e) {
-    return Fail<RoleRow<Kind>>(kUpdateFailed, e);
-  }
-  table::ApplyColumns(*role.value, cols);
-  return role;
+  return table::WriteRead(tx, t, id, std::move(*role.value), db::NonZeroColumns(input, {}));
 }
 
 template <RoleKind Kind>

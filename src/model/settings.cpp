@@ -86,24 +86,13 @@ Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSetting
   Status refs = ReferencesInCompany(tx, moved ? input.Comp_Id : row.value->Comp_Id,
                                     {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt}});
   if (!refs.ok()) return Fail<SettingsTables>(refs.error);
-  try {
-    if (table::WriteColumns(tx, kSettings, id, cols) == 0) return Fail<SettingsTables>(kUpdateFailed);
-  } catch (const db::Error& e) {
-    return Fail<SettingsTables>(kUpdateFailed, e);
-  }
-  table::ApplyColumns(*row.value, cols);
-  return row;
+  return table::WriteRead(tx, kSettings, id, std::move(*row.value), cols, table::NoRow::Fails);
 }
 
 Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  auto row = table::ReadById<SettingsTables>(ex, kSettings, id, scope, {kListFailed, kListFailed});
-  if (!row.ok()) return Fail(row.error);
-  try {
-    if (table::RemoveRow(ex, kSettings, id) == 0) return Fail(kListFailed);
-  } catch (const db::Error& e) {
-    return Fail(kListFailed, e);
-  }
-  return OkStatus();
+  auto removed = table::RemoveById<SettingsTables>(ex, kSettings, id, scope, {kListFailed, kListFailed},
+                                                   table::NoRow::Fails, kListFailed);
+  return removed.ok() ? OkStatus() : Fail(removed.error);
 }
 
 }  // namespace kb::model

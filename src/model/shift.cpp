@@ -56,14 +56,7 @@ Result<ShiftTables> UpdateShiftByIdTx(db::Executor& tx, const InputShift& input,
   } else if (shift.error == kReadFailed) {
     return Fail<ShiftTables>(kReadFailed);
   }
-  db::Columns cols = db::NonZeroColumns(input, {});
-  try {
-    if (table::WriteColumns(tx, kShifts, id, cols) == 0) return Fail<ShiftTables>(kUpdateFailed);
-  } catch (const db::Error& e) {
-    return Fail<ShiftTables>(kUpdateFailed, e);
-  }
-  table::ApplyColumns(row, cols);
-  return Ok(std::move(row));
+  return table::WriteRead(tx, kShifts, id, std::move(row), db::NonZeroColumns(input, {}), table::NoRow::Fails);
 }
 
 Status DeleteShiftById(db::Executor& ex, int64_t id) { return table::RemoveUnlessUsed(ex, kShifts, id, kGuard); }

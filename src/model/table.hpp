@@ -71,6 +71,17 @@ db::Columns InsertColumns(const R& record) {
   return cols;
 }
 
+// Columns of an insert that gives the database every value the record holds: every field but the
+// id and deleted_at that is not null, so that unset ones take the column defaults.
+template <class R>
+db::Columns StoredColumns(const R& record) {
+  db::Columns cols;
+  for (auto& col : db::AllColumns(record, {"id", "deleted_at"})) {
+    if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
+  }
+  return cols;
+}
+
 // Inserts the record and gives the stored row as read back by its new id.
 template <class R>
 Result<R> InsertAndRead(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
@@ -121,6 +132,38 @@ int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Col
 
 // Soft tables: stamps deleted_at; others: removes the row. Gives the rows matched.
 int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
+
+// Whether a write or delete that matched no row fails.
+enum class NoRow { Passes, Fails };
+
+// The update of a row read before: writes the columns (`failure` when the statement fails, or
+// matches no row under NoRow::Fails) and gives the row with the written fields replaced.
+template <class R>
+Result<R> WriteRead(db::Executor& ex, const Table& t, int64_t id, R row, const db::Columns& cols,
+                    NoRow no_row = NoRow::Passes, const char* failure = kUpdateFailed) {
+  try {
+    if (WriteColumns(ex, t, id, cols) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+  ApplyColumns(row, cols);
+  return Ok(std::move(row));
+}
+
+// Reads the row within the scope (messages), then removes it (`failure` when the statement fails,
+// or matches no row under NoRow::Fails). Gives the row as it was.
+template <class R>
+Result<R> RemoveById(db::Executor& ex, const Table& t, int64_t id, const auth::Scope& scope, ReadMessages messages = {},
+                     NoRow no_row = NoRow::Passes, const char* failure = kDeleteFailed) {
+  auto row = ReadById<R>(ex, t, id, scope, messages);
+  if (!row.ok()) return row;
+  try {
+    if (RemoveRow(ex, t, id) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+  return row;
+}
 
 // The delete of an installation-wide row that other rows refer to: reads the row (messages.missing,
 // messages.failed), refuses ids 1..last_fixed_id (rows the system relies on) and rows that any of
@@ -196,6 +239,15 @@ struct ListStart {
 // The list's query with its own conditions and the criteria's (order and paging still to set), or
 // the failure of the criteria. Installation-wide lists take Scope::Unscoped().
 Result<ListStart> StartList(const ListSource& source, const auth::Scope& scope, std::string_view criteria);
+
+// A list in a fixed order whose criteria cannot fail: the started list, its order, one page.
+template <class R>
+Result<ListPage<R>> ListInOrder(db::Executor& ex, const ListSource& source, const auth::Scope& scope,
+                                std::string_view criteria, const utils::Pagination& pagination, const char* order) {
+  ListQuery q = std::move(StartList(source, scope, criteria).value->query);
+  q.order = order;
+  return RunList<R>(ex, q, pagination);
+}
 
 // The order of a list whose requests name a column with or without its table ("stok.jml" or "jml")
 // and a direction asc or desc in any letter case: "<table>.<column> ASC|DESC" when the column is

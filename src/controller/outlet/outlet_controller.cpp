@@ -13,11 +13,7 @@ void GetAllOutlet(http::Context& c) {
 }
 
 void GetOutletById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetOutletById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetOutletById, kAnswer);
 }
 
 void CreateOutlet(http::Context& c) {
@@ -45,11 +41,7 @@ void UpdateOutletById(http::Context& c) {
 }
 
 void DeleteOutletById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteOutletById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteOutletById, kAnswer);
 }
 
 }  // namespace kb::controller::outlet

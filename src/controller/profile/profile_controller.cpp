@@ -13,11 +13,7 @@ void GetAllProfile(http::Context& c) {
 }
 
 void GetProfileById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetProfileById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetProfileById, kAnswer);
 }
 
 void CreateProfile(http::Context& c) {
@@ -49,11 +45,7 @@ void UpdateProfileById(http::Context& c) {
 }
 
 void DeleteProfileById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteProfileById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteProfileById, kAnswer);
 }
 
 }  // namespace kb::controller::profile

@@ -13,11 +13,7 @@ void GetAllSettings(http::Context& c) {
 }
 
 void GetSettingsById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetSettingsById(model::Model.Main(), *id, auth::Scope::Of(*caller)), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetSettingsById, kAnswer);
 }
 
 void UpdateSettingsById(http::Context& c) {
@@ -31,11 +27,7 @@ void UpdateSettingsById(http::Context& c) {
 }
 
 void DeleteSettingsById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteSettingsById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kDeleted, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteSettingsById, {crud::kDeleted, true});
 }
 
 }  // namespace kb::controller::settings

@@ -37,11 +37,7 @@ void UpdateStokById(http::Context& c) {
 }
 
 void DeleteStokById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteStokByProdukId(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kFetched, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteStokByProdukId, {crud::kFetched, true});
 }
 
 }  // namespace kb::controller::stok

@@ -29,11 +29,7 @@ void GetAllStokOpname(http::Context& c) {
 }
 
 void GetStokOpnameById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetStokOpnameById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kFetched, true});
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetStokOpnameById, {crud::kFetched, true});
 }
 
 void CreateStokOpname(http::Context& c) {
@@ -96,11 +92,7 @@ void UpdateStokOpnameById(http::Context& c) {
 }
 
 void DeleteStokOpnameById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteStokOpnameById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kDeleted, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteStokOpnameById, {crud::kDeleted, true});
 }
 
 }  // namespace kb::controller::stok
