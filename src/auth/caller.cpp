@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "auth/token.hpp"
-#include "model/list.hpp"
 #include "model/server.hpp"
 
 namespace kb::auth {
@@ -72,23 +71,6 @@ Result<const Caller*> CurrentCaller(http::Context& c) {
   auto caller = CallerFromRows(*user.value, rows);
   if (!caller) return Fail<const Caller*>(kNotAuthorized);
   return Ok(static_cast<const Caller*>(c.Cache(std::move(caller))));
-}
-
-std::string CompanyScope(const Caller& caller, std::string_view column, std::vector<db::Param>& params) {
-  auto ids = caller.CompanyIds();
-  if (ids.empty()) return "1 = 0";
-  std::string sql(column);
-  sql += " IN (";
-  for (size_t i = 0; i < ids.size(); ++i) {
-    sql += i == 0 ? "?" : ", ?";
-    params.emplace_back(ids[i]);
-  }
-  sql += ")";
-  return sql;
-}
-
-void ScopeList(model::ListQuery& q, const Caller& caller, std::string_view column) {
-  q.conditions.push_back(CompanyScope(caller, column, q.params));
 }
 
 }  // namespace kb::auth

@@ -5,26 +5,21 @@
 // The rules every handler applies:
 // - company-scoped rows (every table with a comp_id, and the companies themselves): lists show only
 //   the caller's companies; a row of another company reads as missing; a create or update naming
-//   another company's comp_id is refused with kNotAuthorized;
+//   another company's comp_id is refused with kNotAuthorized (data operations take the caller's
+//   auth::Scope, auth/scope.hpp, made with Scope::Of);
 // - owner actions need company role 1 in that company;
 // - installation-wide lists are read by everyone signed in and written by general role 1 only.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "http/context.hpp"
 #include "utils/result.hpp"
 
-namespace kb::model {
-struct ListQuery;
-}
-
 namespace kb::auth {
 
-inline constexpr const char* kNotAuthorized = "You are not authorized to access this resource.";
-inline constexpr int64_t kOwnerRole = 1;      // company role of a company's owner
-inline constexpr int64_t kAdminGeneralRole = 1;  // general role that may write installation-wide lists
 
 struct Membership {
   int64_t comp_id = 0;
@@ -52,11 +47,5 @@ Result<const Caller*> CurrentCaller(http::Context& c);
 // caller of its account, kept on the request for the handler. Throws db::Error on a database failure.
 struct AuthDetails;
 Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details);
-
-// SQL condition limiting a company column to the caller's companies: "col IN (?, ?)" (or a
-// condition that matches nothing), with its values appended to params.
-std::string CompanyScope(const Caller& caller, std::string_view column, std::vector<db::Param>& params);
-// Adds that condition to a list query.
-void ScopeList(model::ListQuery& q, const Caller& caller, std::string_view column);
 
 }  // namespace kb::auth

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/criteria_keys.hpp"
 #include "model/references.hpp"
 
 namespace kb::catalogue {
@@ -34,19 +35,9 @@ struct Column {
   const model::ScopedTable* refers = nullptr;
 };
 
-// How a criteria part is tested against a key.
-enum class KeyMatch { Contains, ExactBeforeColon, StartsWithKeyColon };
-
-enum class KeyEffect {
-  Search,        // LIKE on the key's columns (lower-cased unless case_sensitive); marks a search
-  Equal,         // equality on the key's column, the value bound as text
-  OrderColumn,   // the order column (allow-listed)
-  OrderDirection,
-  OrderPair,     // one part order:<column>:<direction>
-  TipeLocal,     // "local": the list needs a comp_id part, else it is empty
-  DateFrom,      // the column at or after the day (year-month-day)
-  DateUntil,     // the column before the end of the day (year-month-day)
-};
+// Criteria keys speak the typed tables' vocabulary (model/criteria_keys.hpp).
+using model::KeyEffect;
+using model::KeyMatch;
 
 struct Key {
   const char* key;

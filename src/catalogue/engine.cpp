@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "auth/caller.hpp"
 #include "auth/token.hpp"
 #include "common/settings.hpp"
 #include "controller/write_tx.hpp"
@@ -12,6 +13,7 @@
 #include "model/server.hpp"
 #include "responses/responses.hpp"
 #include "utils/criteria.hpp"
+#include "utils/numbers.hpp"
 
 namespace kb::catalogue {
 
@@ -163,14 +165,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool Matches(std::string_view part, const Key& key) {
-  switch (key.match) {
-    case KeyMatch::Contains: return utils::PartContainsKey(part, key.key);
-    case KeyMatch::ExactBeforeColon: return utils::PartKeyEquals(part, key.key);
-    case KeyMatch::StartsWithKeyColon: return utils::PartStartsWithKey(part, key.key);
-  }
-  return false;
-}
+bool Matches(std::string_view part, const Key& key) { return model::PartMatches(part, key.key, key.match); }
 
 // The allow-listed text of an order column, or nothing.
 std::optional<std::string> SortColumn(const Descriptor& d, std::string_view requested) {
@@ -200,19 +195,19 @@ bool MayWrite(const Descriptor& d, const auth::Caller& caller, const Row& row, b
   return !comp.null && caller.IsMember(comp.i);
 }
 
-std::string ScopedById(const db::Executor& ex, const Descriptor& d, const auth::Caller& caller,
+std::string ScopedById(const db::Executor& ex, const Descriptor& d, const auth::Scope& scope,
                        std::vector<db::Param>& params) {
   std::string where = Qualify(ex, d, "id") + " = ?";
   if (d.soft_delete) where += " AND " + Qualify(ex, d, "deleted_at") + " IS NULL";
-  if (d.scope == Scope::Company) where += " AND " + auth::CompanyScope(caller, Qualify(ex, d, d.comp_column), params);
+  if (d.scope == Scope::Company) where += " AND " + scope.Condition(Qualify(ex, d, d.comp_column), params);
   return where;
 }
 
 // The row by id, plain (as a write reads it) or with its details (as the read route answers it).
-Result<Row> ReadById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller, Shape shape,
+Result<Row> ReadById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope, Shape shape,
                      const char* not_found, const char* failure) {
   std::vector<db::Param> params{id};
-  std::string where = ScopedById(ex, d, caller, params);
+  std::string where = ScopedById(ex, d, scope, params);
   std::string from = Table(ex, d);
   if (shape == Shape::Detail && !d.get_join.empty()) from += " " + d.get_join;
   try {
@@ -345,7 +340,7 @@ std::string BuildSearchCriteriaList(const http::Context& c, const Descriptor& d)
 }
 
 Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Pagination& pagination,
-                           std::string_view filter, const auth::Caller& caller) {
+                           std::string_view filter, const auth::Scope& scope) {
   model::ListQuery q;
   q.from = Table(ex, d);
   if (!d.list_join.empty()) q.from += " " + d.list_join;
@@ -377,6 +372,13 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
         case KeyEffect::Equal:
           if (!value.empty()) q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", std::string(value));
           break;
+        case KeyEffect::EqualInteger: {
+          if (value.empty()) break;
+          auto number = utils::ParseSignedDecimal(value);
+          if (!number) return Fail<ListResult>(d.list_failure);
+          q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", *number);
+          break;
+        }
         case KeyEffect::DateFrom:
         case KeyEffect::DateUntil: {
           if (value.empty()) break;
@@ -413,7 +415,7 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
       }
     }
   }
-  if (d.scope == Scope::Company) auth::ScopeList(q, caller, Qualify(ex, d, d.comp_column));
+  if (d.scope == Scope::Company) q.Within(scope, Qualify(ex, d, d.comp_column));
 
   auto column = SortColumn(d, order_column);
   auto direction = SortDirection(order_direction);
@@ -426,32 +428,18 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
   }
   if (searched && d.search_resets_page) pagination.Page = 1;
 
+  const char* page_failure = d.list_failure;
+  auto page = model::RunList<Row>(ex, q, pagination, {d.count_failure != nullptr ? d.count_failure : page_failure, page_failure},
+                                  [&](const db::Row& r) { return ReadRow(d, r, Shape::Detail); });
+  if (!page.ok()) return Fail<ListResult>(page.error);
   ListResult result;
-  try {
-    result.total = ex.Query(model::CountSql(q), q.params).row(0).Int(0);
-  } catch (const db::Error& e) {
-    return Fail<ListResult>(d.count_failure != nullptr ? d.count_failure : d.list_failure, e);
-  }
-  try {
-    utils::PageWindow window = utils::WindowFor(pagination);
-    if (!window.past_end) {
-      std::vector<db::Param> params = q.params;
-      if (!window.all_rows) {
-        params.emplace_back(window.limit);
-        params.emplace_back(window.offset);
-      }
-      auto set = ex.Query(model::PageSql(q, window), params);
-      result.rows.reserve(set.rows());
-      for (size_t i = 0; i < set.rows(); ++i) result.rows.push_back(ReadRow(d, set.row(i), Shape::Detail));
-    }
-    return Ok(std::move(result));
-  } catch (const db::Error& e) {
-    return Fail<ListResult>(d.list_failure, e);
-  }
+  result.total = page.value->total;
+  result.rows = std::move(page.value->rows);
+  return Ok(std::move(result));
 }
 
-Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller) {
-  return ReadById(ex, d, id, caller, Shape::Detail, d.get_not_found, d.get_failure);
+Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope) {
+  return ReadById(ex, d, id, scope, Shape::Detail, d.get_not_found, d.get_failure);
 }
 
 Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row) {
@@ -477,8 +465,8 @@ Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row) {
 }
 
 Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input, int64_t id,
-                         const auth::Caller& caller) {
-  auto before = ReadById(tx, d, id, caller, Shape::Plain, model::kNotFound, d.read_failure);
+                         const auth::Scope& scope) {
+  auto before = ReadById(tx, d, id, scope, Shape::Plain, model::kNotFound, d.read_failure);
   if (!before.ok()) return before;
   db::Columns cols;
   Row after = *before.value;
@@ -507,8 +495,8 @@ Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input
   return Ok(d.update_answer == UpdateAnswer::RowAfter ? std::move(after) : std::move(*before.value));
 }
 
-Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller) {
-  auto row = ReadById(ex, d, id, caller, Shape::Plain, model::kNotFound, d.read_failure);
+Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope) {
+  auto row = ReadById(ex, d, id, scope, Shape::Plain, model::kNotFound, d.read_failure);
   if (!row.ok()) return row;
   // Rows the system relies on, and rows others still refer to, stay.
   if (std::find(d.fixed_ids.begin(), d.fixed_ids.end(), id) != d.fixed_ids.end()) return Fail<Row>(d.delete_failure);
@@ -534,7 +522,7 @@ void List(http::Context& c, const Descriptor& d) {
   }
   utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
   std::string filter = BuildSearchCriteriaList(c, d);
-  auto result = GetList(model::Model.Main(), d, pagination, filter, *caller);
+  auto result = GetList(model::Model.Main(), d, pagination, filter, auth::Scope::Of(*caller));
   if (!result.ok()) {
     responses::ErrorResponses(c, 400, "Error", result.error, false, json::EmptyList{}, nullptr);
     return;
@@ -554,7 +542,7 @@ void Get(http::Context& c, const Descriptor& d) {
   if (!id) return;
   const auth::Caller* caller = CallerOrAnswer(c);
   if (caller == nullptr) return;
-  auto row = GetById(model::Model.Main(), d, *id, *caller);
+  auto row = GetById(model::Model.Main(), d, *id, auth::Scope::Of(*caller));
   if (!row.ok()) return AnswerFailure(c, row.error);
   responses::SuccesResponses(c, 200, "Success", d.get.message, d.get.paginated, nullptr, *row.value);
 }
@@ -610,7 +598,7 @@ void Update(http::Context& c, const Descriptor& d) {
   controller::InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto updated = UpdateByIdTx(tx, d, input, *id, *caller);
+        auto updated = UpdateByIdTx(tx, d, input, *id, auth::Scope::Of(*caller));
         if (!updated.ok()) return Fail(updated.error);
         answer = std::move(*updated.value);
         return OkStatus();
@@ -625,7 +613,7 @@ void Delete(http::Context& c, const Descriptor& d) {
   const auth::Caller* caller = CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (d.scope == Scope::Installation && !caller->IsAdmin()) return AnswerFailure(c, auth::kNotAuthorized);
-  auto removed = DeleteById(model::Model.Main(), d, *id, *caller);
+  auto removed = DeleteById(model::Model.Main(), d, *id, auth::Scope::Of(*caller));
   if (!removed.ok()) return AnswerFailure(c, removed.error);
   if (d.delete_answers_row) {
     responses::SuccesResponses(c, 200, "Success", d.remove.message, d.remove.paginated, nullptr, *removed.value);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "catalogue/descriptor.hpp"
 #include "db/database.hpp"
 #include "http/context.hpp"
@@ -54,16 +54,17 @@ struct ListResult {
   bool rows_null = false;  // answered as null instead of a list
 };
 
-// Data-layer operations, scoped to the caller's companies for company-scoped resources. Creates and
+// Data-layer operations, limited to the scope for company-scoped resources (installation-wide ones
+// ignore it). Creates and
 // updates answer model::kNotFound, writing nothing, when a column with `refers` names no row of the
 // written row's company.
 Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Pagination& pagination,
-                           std::string_view filter, const auth::Caller& caller);
-Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller);
+                           std::string_view filter, const auth::Scope& scope);
+Result<Row> GetById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope);
 Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row);
 Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input, int64_t id,
-                         const auth::Caller& caller);
-Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Caller& caller);
+                         const auth::Scope& scope);
+Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope);
 
 // The criteria text of a list request, from the descriptor's query keys.
 std::string BuildSearchCriteriaList(const http::Context& c, const Descriptor& d);

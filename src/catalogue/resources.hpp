@@ -24,21 +24,21 @@ extern const Descriptor kStatusWork;
 // Each resource's operations under their own names, as the other areas call them.
 #define KB_CATALOGUE_OPERATIONS(List, Name, Desc)                                                           \
   inline Result<catalogue::ListResult> List(db::Executor& ex, utils::Pagination& pagination,               \
-                                            std::string_view filter, const auth::Caller& caller) {         \
-    return catalogue::GetList(ex, catalogue::Desc, pagination, filter, caller);                             \
+                                            std::string_view filter, const auth::Scope& scope) {          \
+    return catalogue::GetList(ex, catalogue::Desc, pagination, filter, scope);                              \
   }                                                                                                         \
-  inline Result<catalogue::Row> Get##Name##ById(db::Executor& ex, int64_t id, const auth::Caller& caller) { \
-    return catalogue::GetById(ex, catalogue::Desc, id, caller);                                             \
+  inline Result<catalogue::Row> Get##Name##ById(db::Executor& ex, int64_t id, const auth::Scope& scope) { \
+    return catalogue::GetById(ex, catalogue::Desc, id, scope);                                              \
   }                                                                                                         \
   inline Result<catalogue::Row> Create##Name##Tx(db::Executor& tx, catalogue::Row row) {                    \
     return catalogue::CreateTx(tx, catalogue::Desc, std::move(row));                                        \
   }                                                                                                         \
   inline Result<catalogue::Row> Update##Name##ByIdTx(db::Executor& tx, const catalogue::Row& input,         \
-                                                     int64_t id, const auth::Caller& caller) {              \
-    return catalogue::UpdateByIdTx(tx, catalogue::Desc, input, id, caller);                                 \
+                                                     int64_t id, const auth::Scope& scope) {               \
+    return catalogue::UpdateByIdTx(tx, catalogue::Desc, input, id, scope);                                  \
   }                                                                                                         \
-  inline Result<catalogue::Row> Delete##Name##ById(db::Executor& ex, int64_t id, const auth::Caller& caller) { \
-    return catalogue::DeleteById(ex, catalogue::Desc, id, caller);                                          \
+  inline Result<catalogue::Row> Delete##Name##ById(db::Executor& ex, int64_t id, const auth::Scope& scope) { \
+    return catalogue::DeleteById(ex, catalogue::Desc, id, scope);                                           \
   }
 
 namespace kb::model {

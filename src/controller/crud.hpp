@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "common/settings.hpp"
 #include "controller/list_answer.hpp"
 #include "controller/write_tx.hpp"
@@ -140,6 +141,38 @@ void ListRows(http::Context& c, std::initializer_list<std::string_view> keys, co
   auto details = utils::CalculatePaginationDetails(result.value->total, pagination, common::Mainclientorigin,
                                                    shape.word, 0);
   responses::SuccesResponses(c, 200, "Success", kFetched, true, details, nullptr);
+}
+
+enum class Answer { Row, Done };  // the row, or data null
+
+// A read or delete by path id of a company-scoped row: the id, the caller, then
+// op(executor, id, scope) limited to the caller's companies, answered as AnswerRow or AnswerDone.
+template <Answer A, class Op>
+void ScopedById(http::Context& c, Op&& op, Success success) {
+  auto id = PathId(c);
+  if (!id) return;
+  const auth::Caller* caller = CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  auto result = op(model::Model.Main(), *id, auth::Scope::Of(*caller));
+  if constexpr (A == Answer::Row) {
+    AnswerRow(c, result, success);
+  } else {
+    AnswerDone(c, result, success);
+  }
+}
+
+// The list handler of a company-scoped list: the caller (kNotAuthorized answered in the list's
+// failure form), then ListRows with list(executor, pagination, criteria, scope), limited to the
+// caller's companies.
+template <class List>
+void ScopedListRows(http::Context& c, std::initializer_list<std::string_view> keys, const ListShape& shape,
+                    List&& list) {
+  const auth::Caller* caller = CallerOrAnswer(c, shape.failure);
+  if (caller == nullptr) return;
+  const auth::Scope scope = auth::Scope::Of(*caller);
+  ListRows(c, keys, shape, [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
+    return list(ex, pagination, criteria, scope);
+  });
 }
 
 }  // namespace kb::controller::crud

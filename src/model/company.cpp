@@ -2,6 +2,7 @@
 
 #include "db/record.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "utils/phone.hpp"
 
 namespace kb::model {
@@ -40,15 +41,11 @@ Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, Contac
   }
   try {
     // Unset stamps are left out so the column defaults apply.
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, CompanyTable, cols);
+    td.Id = db::InsertRow(ex, CompanyTable, table::StoredColumns(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     // The counts above cannot see a company that a concurrent request has not committed yet.
-    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kInsertFailed);
+    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kInsertFailed, e);
   }
 }
 
@@ -59,8 +56,8 @@ Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id) {
     CompanyTables row;
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<CompanyTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyTables>(kReadFailed, e);
   }
 }
 
@@ -76,7 +73,7 @@ Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCom
       return Fail<CompanyTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {
-    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed);
+    return Fail<CompanyTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed, e);
   }
   if (!found.ok()) return Fail<CompanyTables>(kUpdateFailed);
   CompanyTables row = std::move(*found.value);
@@ -92,8 +89,8 @@ Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id) {
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
     db::SoftDelete(ex, CompanyTable, id);
-  } catch (const db::Error&) {
-    return Fail<CompanyTables>(kDeleteFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyTables>(kDeleteFailed, e);
   }
   return Ok(found.ok() ? std::move(*found.value) : CompanyTables{});
 }
@@ -103,8 +100,8 @@ Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
     ex.Exec("UPDATE company SET comp_image = ? WHERE id = ? AND deleted_at IS NULL", {image, id});
-  } catch (const db::Error&) {
-    return Fail<CompanyTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyTables>(kUpdateFailed, e);
   }
   CompanyTables row = found.ok() ? std::move(*found.value) : CompanyTables{};
   if (found.ok()) row.Comp_Image = image;

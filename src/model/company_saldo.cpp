@@ -4,13 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "auth/caller.hpp"
 #include "db/record.hpp"
 #include "model/company.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "utils/criteria.hpp"
-#include "utils/numbers.hpp"
 
 namespace kb::model {
 
@@ -66,6 +65,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSortKey
     {"outlet_name", "outlet.outlet_name"},
 }};
 
+// Each part acts on the first key it starts with; an empty order value still counts, and an empty
+// comp_id or user_id is no integer.
+constexpr table::CriteriaKey kSaldoKeys[] = {
+    {"order_by", KeyEffect::OrderColumn, {}, {}, table::Empty::Take},
+    {"order_direction", KeyEffect::OrderDirection, {}, {}, table::Empty::Take},
+    {"search", KeyEffect::Search, "LOWER(company.comp_name) LIKE ? OR LOWER(outlet.outlet_name) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "company_user.comp_id = ?", {}, table::Empty::Take},
+    {"user_id", KeyEffect::EqualInteger, "company_user.user_id = ?", {}, table::Empty::Take},
+};
+constexpr table::CriteriaRules kSaldoRules{kSaldoKeys, KeyMatch::StartsWithKeyColon, true, false, kListFailed};
+
 std::optional<std::string> SaldoOrder(std::string_view key, std::string_view direction) {
   for (const auto& [plain, column] : kSortKeys) {
     if (key == plain || key == column) {
@@ -81,14 +91,10 @@ std::optional<std::string> SaldoOrder(std::string_view key, std::string_view dir
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
   if (!td.Created_At) td.Created_At = json::NowUtc();
   try {
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, KasLaciTable, cols);
+    td.Id = db::InsertRow(ex, KasLaciTable, table::StoredColumns(td));
     return Ok(std::move(td));
-  } catch (const db::Error&) {
-    return Fail<KasLaciTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<KasLaciTables>(kInsertFailed, e);
   }
 }
 
@@ -104,8 +110,8 @@ Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compI
     KasLaciTables row;
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<KasLaciTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<KasLaciTables>(kReadFailed, e);
   }
 }
 
@@ -129,40 +135,19 @@ Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t i
     ResponseCompanySaldo row;
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<ResponseCompanySaldo>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<ResponseCompanySaldo>(kReadFailed, e);
   }
 }
 
 Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex, utils::Pagination& pagination,
-                                                               std::string_view filter, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = kSaldoFrom;
-  q.columns = kSaldoColumns;
-  q.Where(kLiveLines);
-  auth::ScopeList(q, caller, "company_user.comp_id");
-  std::string_view order_by, direction;
-  for (std::string_view part : utils::SplitCriteria(filter)) {
-    std::string_view value = utils::CriteriaValue(part);
-    if (utils::PartStartsWithKey(part, "order_by")) {
-      order_by = value;
-    } else if (utils::PartStartsWithKey(part, "order_direction")) {
-      direction = value;
-    } else if (utils::PartStartsWithKey(part, "search")) {
-      if (value.empty()) continue;
-      std::string like = utils::LikeContains(value);
-      q.Where("LOWER(company.comp_name) LIKE ? OR LOWER(outlet.outlet_name) LIKE ?", like);
-      q.params.emplace_back(like);
-      pagination.Page = 1;
-    } else if (utils::PartStartsWithKey(part, "comp_id") || utils::PartStartsWithKey(part, "user_id")) {
-      // The filters compare integer columns: text that is no integer cannot be compared.
-      auto number = utils::ParseSignedDecimal(value);
-      if (!number) return Fail<ListPage<ResponseCompanySaldo>>(kListFailed);
-      q.Where(utils::PartStartsWithKey(part, "comp_id") ? "company_user.comp_id = ?" : "company_user.user_id = ?",
-              *number);
-    }
-  }
-  if (auto order = SaldoOrder(order_by, direction)) q.order = *order;
+                                                               std::string_view filter, const auth::Scope& scope) {
+  static const table::ListSource kList{kSaldoFrom, kSaldoColumns, kLiveLines, "company_user.comp_id", kSaldoRules};
+  auto start = table::StartList(kList, scope, filter);
+  if (!start.ok()) return Fail<ListPage<ResponseCompanySaldo>>(start.error);
+  auto& [q, found] = *start.value;
+  if (found.searched) pagination.Page = 1;
+  if (auto order = SaldoOrder(found.order_column.value_or(""), found.order_direction.value_or(""))) q.order = *order;
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
@@ -196,8 +181,8 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
     before.Keterangan = last.Keterangan;
     before.Shift_Id = last.Shift_Id.value_or(0);
     before.Shift_Name = r.Text(6);
-  } catch (const db::Error&) {
-    return Fail<ResponseCompanySaldo>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<ResponseCompanySaldo>(kReadFailed, e);
   }
 
   KasLaciTables row;

@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
-
-namespace kb::auth {
-struct Caller;
-}
 
 namespace kb::model {
 
@@ -137,11 +134,11 @@ json::Time DrawerStampAfter(const KasLaciTables& newest);
 // kReadFailed.
 Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id);
 
-// One line per live membership of a live company, limited to the caller's companies. Criteria
+// One line per live membership of a live company, limited to the scope. Criteria
 // parts: order_by, order_direction, search (company or outlet name; sets the page to 1), comp_id,
 // user_id. kListFailed.
 Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex, utils::Pagination& pagination,
-                                                               std::string_view filter, const auth::Caller& caller);
+                                                               std::string_view filter, const auth::Scope& scope);
 
 // The top-up: under the company's lock, reads the newest live row of live company id, then appends
 // a row starting from its balance: saldo_awal = its saldo_akhir, total_penerimaan and

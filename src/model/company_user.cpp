@@ -3,6 +3,7 @@
 #include "db/record.hpp"
 #include "model/auth.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -26,8 +27,8 @@ Result<ResponseCompanyUser> FlatRead(db::Executor& ex, const char* condition, st
     ResponseCompanyUser row;
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<ResponseCompanyUser>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<ResponseCompanyUser>(kReadFailed, e);
   }
 }
 
@@ -54,14 +55,10 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
 
 Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td) {
   try {
-    db::Columns cols;
-    for (auto& col : db::AllColumns(td, {"id", "deleted_at"})) {
-      if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-    }
-    td.Id = db::InsertRow(ex, CompanyAssignTable, cols);
+    td.Id = db::InsertRow(ex, CompanyAssignTable, table::StoredColumns(td));
     return Ok(std::move(td));
-  } catch (const db::Error&) {
-    return Fail<CompanyAssignTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyAssignTables>(kInsertFailed, e);
   }
 }
 
@@ -73,8 +70,8 @@ Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Compan
     // Outlet 0 means no outlet: stored as NULL, which the foreign key accepts and the reads give as 0.
     if (td.Outlet_Id) cols.emplace_back("outlet_id", *td.Outlet_Id == 0 ? db::Param() : db::Param(*td.Outlet_Id));
     db::UpdateRow(ex, CompanyAssignTable, cols, "user_id = ? AND comp_id = ? AND deleted_at IS NULL", {user, compId});
-  } catch (const db::Error&) {
-    return Fail<CompanyAssignTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyAssignTables>(kUpdateFailed, e);
   }
   try {
     auto set = ex.Query(
@@ -85,8 +82,8 @@ Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Compan
     CompanyAssignTables row;
     db::ReadRecord(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<CompanyAssignTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<CompanyAssignTables>(kReadFailed, e);
   }
 }
 
@@ -95,8 +92,8 @@ Status DeleteCompanyAssign(db::Executor& ex, uint64_t userId) {
     ex.Exec("UPDATE company_user SET deleted_at = ? WHERE user_id = ? AND deleted_at IS NULL",
             {json::NowUtc(), static_cast<int64_t>(userId)});
     return OkStatus();
-  } catch (const db::Error&) {
-    return Fail(kDeleteFailed);
+  } catch (const db::Error& e) {
+    return Fail(kDeleteFailed, e);
   }
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The list machinery every paged list uses: a query made of its table and joins, its column list,
 // its conditions with bound values and an allow-listed order; the total is counted with the same
-// tables, joins and conditions, then one page is read.
+// tables, joins and conditions, then one page is read. Every paged list, typed or catalogue, runs
+// through RunList.
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "auth/scope.hpp"
 
 #include "db/record.hpp"
 #include "model/server.hpp"
@@ -25,6 +29,10 @@ struct ListQuery {
     conditions.push_back(std::move(condition));
     params.push_back(std::move(value));
   }
+  // Limits `column` (constant text) to the scope's companies.
+  void Within(const auth::Scope& scope, std::string_view column) {
+    conditions.push_back(scope.Condition(column, params));
+  }
   std::string WhereClause() const;
 };
 
@@ -39,13 +47,24 @@ struct ListPage {
 std::string CountSql(const ListQuery& q);
 std::string PageSql(const ListQuery& q, const utils::PageWindow& window);
 
-// Counts and reads one page; any statement failure gives list_error.
-template <class R>
+// The failure texts of a list: of its count and of its page.
+struct ListErrors {
+  const char* count = kListFailed;
+  const char* page = kListFailed;
+};
+
+// Counts and reads one page, each row made by read(const db::Row&) -> R. A failed statement gives
+// the text of its step, with the database's error as the cause.
+template <class R, class Read>
 Result<ListPage<R>> RunList(db::Executor& ex, const ListQuery& q, const utils::Pagination& pagination,
-                            const char* list_error = kListFailed) {
+                            ListErrors errors, Read&& read) {
+  ListPage<R> page;
   try {
-    ListPage<R> page;
     page.total = ex.Query(CountSql(q), q.params).row(0).Int(0);
+  } catch (const db::Error& e) {
+    return Fail<ListPage<R>>(errors.count, e);
+  }
+  try {
     utils::PageWindow window = utils::WindowFor(pagination);
     if (!window.past_end) {
       std::vector<db::Param> params = q.params;
@@ -53,13 +72,26 @@ Result<ListPage<R>> RunList(db::Executor& ex, const ListQuery& q, const utils::P
         params.emplace_back(window.limit);
         params.emplace_back(window.offset);
       }
-      page.rows = db::ReadAll<R>(ex.Query(PageSql(q, window), params));
+      auto set = ex.Query(PageSql(q, window), params);
+      page.rows.reserve(set.rows());
+      for (size_t i = 0; i < set.rows(); ++i) page.rows.push_back(read(set.row(i)));
     }
-    page.count = static_cast<int64_t>(page.rows.size());
-    return Ok(std::move(page));
-  } catch (const db::Error&) {
-    return Fail<ListPage<R>>(list_error);
+  } catch (const db::Error& e) {
+    return Fail<ListPage<R>>(errors.page, e);
   }
+  page.count = static_cast<int64_t>(page.rows.size());
+  return Ok(std::move(page));
+}
+
+// The same with R's own fields read in order; any statement failure gives list_error.
+template <class R>
+Result<ListPage<R>> RunList(db::Executor& ex, const ListQuery& q, const utils::Pagination& pagination,
+                            const char* list_error = kListFailed) {
+  return RunList<R>(ex, q, pagination, ListErrors{list_error, list_error}, [](const db::Row& row) {
+    R record{};
+    db::ReadRecord(row, record);
+    return record;
+  });
 }
 
 }  // namespace kb::model

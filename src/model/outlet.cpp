@@ -1,6 +1,6 @@
 #include "model/outlet.hpp"
 
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 namespace {
@@ -8,26 +8,21 @@ namespace {
 const table::Table kOutlets{OutletTable, true, "comp_id"};
 
 const table::CriteriaKey kOutletKeys[] = {
-    {"search", table::Use::Contains, "LOWER(outlet_name) LIKE ?"},
-    {"comp_id", table::Use::Equals, "comp_id = ?"},
+    {"search", KeyEffect::Search, "LOWER(outlet_name) LIKE ?"},
+    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
 };
 
 }  // namespace
 
 Result<ListPage<OutletTables>> GetOutletList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = OutletTable;
-  q.columns = db::SelectList<OutletTables>();
-  q.Where("deleted_at IS NULL");
-  auth::ScopeList(q, caller, "comp_id");
-  table::ApplyCriteria(q, criteria, {kOutletKeys});
-  q.order = "id DESC";
-  return RunList<OutletTables>(ex, q, pagination);
+                                             std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{OutletTable, db::SelectList<OutletTables>(), "deleted_at IS NULL", "comp_id",
+                                       {kOutletKeys}};
+  return table::ListInOrder<OutletTables>(ex, kList, scope, criteria, pagination, "id DESC");
 }
 
-Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  return table::ReadById<OutletTables>(ex, kOutlets, id, &caller);
+Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::ReadById<OutletTables>(ex, kOutlets, id, scope);
 }
 
 Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet) {
@@ -41,28 +36,14 @@ Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet
 }
 
 Result<OutletTables> UpdateOutletByIdTx(db::Executor& tx, const InputOutlet& input, int64_t id,
-                                        const auth::Caller& caller) {
-  auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, &caller);
+                                        const auth::Scope& scope) {
+  auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, scope);
   if (!outlet.ok()) return outlet;
-  db::Columns cols = db::NonZeroColumns(input, {});
-  try {
-    table::WriteColumns(tx, kOutlets, id, cols);
-  } catch (const db::Error&) {
-    return Fail<OutletTables>(kUpdateFailed);
-  }
-  table::ApplyColumns(*outlet.value, cols);
-  return outlet;
+  return table::WriteRead(tx, kOutlets, id, std::move(*outlet.value), db::NonZeroColumns(input, {}));
 }
 
-Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  auto outlet = table::ReadById<OutletTables>(ex, kOutlets, id, &caller);
-  if (!outlet.ok()) return outlet;
-  try {
-    table::RemoveRow(ex, kOutlets, id);
-  } catch (const db::Error&) {
-    return Fail<OutletTables>(kDeleteFailed);
-  }
-  return outlet;
+Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::RemoveById<OutletTables>(ex, kOutlets, id, scope);
 }
 
 }  // namespace kb::model

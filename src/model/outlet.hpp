@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
@@ -63,10 +63,10 @@ struct InputOutlet {
 // key): "search" (name contains, any case), "comp_id" (equals). The total counts the same rows.
 // Failure: kListFailed.
 Result<ListPage<OutletTables>> GetOutletList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Caller& caller);
+                                             std::string_view criteria, const auth::Scope& scope);
 
 // The live outlet of one of the caller's companies. kNotFound, kReadFailed.
-Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Inserts comp_id, the name, address and phone, and created_at when it is set (otherwise the
 // column default); the id, updated_at and deleted_at of the record are ignored. Gives the stored
@@ -78,10 +78,10 @@ Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet
 // read with those fields replaced. kNotFound, kReadFailed, kUpdateFailed. The caller checks that a
 // new comp_id is one of its companies.
 Result<OutletTables> UpdateOutletByIdTx(db::Executor& tx, const InputOutlet& input, int64_t id,
-                                        const auth::Caller& caller);
+                                        const auth::Scope& scope);
 
 // Stamps the caller's live outlet as deleted; rows that refer to it stay as they are. Gives the
 // outlet as it was. kNotFound, kReadFailed, kDeleteFailed.
-Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 }  // namespace kb::model

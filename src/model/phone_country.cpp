@@ -1,14 +1,14 @@
 #include "model/phone_country.hpp"
 
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 namespace {
 
 const table::CriteriaKey kKeys[] = {
-    {"order_by", table::Use::OrderColumn},
-    {"order_direction", table::Use::OrderDirection},
-    {"search", table::Use::Prefix, "LOWER(nama_negara) LIKE ?"},
+    {"order_by", KeyEffect::OrderColumn},
+    {"order_direction", KeyEffect::OrderDirection},
+    {"search", KeyEffect::Search, "LOWER(nama_negara) LIKE ?", table::SearchForm::LowerPrefix},
 };
 constexpr std::string_view kSortable[] = {"id", "nama_negara", "singkatan", "phone_code"};
 
@@ -16,14 +16,11 @@ constexpr std::string_view kSortable[] = {"id", "nama_negara", "singkatan", "pho
 
 Result<ListPage<PhoneCountryTables>> GetPhoneCountryList(db::Executor& ex, utils::Pagination& pagination,
                                                          std::string_view criteria) {
-  ListQuery q;
-  q.from = PhoneTable;
-  q.columns = db::SelectList<PhoneCountryTables>();
-  auto found = table::ApplyCriteria(q, criteria, {kKeys});
+  static const table::ListSource kList{PhoneTable, db::SelectList<PhoneCountryTables>(), nullptr, nullptr, {kKeys}};
+  auto [q, found] = std::move(*table::StartList(kList, auth::Scope::Unscoped(), criteria).value);
   if (found.searched) pagination.Page = 1;
-  auto order = utils::OrderClause(found.order_column.value_or(""), found.order_direction.value_or(""), kSortable);
   // Without a requested order the rows come by id, so that pages do not overlap.
-  q.order = order.value_or("id ASC");
+  q.order = found.OrderClause(kSortable).value_or("id ASC");
   return RunList<PhoneCountryTables>(ex, q, pagination);
 }
 

@@ -1,13 +1,12 @@
 #include "model/produk.hpp"
 
 #include <cctype>
-#include <type_traits>
+#include <span>
 
 #include "db/record.hpp"
 #include "model/references.hpp"
 #include "model/server.hpp"
-#include "utils/criteria.hpp"
-#include "utils/numbers.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -20,59 +19,16 @@ const std::string& ProdukColumns() {
 
 void ReadProdukRow(const db::Row& row, ProdukRow& out) { db::ReadRecord(row, out); }
 
-// Applies the written columns to the answer row (fields matched by column name).
-void ApplyWritten(ProdukRow& row, const db::Columns& cols) {
-  ProdukRow::Fields(row, [&](std::string_view name, auto& field) {
-    for (const auto& [col, value] : cols) {
-      if (col != name) continue;
-      using F = std::remove_cvref_t<decltype(field)>;
-      if constexpr (std::is_same_v<F, std::string>) {
-        field = value.s;
-      } else if constexpr (std::is_same_v<F, int64_t>) {
-        field = value.i;
-      } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
-        field = value.i;
-      } else if constexpr (std::is_same_v<F, std::optional<json::Time>>) {
-        field = value.t;
-      }
-    }
-  });
-}
-
-// The list's criteria: "search" always, "comp_id" when with_comp. False when a comp_id value is
-// no integer.
-bool ApplyCriteria(ListQuery& q, std::string_view criteria, bool with_comp, bool& searched) {
-  for (std::string_view part : utils::SplitCriteria(criteria)) {
-    std::string_view value = utils::CriteriaValue(part);
-    if (utils::PartContainsKey(part, "search") && !value.empty()) {
-      q.Where("LOWER(produk.nama) LIKE ?", utils::LikeContains(value));
-      searched = true;
-    }
-    if (with_comp && utils::PartContainsKey(part, "comp_id") && !value.empty()) {
-      auto comp = utils::ParseSignedDecimal(value);
-      if (!comp) return false;
-      q.Where("produk.comp_id = ?", *comp);
-    }
-  }
-  return true;
-}
+// "search": the name contains the value, any letter case (sets the page to 1); "comp_id" on the
+// list with stock. A part acts on every key it contains.
+constexpr table::CriteriaKey kListKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(produk.nama) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "produk.comp_id = ?"},
+};
+constexpr table::CriteriaRules kWithStokRules{kListKeys, KeyMatch::Contains, false, false, kNotFound};
+constexpr table::CriteriaRules kSearchRules{std::span(kListKeys).first(1)};
 
 }  // namespace
-
-std::string ProdukScopeCondition(const ProdukScope& scope, std::string_view column, std::vector<db::Param>& params) {
-  std::string out;
-  if (scope.caller != nullptr) out = auth::CompanyScope(*scope.caller, column, params);
-  if (scope.comp_id) {
-    if (!out.empty()) out += " AND ";
-    out += std::string(column) + " = ?";
-    params.emplace_back(*scope.comp_id);
-  }
-  if (scope.scope != nullptr) {
-    if (!out.empty()) out += " AND ";
-    out += scope.scope->Condition(column, params);
-  }
-  return out;
-}
 
 std::optional<json::Time> ParseDateTimeText(std::string_view text) {
   // Exactly "dddd-dd-dd dd:dd:dd"; ParseTimestamp then checks the ranges (a text without a zone is UTC),
@@ -88,11 +44,10 @@ std::optional<json::Time> ParseDateTimeText(std::string_view text) {
   return t;
 }
 
-bool ProdukInScope(db::Executor& ex, int64_t produk_id, const ProdukScope& scope) {
+bool ProdukInScope(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   std::vector<db::Param> params{produk_id};
   std::string sql = "SELECT id FROM produk WHERE id = ?";
-  std::string cond = ProdukScopeCondition(scope, "comp_id", params);
-  if (!cond.empty()) sql += " AND " + cond;
+  sql += " AND " + scope.Condition("comp_id", params);
   return !ex.Query(sql, params).empty();
 }
 
@@ -106,97 +61,82 @@ Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row) {
   try {
     row.Id = db::InsertRow(tx, ProdukTable, db::AllColumns(static_cast<const ProdukRow&>(row)));
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<ProdukTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukTables>(kInsertFailed, e);
   }
 }
 
 Result<ListPage<ProdukStock>> GetProdukListWithStok(db::Executor& ex, utils::Pagination& pagination,
-                                                    std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = "produk LEFT JOIN stok ON produk.id = stok.produk_id";
-  q.columns = ProdukColumns() + ", stok.jml, stok.hpp";
-  auth::ScopeList(q, caller, "produk.comp_id");
-  bool searched = false;
-  if (!ApplyCriteria(q, criteria, true, searched)) return Fail<ListPage<ProdukStock>>(kNotFound);
-  if (searched) pagination.Page = 1;
+                                                    std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{"produk LEFT JOIN stok ON produk.id = stok.produk_id",
+                                       ProdukColumns() + ", stok.jml, stok.hpp", nullptr, "produk.comp_id",
+                                       kWithStokRules};
+  auto start = table::StartList(kList, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<ProdukStock>>(start.error);
+  auto& [q, found] = *start.value;
+  if (found.searched) pagination.Page = 1;
   q.order = "produk.id DESC";
-  auto rows = RunList<ProdukStockRow>(ex, q, pagination, kNotFound);
-  if (!rows.ok()) return Fail<ListPage<ProdukStock>>(rows.error);
-  ListPage<ProdukStock> page;
-  page.total = rows.value->total;
-  page.count = rows.value->count;
-  page.rows.reserve(rows.value->rows.size());
-  for (auto& r : rows.value->rows) page.rows.emplace_back(std::move(r));
-  return Ok(std::move(page));
+  return RunList<ProdukStock>(ex, q, pagination, {kNotFound, kNotFound}, [](const db::Row& r) {
+    ProdukStockRow row;
+    db::ReadRecord(r, row);
+    return ProdukStock(std::move(row));
+  });
 }
 
 Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = "produk";
-  q.columns = ProdukColumns();
-  auth::ScopeList(q, caller, "produk.comp_id");
-  bool searched = false;
-  ApplyCriteria(q, criteria, false, searched);
-  if (searched) pagination.Page = 1;
+                                             std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{ProdukTable, ProdukColumns(), nullptr, "produk.comp_id", kSearchRules};
+  auto [q, found] = std::move(*table::StartList(kList, scope, criteria).value);
+  if (found.searched) pagination.Page = 1;
   q.order = "produk.id DESC";
-  auto rows = RunList<ProdukRow>(ex, q, pagination, kNotFound);
-  if (!rows.ok()) return Fail<ListPage<ProdukTables>>(rows.error);
-  ListPage<ProdukTables> page;
-  page.total = rows.value->total;
-  page.count = rows.value->count;
-  for (auto& r : rows.value->rows) {
-    ProdukTables p;
-    static_cast<ProdukRow&>(p) = std::move(r);
-    page.rows.push_back(std::move(p));
-  }
-  return Ok(std::move(page));
+  return RunList<ProdukTables>(ex, q, pagination, {kNotFound, kNotFound}, [](const db::Row& r) {
+    ProdukTables row;
+    ReadProdukRow(r, row);
+    return row;
+  });
 }
 
-Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const ProdukScope& scope, bool lock) {
+Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope, bool lock) {
   try {
     std::vector<db::Param> params{id};
     std::string sql = "SELECT " + ProdukColumns() + " FROM produk WHERE produk.id = ?";
-    std::string cond = ProdukScopeCondition(scope, "produk.comp_id", params);
-    if (!cond.empty()) sql += " AND " + cond;
+    sql += " AND " + scope.Condition("produk.comp_id", params);
     if (lock) sql += " FOR UPDATE";
     auto set = ex.Query(sql, params);
     if (set.empty()) return Fail<ProdukTables>(kNotFound);
     ProdukTables row;
     ReadProdukRow(set.row(0), row);
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<ProdukTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukTables>(kReadFailed, e);
   }
 }
 
-Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const ProdukScope& scope) {
+Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   auto row = ReadProdukById(ex, id, scope);
   if (!row.ok()) return Fail<ProdukTables>(kNotFound);
   return row;
 }
 
-Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const ProdukScope& scope) {
+Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   try {
     std::vector<db::Param> params{id};
     std::string sql = "SELECT " + ProdukColumns() +
                       ", stok.jml, stok.hpp FROM produk LEFT JOIN stok ON produk.id = stok.produk_id "
                       "WHERE produk.id = ?";
-    std::string cond = ProdukScopeCondition(scope, "produk.comp_id", params);
-    if (!cond.empty()) sql += " AND " + cond;
+    sql += " AND " + scope.Condition("produk.comp_id", params);
     auto set = ex.Query(sql + " LIMIT 1", params);
     if (set.empty()) return Fail<ProdukStock>(kNotFound);
     ProdukStockRow row;
     db::ReadRecord(set.row(0), row);
     return Ok(ProdukStock(std::move(row)));
-  } catch (const db::Error&) {
-    return Fail<ProdukStock>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukStock>(kReadFailed, e);
   }
 }
 
 Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& input, int64_t id,
-                                        const ProdukScope& scope) {
+                                        const auth::Scope& scope) {
   auto row = ReadProdukById(tx, id, scope);
   if (!row.ok()) return row;
   db::Columns cols;
@@ -227,7 +167,7 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
   // The references the update writes, or all of them when it moves the product to another company,
   // must name rows of the product's company as it will be.
   ProdukTables after = *row.value;
-  ApplyWritten(after, cols);
+  table::ApplyColumns(static_cast<ProdukRow&>(after), cols);
   const bool moved = input.Comp_Id != 0;
   auto changed = [&](bool written, std::optional<int64_t> value) {
     return moved || written ? value : std::nullopt;
@@ -240,13 +180,13 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
   if (!refs.ok()) return Fail<ProdukTables>(refs.error);
   try {
     if (db::UpdateRow(tx, ProdukTable, cols, "id = ?", {id}) == 0) return Fail<ProdukTables>(kUpdateFailed);
-  } catch (const db::Error&) {
-    return Fail<ProdukTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukTables>(kUpdateFailed, e);
   }
   return Ok(std::move(after));
 }
 
-Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const ProdukScope& scope) {
+Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
   // The product's lock keeps new stock counts (whose key checks wait for it) out until the end.
   auto row = ReadProdukById(tx, id, scope, true);
   if (!row.ok()) return row;
@@ -258,22 +198,22 @@ Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const Prod
     }
     tx.Exec("DELETE FROM stok WHERE produk_id = ?", {id});
     if (tx.Exec("DELETE FROM produk WHERE id = ?", {id}) == 0) return Fail<ProdukTables>(kDeleteFailed);
-  } catch (const db::Error&) {
-    return Fail<ProdukTables>(kDeleteFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukTables>(kDeleteFailed, e);
   }
   return row;
 }
 
 Result<ProdukTables> UpdateProdukImage(db::Executor& ex, int64_t id, const std::string& image,
-                                       const ProdukScope& scope) {
+                                       const auth::Scope& scope) {
   auto row = ReadProdukById(ex, id, scope);
   if (!row.ok()) return row;
   try {
     if (ex.Exec("UPDATE produk SET image = ? WHERE id = ?", {image, id}) == 0) {
       return Fail<ProdukTables>(kUpdateFailed);
     }
-  } catch (const db::Error&) {
-    return Fail<ProdukTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<ProdukTables>(kUpdateFailed, e);
   }
   row.value->Image = image;
   return row;

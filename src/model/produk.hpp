@@ -1,7 +1,7 @@
 #pragma once
 // Products (table "produk"): the goods a company sells and buys. Each product has exactly one stock
 // row (table "stok", model/stok.hpp) created in the same transaction. Products are company-scoped:
-// the operations a handler reaches take a ProdukScope, and a product outside it reads as missing.
+// every operation on stored products takes an auth::Scope, and a product outside it reads as missing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "auth/caller.hpp"
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
@@ -20,25 +19,6 @@
 namespace kb::model {
 
 inline constexpr const char* ProdukTable = "produk";
-
-// Which products an operation may reach. Nothing set: every product (the caller has checked the
-// product itself). With `caller`: the products of the caller's companies; with `comp_id`: the
-// products of that company; with `scope`: the companies of that scope (what the flows pass). Each
-// one set narrows the others.
-struct ProdukScope {
-  const auth::Caller* caller = nullptr;
-  std::optional<int64_t> comp_id;
-  const auth::Scope* scope = nullptr;
-
-  ProdukScope() = default;
-  ProdukScope(const auth::Caller* of_caller) : caller(of_caller) {}  // implicit: handlers pass their caller
-  ProdukScope(const auth::Scope& of_scope) : scope(&of_scope) {}     // implicit: flows pass their scope
-  static ProdukScope Company(int64_t id) {
-    ProdukScope scope;
-    scope.comp_id = id;
-    return scope;
-  }
-};
 
 // The stored columns of a product, in table order (what the database reads and writes).
 struct ProdukRow {
@@ -172,54 +152,50 @@ struct InputProduk {
 // UTC; nothing for any other text.
 std::optional<json::Time> ParseDateTimeText(std::string_view text);
 
-// The SQL condition limiting a company column to the scope, with its values appended to params;
-// "" for an empty scope.
-std::string ProdukScopeCondition(const ProdukScope& scope, std::string_view column, std::vector<db::Param>& params);
-
 // True when the product exists within the scope. Throws db::Error.
-bool ProdukInScope(db::Executor& ex, int64_t produk_id, const ProdukScope& scope);
+bool ProdukInScope(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);
 
 // Inserts every column but the id, zero values included, and gives the row with its new id.
 // Runs on the caller's transaction. kNotFound when the outlet, brand, model or category is no row
 // of the product's company; kInsertFailed when the database refuses the row.
 Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row);
 
-// The products of the caller's companies with their stock, newest id first. Criteria parts (a part
+// The products within the scope with their stock, newest id first. Criteria parts (a part
 // belongs to a key when it contains the key's name): "search" (name contains, any letter case;
 // sets the page to 1), "comp_id" (equals; text that is no integer fails). The total counts the same
 // rows. Failure: kNotFound.
 Result<ListPage<ProdukStock>> GetProdukListWithStok(db::Executor& ex, utils::Pagination& pagination,
-                                                    std::string_view criteria, const auth::Caller& caller);
+                                                    std::string_view criteria, const auth::Scope& scope);
 
 // The same list without the stock, acting on the search part only. Failure: kNotFound.
 Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Caller& caller);
+                                             std::string_view criteria, const auth::Scope& scope);
 
 // The whole stored product (the read that sale and purchase reads attach to their lines). kNotFound
 // on every failure.
-Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const ProdukScope& scope = {});
+Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // The product by id, telling a missing product (kNotFound) from a failed read (kReadFailed).
-Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const ProdukScope& scope, bool lock = false);
+Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope, bool lock = false);
 
 // The product with its stock. kNotFound, kReadFailed.
-Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const ProdukScope& scope);
+Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Reads the product in scope (kNotFound, kReadFailed), then writes the input's fields (see
 // InputProduk) on the caller's transaction. Gives the row as read with the written fields replaced.
 // kUpdateFailed when there is nothing to write or no row changes; kNotFound when a written outlet,
 // brand, model or category (all four when comp_id moves) is no row of the product's company.
 Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& input, int64_t id,
-                                        const ProdukScope& scope);
+                                        const auth::Scope& scope);
 
 // Deletes the product and its stock row on the caller's transaction, under the product's row lock.
 // A product that stock counts name is refused with kDeleteFailed and nothing is removed. Gives the
 // deleted row. kNotFound, kReadFailed, kDeleteFailed.
-Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const ProdukScope& scope);
+Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
 
 // Reads the product in scope (kNotFound, kReadFailed), then writes its picture address, an empty
 // text included (kUpdateFailed). Gives the row with the new address.
 Result<ProdukTables> UpdateProdukImage(db::Executor& ex, int64_t id, const std::string& image,
-                                       const ProdukScope& scope);
+                                       const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -1,7 +1,7 @@
 #include "model/profile.hpp"
 
 #include "model/references.hpp"
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 namespace {
@@ -9,27 +9,22 @@ namespace {
 const table::Table kProfiles{ProfileTable, true, "comp_id"};
 
 const table::CriteriaKey kProfileKeys[] = {
-    {"search", table::Use::Contains, "LOWER(nama) LIKE ?"},
-    {"comp_id", table::Use::Equals, "comp_id = ?"},
-    {"outlet_id", table::Use::Equals, "outlet_id = ?"},
+    {"search", KeyEffect::Search, "LOWER(nama) LIKE ?"},
+    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
+    {"outlet_id", KeyEffect::Equal, "outlet_id = ?"},
 };
 
 }  // namespace
 
 Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Pagination& pagination,
-                                               std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = ProfileTable;
-  q.columns = db::SelectList<ProfileTables>();
-  q.Where("deleted_at IS NULL");
-  auth::ScopeList(q, caller, "comp_id");
-  table::ApplyCriteria(q, criteria, {kProfileKeys});
-  q.order = "id DESC";
-  return RunList<ProfileTables>(ex, q, pagination);
+                                               std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{ProfileTable, db::SelectList<ProfileTables>(), "deleted_at IS NULL",
+                                       "comp_id", {kProfileKeys}};
+  return table::ListInOrder<ProfileTables>(ex, kList, scope, criteria, pagination, "id DESC");
 }
 
-Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  return table::ReadById<ProfileTables>(ex, kProfiles, id, &caller);
+Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::ReadById<ProfileTables>(ex, kProfiles, id, scope);
 }
 
 Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile) {
@@ -44,8 +39,8 @@ Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& pro
 }
 
 Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& input, int64_t id,
-                                          const auth::Caller& caller) {
-  auto profile = table::ReadById<ProfileTables>(tx, kProfiles, id, &caller);
+                                          const auth::Scope& scope) {
+  auto profile = table::ReadById<ProfileTables>(tx, kProfiles, id, scope);
   if (!profile.ok()) return profile;
   db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
   if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
@@ -59,24 +54,11 @@ Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& 
                                     {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt},
                                      {&kAccountRows, moved || input.User_Id != 0 ? user : 0}});
   if (!refs.ok()) return Fail<ProfileTables>(refs.error);
-  try {
-    table::WriteColumns(tx, kProfiles, id, cols);
-  } catch (const db::Error&) {
-    return Fail<ProfileTables>(kUpdateFailed);
-  }
-  table::ApplyColumns(*profile.value, cols);
-  return profile;
+  return table::WriteRead(tx, kProfiles, id, std::move(*profile.value), cols);
 }
 
-Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  auto profile = table::ReadById<ProfileTables>(ex, kProfiles, id, &caller);
-  if (!profile.ok()) return profile;
-  try {
-    table::RemoveRow(ex, kProfiles, id);
-  } catch (const db::Error&) {
-    return Fail<ProfileTables>(kDeleteFailed);
-  }
-  return profile;
+Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::RemoveById<ProfileTables>(ex, kProfiles, id, scope);
 }
 
 }  // namespace kb::model

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
@@ -79,10 +79,10 @@ struct InputProfile {
 // Live profiles of the caller's companies, newest id first. Criteria keys (a part containing the
 // key): "search" (name contains, any case), "comp_id", "outlet_id" (equal). Failure: kListFailed.
 Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Pagination& pagination,
-                                               std::string_view criteria, const auth::Caller& caller);
+                                               std::string_view criteria, const auth::Scope& scope);
 
 // kNotFound, kReadFailed.
-Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Inserts comp_id, outlet_id, is_registered, user_id, the texts and created_at when set; the
 // stored row is read back (updated_at NULL). Checks no rights, but the outlet and the account
@@ -92,9 +92,9 @@ Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& pro
 // kNotFound, kReadFailed, kUpdateFailed; the row as read with the written fields replaced. An
 // outlet or account written (both when comp_id moves) must be of the profile's company: kNotFound.
 Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& input, int64_t id,
-                                          const auth::Caller& caller);
+                                          const auth::Scope& scope);
 
 // Stamps the profile as deleted. kNotFound, kReadFailed, kDeleteFailed.
-Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<ProfileTables> DeleteProfileById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 }  // namespace kb::model

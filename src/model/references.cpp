@@ -37,8 +37,8 @@ Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Re
   try {
     auto set = ex.Query("SELECT CASE WHEN " + all + " THEN 1 ELSE 0 END", params);
     return set.row(0).Int(0) == 1 ? OkStatus() : Fail(kNotFound);
-  } catch (const db::Error&) {
-    return Fail(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail(kReadFailed, e);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/company.hpp"
+#include "model/produk.hpp"
 #include "model/server.hpp"
 #include "model/stok.hpp"
 
@@ -17,7 +18,7 @@ void SortUnique(std::vector<int64_t>& ids) {
 
 }  // namespace
 
-Status LockInOrder(db::Executor& tx, LockPlan plan, const ProdukScope& scope) {
+Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope) {
   if (plan.company) {
     try {
       if (!LockCompanyRow(tx, *plan.company)) return Fail(kNotFound);

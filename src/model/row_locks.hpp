@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/database.hpp"
-#include "model/produk.hpp"
+#include "auth/scope.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -25,6 +25,6 @@ struct LockPlan {
 // the scope fail as missing. Failures: a missing company kNotFound, a missing product kNotFound,
 // a product without a stock row kListFailed; a database failure kReadFailed (kListFailed for
 // the stock rows). The caller rolls back on failure.
-Status LockInOrder(db::Executor& tx, LockPlan plan, const ProdukScope& scope);
+Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -1,7 +1,7 @@
 #include "model/settings.hpp"
 
 #include "model/references.hpp"
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 #include "utils/criteria.hpp"
 
 namespace kb::model {
@@ -10,11 +10,11 @@ namespace {
 const table::Table kSettings{SettingsTable, false, "comp_id"};
 
 const table::CriteriaKey kSettingsKeys[] = {
-    {"search", table::Use::Contains, "LOWER(name) LIKE ?"},
-    {"comp_id", table::Use::Equals, "comp_id = ?"},
-    {"order_by", table::Use::OrderColumn},
-    {"order_direction", table::Use::OrderDirection},
-    {"outlet_id", table::Use::Equals, "outlet_id = ?"},
+    {"search", KeyEffect::Search, "LOWER(name) LIKE ?"},
+    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
+    {"order_by", KeyEffect::OrderColumn},
+    {"order_direction", KeyEffect::OrderDirection},
+    {"outlet_id", KeyEffect::Equal, "outlet_id = ?"},
 };
 
 constexpr std::string_view kSortable[] = {"id", "name", "description", "data_type", "value", "comp_id", "outlet_id"};
@@ -46,8 +46,8 @@ Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& 
     SettingsTables stored = row;
     stored.Id = db::InsertRow(tx, SettingsTable, db::AllColumns(row));
     return Ok(std::move(stored));
-  } catch (const db::Error&) {
-    return Fail<SettingsTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<SettingsTables>(kInsertFailed, e);
   }
 }
 
@@ -60,24 +60,21 @@ Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<
 }
 
 Result<ListPage<SettingsTables>> GetSettingsList(db::Executor& ex, utils::Pagination& pagination,
-                                                 std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = SettingsTable;
-  q.columns = db::SelectList<SettingsTables>();
-  auth::ScopeList(q, caller, "comp_id");
-  auto found = table::ApplyCriteria(q, criteria, {kSettingsKeys});
-  auto order = utils::OrderClause(found.order_column.value_or(""), found.order_direction.value_or(""), kSortable);
-  q.order = order.value_or("id DESC");
+                                                 std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{SettingsTable, db::SelectList<SettingsTables>(), nullptr, "comp_id",
+                                       {kSettingsKeys}};
+  auto [q, found] = std::move(*table::StartList(kList, scope, criteria).value);
+  q.order = found.OrderClause(kSortable).value_or("id DESC");
   return RunList<SettingsTables>(ex, q, pagination);
 }
 
-Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  return table::ReadById<SettingsTables>(ex, kSettings, id, &caller, {kListFailed, kListFailed});
+Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  return table::ReadById<SettingsTables>(ex, kSettings, id, scope, {kListFailed, kListFailed});
 }
 
 Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSettings& input, int64_t id,
-                                            const auth::Caller& caller) {
-  auto row = table::ReadById<SettingsTables>(tx, kSettings, id, &caller);
+                                            const auth::Scope& scope) {
+  auto row = table::ReadById<SettingsTables>(tx, kSettings, id, scope);
   if (!row.ok()) return row;
   // outlet_id is written whenever the body carries it, 0 included.
   db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
@@ -89,24 +86,13 @@ Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSetting
   Status refs = ReferencesInCompany(tx, moved ? input.Comp_Id : row.value->Comp_Id,
                                     {{&kOutletRows, moved || input.Outlet_Id ? outlet : std::nullopt}});
   if (!refs.ok()) return Fail<SettingsTables>(refs.error);
-  try {
-    if (table::WriteColumns(tx, kSettings, id, cols) == 0) return Fail<SettingsTables>(kUpdateFailed);
-  } catch (const db::Error&) {
-    return Fail<SettingsTables>(kUpdateFailed);
-  }
-  table::ApplyColumns(*row.value, cols);
-  return row;
+  return table::WriteRead(tx, kSettings, id, std::move(*row.value), cols, table::NoRow::Fails);
 }
 
-Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
-  auto row = table::ReadById<SettingsTables>(ex, kSettings, id, &caller, {kListFailed, kListFailed});
-  if (!row.ok()) return Fail(row.error);
-  try {
-    if (table::RemoveRow(ex, kSettings, id) == 0) return Fail(kListFailed);
-  } catch (const db::Error&) {
-    return Fail(kListFailed);
-  }
-  return OkStatus();
+Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  auto removed = table::RemoveById<SettingsTables>(ex, kSettings, id, scope, {kListFailed, kListFailed},
+                                                   table::NoRow::Fails, kListFailed);
+  return removed.ok() ? OkStatus() : Fail(removed.error);
 }
 
 }  // namespace kb::model

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "utils/pagination.hpp"
@@ -80,19 +80,19 @@ Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<
 // keys (a part containing the key): "search" (name contains, any case), "comp_id", "outlet_id"
 // (equal), "order_by" / "order_direction" (any of the seven columns). Failure: kListFailed.
 Result<ListPage<SettingsTables>> GetSettingsList(db::Executor& ex, utils::Pagination& pagination,
-                                                 std::string_view criteria, const auth::Caller& caller);
+                                                 std::string_view criteria, const auth::Scope& scope);
 
 // A setting of one of the caller's companies. Any failure, a missing row included: kListFailed.
-Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<SettingsTables> GetSettingsById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Writes the input's fields (see InputSettings) into the caller's setting: kNotFound, kReadFailed;
 // kUpdateFailed when the database reports no row matched, nothing to write included. Gives the row
 // as read with the written fields replaced. The caller checks that a new comp_id is its own; the
 // outlet written (or the stored one when comp_id moves) must be of that company: kNotFound.
 Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSettings& input, int64_t id,
-                                            const auth::Caller& caller);
+                                            const auth::Scope& scope);
 
 // Removes the caller's setting. Any failure, a missing row included: kListFailed.
-Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Status DeleteSettingsById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 }  // namespace kb::model

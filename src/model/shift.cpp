@@ -1,14 +1,14 @@
 #include "model/shift.hpp"
 
-#include "model/simple_table.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 namespace {
 
 const table::Table kShifts{ShiftTable};
 
-const table::CriteriaKey kSearchKeys[] = {{"search", table::Use::Contains, "LOWER(nm) LIKE ?"}};
-const table::CriteriaKey kOrderKeys[] = {{"order", table::Use::OrderColumn}, {"sort", table::Use::OrderDirection}};
+const table::CriteriaKey kSearchKeys[] = {{"search", KeyEffect::Search, "LOWER(nm) LIKE ?"}};
+const table::CriteriaKey kOrderKeys[] = {{"order", KeyEffect::OrderColumn}, {"sort", KeyEffect::OrderDirection}};
 constexpr std::string_view kSortable[] = {"id", "nm"};
 
 // Cash-drawer rows have no foreign key to their shift, so they are looked up as well.
@@ -19,11 +19,10 @@ const table::Guard kGuard{1, kUsers, kListFailed};
 }  // namespace
 
 Result<ListPage<ShiftTables>> GetShiftList(db::Executor& ex, utils::Pagination& pagination, std::string_view criteria) {
-  ListQuery q;
-  q.from = ShiftTable;
-  q.columns = db::SelectList<ShiftTables>();
-  table::ApplyCriteria(q, criteria, {kSearchKeys, table::KeyTest::StartsWith});
-  auto order = table::ApplyCriteria(q, criteria, {kOrderKeys, table::KeyTest::Contains, true});
+  static const table::ListSource kList{ShiftTable, db::SelectList<ShiftTables>(), nullptr, nullptr,
+                                       {kSearchKeys, KeyMatch::StartsWithKeyColon}};
+  ListQuery q = std::move(table::StartList(kList, auth::Scope::Unscoped(), criteria).value->query);
+  auto order = table::ApplyCriteria(q, criteria, {kOrderKeys, KeyMatch::Contains, true}).value.value();
   std::optional<std::string> clause;
   if (order.order_column && order.order_direction) {
     clause = utils::OrderClause(*order.order_column, *order.order_direction, kSortable);
@@ -34,7 +33,7 @@ Result<ListPage<ShiftTables>> GetShiftList(db::Executor& ex, utils::Pagination& 
 }
 
 Result<ShiftTables> GetShiftById(db::Executor& ex, int64_t id) {
-  return table::ReadById<ShiftTables>(ex, kShifts, id, nullptr, {kListFailed, kListFailed});
+  return table::ReadById<ShiftTables>(ex, kShifts, id, auth::Scope::Unscoped(), {kListFailed, kListFailed});
 }
 
 Result<ShiftTables> CreateShiftTx(db::Executor& tx, const ShiftTables& shift) {
@@ -43,28 +42,21 @@ Result<ShiftTables> CreateShiftTx(db::Executor& tx, const ShiftTables& shift) {
   try {
     row.Id = db::InsertRow(tx, ShiftTable, db::AllColumns(row));
     return Ok(std::move(row));
-  } catch (const db::Error&) {
-    return Fail<ShiftTables>(kInsertFailed);
+  } catch (const db::Error& e) {
+    return Fail<ShiftTables>(kInsertFailed, e);
   }
 }
 
 Result<ShiftTables> UpdateShiftByIdTx(db::Executor& tx, const InputShift& input, int64_t id) {
   // A missing row is no read failure here: the update below then matches nothing.
-  auto shift = table::ReadById<ShiftTables>(tx, kShifts, id, nullptr);
+  auto shift = table::ReadById<ShiftTables>(tx, kShifts, id, auth::Scope::Unscoped());
   ShiftTables row;
   if (shift.ok()) {
     row = *shift.value;
   } else if (shift.error == kReadFailed) {
     return Fail<ShiftTables>(kReadFailed);
   }
-  db::Columns cols = db::NonZeroColumns(input, {});
-  try {
-    if (table::WriteColumns(tx, kShifts, id, cols) == 0) return Fail<ShiftTables>(kUpdateFailed);
-  } catch (const db::Error&) {
-    return Fail<ShiftTables>(kUpdateFailed);
-  }
-  table::ApplyColumns(row, cols);
-  return Ok(std::move(row));
+  return table::WriteRead(tx, kShifts, id, std::move(row), db::NonZeroColumns(input, {}), table::NoRow::Fails);
 }
 
 Status DeleteShiftById(db::Executor& ex, int64_t id) { return table::RemoveUnlessUsed(ex, kShifts, id, kGuard); }

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "model/produk.hpp"
@@ -65,13 +65,13 @@ struct InputStok {
 // ascending product id (duplicates ignored). Call it before the first line when a transaction
 // changes several products. Products outside the scope, or without a stock row, fail with
 // kListFailed ("Data gagal diambil") and the caller rolls back.
-Status LockStokRowsTx(db::Executor& tx, std::vector<int64_t> produk_ids, const ProdukScope& scope = {});
+Status LockStokRowsTx(db::Executor& tx, std::vector<int64_t> produk_ids, const auth::Scope& scope);
 
 // The product's stock row inside the caller's transaction, locked until it ends (SELECT ... FOR
 // UPDATE): the quantity and cost as the earlier steps of this transaction and every committed
 // transaction left them. kListFailed when the product is outside the scope, has no stock row, or
 // the read fails.
-Result<StokTables> GetStokByProdukIdForUpdateTx(db::Executor& tx, int64_t produk_id, const ProdukScope& scope = {});
+Result<StokTables> GetStokByProdukIdForUpdateTx(db::Executor& tx, int64_t produk_id, const auth::Scope& scope);
 
 // Writes the quantity and the average cost of the product's stock row on the caller's transaction,
 // exactly as given (0 included: a sale may take the last unit, a purchase may set a cost of 0).
@@ -83,44 +83,44 @@ Status SetStokTx(db::Executor& tx, int64_t produk_id, int64_t jml, double hpp);
 
 // Inserts jml, produk_id and hpp as given. Refused with kInsertFailed when the product is outside
 // the scope (or does not exist), already has a stock row, or the database refuses the row.
-Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const ProdukScope& scope = {});
+Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const auth::Scope& scope);
 
 // The product's stock row, read on the given handle without a lock. kListFailed on every failure,
 // no row included.
-Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const ProdukScope& scope = {});
+Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);
 
 // The stock row with that id. kListFailed on every failure.
-Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const ProdukScope& scope = {});
+Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Locks and reads the product's stock row (kNotFound when the product is outside the scope or has
 // no stock row, kReadFailed), then writes the input (see InputStok) on the caller's transaction
 // (kListFailed when the write fails). An input with nothing to write succeeds and writes nothing.
 // Gives the row as read before the write.
 Result<StokTables> UpdateStokByProdukIdTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
-                                          const ProdukScope& scope = {});
+                                          const auth::Scope& scope);
 
 // The same operation (the stock counts' name for it).
 inline Result<StokTables> UpdateStokByIdProdukTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
-                                                 const ProdukScope& scope = {}) {
+                                                 const auth::Scope& scope) {
   return UpdateStokByProdukIdTx(tx, input, produk_id, scope);
 }
 
 // As UpdateStokByProdukIdTx, addressing the stock row by its own id.
 Result<StokTables> UpdateStokByIdTx(db::Executor& tx, const InputStok& input, int64_t id,
-                                    const ProdukScope& scope = {});
+                                    const auth::Scope& scope);
 
 // Reads the product's stock row (kNotFound, kReadFailed), then deletes it (kListFailed). Gives the
 // deleted row.
-Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const ProdukScope& scope = {});
+Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);
 
 // As DeleteStokByProdukId, addressing the stock row by its own id.
-Result<StokTables> DeleteStokById(db::Executor& ex, int64_t id, const ProdukScope& scope = {});
+Result<StokTables> DeleteStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// The stock rows of the caller's companies' products. Criteria parts, each taken by the first key
+// The stock rows of the products within the scope. Criteria parts, each taken by the first key
 // it contains: "produk_id" (equals; text that is no integer fails), "order" (column), "sort"
 // (direction); an order applies only with both, to the columns id, jml, produk_id and hpp, and asc
 // or desc in any letter case; otherwise by id. The total counts the same rows. kListFailed.
 Result<ListPage<StokTables>> GetStokList(db::Executor& ex, const utils::Pagination& pagination,
-                                         std::string_view criteria, const auth::Caller& caller);
+                                         std::string_view criteria, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -1,13 +1,9 @@
 #include "model/stok_opname.hpp"
 
-#include <array>
-#include <cctype>
-
 #include "db/record.hpp"
 #include "model/references.hpp"
 #include "model/server.hpp"
-#include "utils/criteria.hpp"
-#include "utils/numbers.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -25,15 +21,26 @@ constexpr const char* kCountFrom =
     "LEFT JOIN produk ON produk.id = stok_opname.prd_id "
     "LEFT JOIN login ON login.id = stok_opname.created_by";
 
-constexpr std::array<std::string_view, 12> kSortable = {
+constexpr std::string_view kSortable[] = {
     "id",      "outlet_id", "comp_id",    "prd_id",     "jumlah_tercatat", "jumlah_dihitung",
     "selisih", "date",      "keterangan", "created_by", "created_at",      "updated_at"};
 
-// The joined count by id (scoped when caller is set). Throws db::Error.
-std::optional<StokOpnameResponse> ReadCount(db::Executor& ex, int64_t id, const auth::Caller* caller) {
+// A part acts on every key it contains; an empty search still searches (for "") and an empty
+// order or sort still counts as given.
+constexpr table::CriteriaKey kCountKeys[] = {
+    {"search", KeyEffect::Search, "stok_opname.keterangan LIKE ?", table::SearchForm::Contains, table::Empty::Take},
+    {"order", KeyEffect::OrderColumn, {}, {}, table::Empty::Take},
+    {"sort", KeyEffect::OrderDirection, {}, {}, table::Empty::Take},
+    {"comp_id", KeyEffect::EqualInteger, "stok_opname.comp_id = ?"},
+    {"outlet_id", KeyEffect::EqualInteger, "stok_opname.outlet_id = ?"},
+};
+constexpr table::CriteriaRules kCountRules{kCountKeys, KeyMatch::Contains, false, false, kListFailed};
+
+// The joined count by id, within the scope. Throws db::Error.
+std::optional<StokOpnameResponse> ReadCount(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   std::vector<db::Param> params{id};
   std::string sql = std::string("SELECT ") + kCountColumns + " FROM " + kCountFrom + " WHERE stok_opname.id = ?";
-  if (caller != nullptr) sql += " AND " + auth::CompanyScope(*caller, "stok_opname.comp_id", params);
+  sql += " AND " + scope.Condition("stok_opname.comp_id", params);
   auto set = ex.Query(sql, params);
   if (set.empty()) return std::nullopt;
   StokOpnameResponse row;
@@ -49,93 +56,55 @@ bool CountableProduct(db::Executor& ex, int64_t prd_id, int64_t comp_id) {
               .empty();
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 }  // namespace
 
 Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row) {
   try {
     if (!CountableProduct(tx, row.Prd_Id, row.Comp_Id)) return Fail<StokOpnameResponse>(kNotFound);
-  } catch (const db::Error&) {
-    return Fail<StokOpnameResponse>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameResponse>(kReadFailed, e);
   }
   Status refs = ReferencesInCompany(tx, row.Comp_Id, {{&kOutletRows, row.Outlet_Id}});
   if (!refs.ok()) return Fail<StokOpnameResponse>(refs.error);
   int64_t id = 0;
   try {
     id = db::InsertRow(tx, StokOpnameTable, db::AllColumns(row));
-  } catch (const db::Error&) {
-    return Fail<StokOpnameResponse>(kListFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameResponse>(kListFailed, e);
   }
   try {
-    auto stored = ReadCount(tx, id, nullptr);
+    auto stored = ReadCount(tx, id, auth::Scope::Unscoped());
     if (!stored) return Fail<StokOpnameResponse>(kReadFailed);
     return Ok(std::move(*stored));
-  } catch (const db::Error&) {
-    return Fail<StokOpnameResponse>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameResponse>(kReadFailed, e);
   }
 }
 
 Result<ListPage<StokOpnameResponse>> GetStokOpnameList(db::Executor& ex, utils::Pagination& pagination,
-                                                       std::string_view criteria, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = kCountFrom;
-  q.columns = kCountColumns;
-  auth::ScopeList(q, caller, "stok_opname.comp_id");
-  std::string_view order_column, direction;
-  bool order_given = false, sort_given = false, searched = false;
-  for (std::string_view part : utils::SplitCriteria(criteria)) {
-    std::string_view value = utils::CriteriaValue(part);
-    if (utils::PartContainsKey(part, "search")) {
-      q.Where("stok_opname.keterangan LIKE ?", "%" + std::string(value) + "%");
-      searched = true;
-    }
-    if (utils::PartContainsKey(part, "order")) {
-      order_column = value;
-      order_given = true;
-    }
-    if (utils::PartContainsKey(part, "sort")) {
-      direction = value;
-      sort_given = true;
-    }
-    for (const char* key : {"comp_id", "outlet_id"}) {
-      if (!utils::PartContainsKey(part, key) || value.empty()) continue;
-      auto number = utils::ParseSignedDecimal(value);
-      if (!number) return Fail<ListPage<StokOpnameResponse>>(kListFailed);
-      q.Where(std::string("stok_opname.") + key + " = ?", *number);
-    }
-  }
-  if (searched) pagination.Page = 1;
-  q.order = "stok_opname.id ASC";
-  if (order_given && sort_given) {
-    std::string_view bare = order_column.starts_with("stok_opname.") ? order_column.substr(12) : order_column;
-    std::string dir = Lower(direction);
-    for (std::string_view allowed : kSortable) {
-      if (allowed == bare && (dir == "asc" || dir == "desc")) {
-        q.order = "stok_opname." + std::string(allowed) + (dir == "asc" ? " ASC" : " DESC");
-      }
-    }
-  }
+                                                       std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{kCountFrom, kCountColumns, nullptr, "stok_opname.comp_id", kCountRules};
+  auto start = table::StartList(kList, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<StokOpnameResponse>>(start.error);
+  auto& [q, found] = *start.value;
+  if (found.searched) pagination.Page = 1;
+  q.order = found.TableOrder("stok_opname", kSortable).value_or("stok_opname.id ASC");
   return RunList<StokOpnameResponse>(ex, q, pagination, kListFailed);
 }
 
-Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const auth::Caller* caller) {
+Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   try {
-    auto row = ReadCount(ex, id, caller);
+    auto row = ReadCount(ex, id, scope);
     if (!row) return Fail<StokOpnameResponse>(kNotFound);
     return Ok(std::move(*row));
-  } catch (const db::Error&) {
-    return Fail<StokOpnameResponse>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameResponse>(kReadFailed, e);
   }
 }
 
 Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputStokOpname& input, int64_t id,
-                                                  const auth::Caller* caller) {
-  auto read = GetStokOpnameById(tx, id, caller);
+                                                  const auth::Scope& scope) {
+  auto read = GetStokOpnameById(tx, id, scope);
   if (!read.ok()) return read;
   StokOpnameResponse row = std::move(*read.value);
   const int64_t prd_id = input.Prd_Id != 0 ? input.Prd_Id : row.Prd_Id;
@@ -143,8 +112,8 @@ Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputS
   if (input.Prd_Id != 0 || input.Comp_Id != 0) {
     try {
       if (!CountableProduct(tx, prd_id, comp_id)) return Fail<StokOpnameResponse>(kNotFound);
-    } catch (const db::Error&) {
-      return Fail<StokOpnameResponse>(kReadFailed);
+    } catch (const db::Error& e) {
+      return Fail<StokOpnameResponse>(kReadFailed, e);
     }
   }
   // The outlet written (or the stored one when the count moves to another company) and a written
@@ -167,8 +136,8 @@ Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputS
   if (cols.empty()) return Fail<StokOpnameResponse>(kUpdateFailed);
   try {
     if (db::UpdateRow(tx, StokOpnameTable, cols, "id = ?", {id}) == 0) return Fail<StokOpnameResponse>(kUpdateFailed);
-  } catch (const db::Error&) {
-    return Fail<StokOpnameResponse>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameResponse>(kUpdateFailed, e);
   }
   row.Comp_Id = comp_id;
   row.Prd_Id = prd_id;
@@ -182,22 +151,22 @@ Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputS
   return Ok(std::move(row));
 }
 
-Result<StokOpnameTables> DeleteStokOpnameById(db::Executor& ex, int64_t id, const auth::Caller* caller) {
+Result<StokOpnameTables> DeleteStokOpnameById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   StokOpnameTables row;
   try {
     std::vector<db::Param> params{id};
     std::string sql = "SELECT " + db::SelectList<StokOpnameTables>() + " FROM stok_opname WHERE id = ?";
-    if (caller != nullptr) sql += " AND " + auth::CompanyScope(*caller, "comp_id", params);
+    sql += " AND " + scope.Condition("comp_id", params);
     auto set = ex.Query(sql, params);
     if (set.empty()) return Fail<StokOpnameTables>(kNotFound);
     db::ReadRecord(set.row(0), row);
-  } catch (const db::Error&) {
-    return Fail<StokOpnameTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameTables>(kReadFailed, e);
   }
   try {
     ex.Exec("DELETE FROM stok_opname WHERE id = ?", {id});
-  } catch (const db::Error&) {
-    return Fail<StokOpnameTables>(kListFailed);
+  } catch (const db::Error& e) {
+    return Fail<StokOpnameTables>(kListFailed, e);
   }
   return Ok(std::move(row));
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
@@ -125,16 +125,16 @@ struct InputStokOpname {
 // and reads the count back with its names (kReadFailed).
 Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row);
 
-// The counts of the caller's companies. Criteria parts (a part belongs to every key it contains):
+// The counts within the scope. Criteria parts (a part belongs to every key it contains):
 // "search" (note LIKE "%value%" as given, compared as the database compares; sets the page to 1),
 // "order" and "sort" (applied only together, to the listed columns, asc or desc in any letter
 // case; otherwise by id), "comp_id" and "outlet_id" (equal; text that is no integer fails). The
 // total counts the same rows. kListFailed.
 Result<ListPage<StokOpnameResponse>> GetStokOpnameList(db::Executor& ex, utils::Pagination& pagination,
-                                                       std::string_view criteria, const auth::Caller& caller);
+                                                       std::string_view criteria, const auth::Scope& scope);
 
-// The count of one of the caller's companies (caller nullptr: any count). kNotFound, kReadFailed.
-Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const auth::Caller* caller);
+// The count within the scope. kNotFound, kReadFailed.
+Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // On the caller's transaction: reads the count with its names (kNotFound, kReadFailed); when the
 // input names a product or a company, checks that the count's product (as it will be) is one of
@@ -143,9 +143,9 @@ Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const
 // InputStokOpname; kUpdateFailed when there is nothing to write or no row changes). Gives the count
 // as read with the written fields replaced and the names as they were.
 Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputStokOpname& input, int64_t id,
-                                                  const auth::Caller* caller);
+                                                  const auth::Scope& scope);
 
 // Reads the count (kNotFound, kReadFailed) and deletes it (kListFailed); the stock stays.
-Result<StokOpnameTables> DeleteStokOpnameById(db::Executor& ex, int64_t id, const auth::Caller* caller);
+Result<StokOpnameTables> DeleteStokOpnameById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 }  // namespace kb::model

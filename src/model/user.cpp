@@ -1,9 +1,11 @@
 #include "model/user.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "db/record.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
 #include "utils/phone.hpp"
@@ -66,6 +68,31 @@ GetUser ReadGetUser(const db::Row& row) {
   return u;
 }
 
+// Parts are matched by their key before the first ':'; every value counts, an empty one included:
+// the last search applies (an empty one keeps the accounts with a name), and an id that is no
+// integer matches nothing.
+constexpr table::CriteriaKey kStaffKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(login.nama) LIKE ?", {}, table::Empty::Take},
+    {"comp_id", KeyEffect::EqualInteger, "company_user.comp_id = ?", {}, table::Empty::Take},
+    {"role_id", KeyEffect::EqualInteger, "company_user.role_id = ?", {}, table::Empty::Take},
+    {"outlet_id", KeyEffect::EqualInteger, "company_user.outlet_id = ?", {}, table::Empty::Take},
+    {"order", KeyEffect::OrderPair, {}, {}, table::Empty::Take},
+};
+constexpr table::CriteriaRules kStaffRules{kStaffKeys, KeyMatch::StartsWithKeyColon, true, true, nullptr};
+
+// The last part order:<column>:<asc|desc> (exactly three pieces, the direction in lower case) that
+// names a sortable column.
+std::optional<std::string> StaffOrder(const std::vector<std::string_view>& parts) {
+  std::optional<std::string> order;
+  for (std::string_view part : parts) {
+    if (std::count(part.begin(), part.end(), ':') != 2) continue;
+    auto pair = utils::ParseOrderPart(part);
+    if (pair.direction != "asc" && pair.direction != "desc") continue;
+    if (auto clause = utils::OrderClause(pair.column, pair.direction, kStaffSortable)) order = *clause;
+  }
+  return order;
+}
+
 UsersComp ReadStaff(const db::Row& row) {
   UsersComp s;
   db::ReadRecord(row, s);
@@ -73,37 +100,9 @@ UsersComp ReadStaff(const db::Row& row) {
   return s;
 }
 
-std::vector<UsersComp> ReadStaffRows(const db::ResultSet& set) {
-  std::vector<UsersComp> out;
-  out.reserve(set.rows());
-  for (size_t i = 0; i < set.rows(); ++i) out.push_back(ReadStaff(set.row(i)));
-  return out;
-}
-
 // NULL for an empty e-mail, so the unique e-mail allows any number of accounts without one.
 db::Param EmailParam(std::string_view email) { return email.empty() ? db::Param() : db::Param(email); }
 
-std::vector<std::string_view> SplitAll(std::string_view text, char sep) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (;;) {
-    size_t pos = text.find(sep, start);
-    out.push_back(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
-    if (pos == std::string_view::npos) break;
-    start = pos + 1;
-  }
-  return out;
-}
-
-// "column = value" for an id criterion; a value that is no integer matches nothing.
-void WhereId(ListQuery& q, const char* column, std::string_view value) {
-  auto id = utils::ParseSignedDecimal(value);
-  if (!id) {
-    q.Where("1 = 0");
-    return;
-  }
-  q.Where(std::string(column) + " = ?", *id);
-}
 
 }  // namespace
 
@@ -120,8 +119,8 @@ Result<GetUser> GetUserByEmailOrPhone(db::Executor& ex, std::string_view identif
     auto set = ex.Query(sql, {identifier, phone, looks_like_phone ? db::Param(phone) : db::Param(identifier)});
     if (set.empty()) return Fail<GetUser>(kNotFound);
     return Ok(ReadGetUser(set.row(0)));
-  } catch (const db::Error&) {
-    return Fail<GetUser>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<GetUser>(kReadFailed, e);
   }
 }
 
@@ -134,8 +133,8 @@ Result<GetUser> FindUserByEmail(db::Executor& ex, std::string_view email) {
                         {email});
     if (set.empty()) return Fail<GetUser>(kNotFound);
     return Ok(ReadGetUser(set.row(0)));
-  } catch (const db::Error&) {
-    return Fail<GetUser>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<GetUser>(kReadFailed, e);
   }
 }
 
@@ -202,7 +201,7 @@ Result<UserTables> CreateUsersTx(db::Executor& tx, UserTables td) {
     td.Id = db::InsertRow(tx, UserTable, cols);
     return Ok(std::move(td));
   } catch (const db::Error& e) {
-    if (e.kind() == db::ErrorKind::Duplicate) return Fail<UserTables>(kDuplicate);
+    if (e.kind() == db::ErrorKind::Duplicate) return Fail<UserTables>(kDuplicate, e);
     return Fail<UserTables>(std::string(kCreateUserFailed) + e.what());
   }
 }
@@ -213,8 +212,8 @@ Result<UserTables> GetUserById(db::Executor& ex, int64_t id) {
                         {id});
     if (set.empty()) return Fail<UserTables>(kNotFound);
     return Ok(ReadUser(set.row(0)));
-  } catch (const db::Error&) {
-    return Fail<UserTables>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<UserTables>(kReadFailed, e);
   }
 }
 
@@ -249,7 +248,7 @@ Result<UserTables> UpdateUserById(db::Executor& tx, const InputUser& td, int64_t
     }
     return Ok(std::move(user));
   } catch (const db::Error& e) {
-    return Fail<UserTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed);
+    return Fail<UserTables>(e.kind() == db::ErrorKind::Duplicate ? kDuplicate : kUpdateFailed, e);
   }
 }
 
@@ -263,8 +262,8 @@ Result<UserTables> UpdateUserImage(db::Executor& tx, int64_t id, std::string_vie
     }
     user.Photo = std::string(image);
     return Ok(std::move(user));
-  } catch (const db::Error&) {
-    return Fail<UserTables>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<UserTables>(kUpdateFailed, e);
   }
 }
 
@@ -272,8 +271,8 @@ Status DeleteUserById(db::Executor& ex, int64_t id) {
   try {
     db::SoftDelete(ex, UserTable, id);
     return OkStatus();
-  } catch (const db::Error&) {
-    return Fail(kDeleteFailed);
+  } catch (const db::Error& e) {
+    return Fail(kDeleteFailed, e);
   }
 }
 
@@ -304,72 +303,32 @@ Result<std::vector<UserMembership>> UserMemberships(db::Executor& ex, int64_t us
       out.push_back({row.Int(0), row.Int(1), row.Int(2), row.OptInt(3), row.OptInt(4)});
     }
     return Ok(std::move(out));
-  } catch (const db::Error&) {
-    return Fail<std::vector<UserMembership>>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<std::vector<UserMembership>>(kReadFailed, e);
   }
 }
 
 Result<ListPage<UsersComp>> GetUsersListComp(db::Executor& ex, const utils::Pagination& pagination,
-                                             std::string_view filter, const auth::Caller& caller) {
-  ListQuery q;
-  q.from = kStaffFrom;
-  q.columns = std::string("company_user.user_id, ") + kStaffColumnsAfterId;
-  q.Where("company_user.deleted_at IS NULL");
-  auth::ScopeList(q, caller, "company_user.comp_id");
-
-  std::optional<std::string> search;
-  std::optional<std::string> order;
-  for (std::string_view part : utils::SplitCriteria(filter)) {
-    auto fields = SplitAll(part, ':');
-    if (fields.size() < 2) continue;
-    const std::string_view key = fields[0];
-    const std::string_view value = fields[1];
-    if (key == "search") {
-      search = utils::LikeContains(value);
-    } else if (key == "comp_id") {
-      WhereId(q, "company_user.comp_id", value);
-    } else if (key == "role_id") {
-      WhereId(q, "company_user.role_id", value);
-    } else if (key == "outlet_id") {
-      WhereId(q, "company_user.outlet_id", value);
-    } else if (key == "order" && fields.size() == 3 && (fields[2] == "asc" || fields[2] == "desc")) {
-      if (auto clause = utils::OrderClause(fields[1], fields[2], kStaffSortable)) order = *clause;
-    }
-  }
-  if (search) q.Where("LOWER(login.nama) LIKE ?", *search);
+                                             std::string_view filter, const auth::Scope& scope) {
+  static const table::ListSource kList{kStaffFrom, std::string("company_user.user_id, ") + kStaffColumnsAfterId,
+                                       "company_user.deleted_at IS NULL", "company_user.comp_id", kStaffRules};
+  auto [q, found] = std::move(*table::StartList(kList, scope, filter).value);
   // The membership id breaks ties, so pages never overlap when an account has several memberships.
-  q.order = order.value_or("login.id DESC") + ", company_user.id DESC";
-
-  try {
-    ListPage<UsersComp> page;
-    page.total = ex.Query(CountSql(q), q.params).row(0).Int(0);
-    utils::PageWindow window = utils::WindowFor(pagination);
-    if (!window.past_end) {
-      std::vector<db::Param> params = q.params;
-      if (!window.all_rows) {
-        params.emplace_back(window.limit);
-        params.emplace_back(window.offset);
-      }
-      page.rows = ReadStaffRows(ex.Query(PageSql(q, window), params));
-    }
-    page.count = static_cast<int64_t>(page.rows.size());
-    return Ok(std::move(page));
-  } catch (const db::Error&) {
-    return Fail<ListPage<UsersComp>>(kReadFailed);
-  }
+  q.order = StaffOrder(found.order_pairs).value_or("login.id DESC") + ", company_user.id DESC";
+  return RunList<UsersComp>(ex, q, pagination, ListErrors{kReadFailed, kReadFailed}, ReadStaff);
 }
 
-Result<UsersComp> GetUserCompById(db::Executor& ex, int64_t id, const auth::Caller& caller) {
+Result<UsersComp> GetUserCompById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   std::vector<db::Param> params{id};
-  std::string scope = auth::CompanyScope(caller, "company_user.comp_id", params);
+  std::string within = scope.Condition("company_user.comp_id", params);
   try {
     auto set = ex.Query(std::string("SELECT company_user.id, ") + kStaffColumnsAfterId + " FROM " + kStaffFrom +
-                            " WHERE company_user.id = ? AND company_user.deleted_at IS NULL AND " + scope,
+                            " WHERE company_user.id = ? AND company_user.deleted_at IS NULL AND " + within,
                         params);
     if (set.empty()) return Fail<UsersComp>(kNotFound);
     return Ok(ReadStaff(set.row(0)));
-  } catch (const db::Error&) {
-    return Fail<UsersComp>(kReadFailed);
+  } catch (const db::Error& e) {
+    return Fail<UsersComp>(kReadFailed, e);
   }
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auth/caller.hpp"
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
@@ -339,15 +339,15 @@ struct UserMembership {
 // The account's live memberships of live companies, lowest membership id first. kReadFailed.
 Result<std::vector<UserMembership>> UserMemberships(db::Executor& ex, int64_t user_id);
 
-// The staff list: live memberships of the caller's companies with their accounts. filter is the
+// The staff list: live memberships of the companies within the scope with their accounts. filter is the
 // criteria text "search:<name>,comp_id:<id>,role_id:<id>,outlet_id:<id>,order:<column>:<asc|desc>"
 // (parts matched by exact key; a non-numeric id matches nothing). Default order: newest account
 // first. kReadFailed.
 Result<ListPage<UsersComp>> GetUsersListComp(db::Executor& ex, const utils::Pagination& pagination,
-                                             std::string_view filter, const auth::Caller& caller);
+                                             std::string_view filter, const auth::Scope& scope);
 
-// One live membership of one of the caller's companies by its id, as the staff view ("id" is the
+// One live membership of a company within the scope by its id, as the staff view ("id" is the
 // membership's id). kNotFound or kReadFailed.
-Result<UsersComp> GetUserCompById(db::Executor& ex, int64_t id, const auth::Caller& caller);
+Result<UsersComp> GetUserCompById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 }  // namespace kb::model

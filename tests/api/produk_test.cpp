@@ -672,18 +672,18 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
 
   {
     auto tx = pool.Begin();
-    auto first = kb::model::GetStokByProdukIdForUpdateTx(*tx, id);
+    auto first = kb::model::GetStokByProdukIdForUpdateTx(*tx, id, kb::auth::Scope::Company(comp_));
     ASSERT_TRUE(first.ok()) << first.error;
     ASSERT_TRUE(kb::model::SetStokTx(*tx, id, first.value->Jml - 100, 0).ok());
-    auto second = kb::model::GetStokByProdukIdForUpdateTx(*tx, id);
+    auto second = kb::model::GetStokByProdukIdForUpdateTx(*tx, id, kb::auth::Scope::Company(comp_));
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.value->Jml, 0);
     EXPECT_EQ(second.value->Hpp, 0);
     tx->Rollback();
   }
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{100, 10}));
-  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, 424242).error, "Data gagal diambil");
-  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, id, kb::model::ProdukScope::Company(other_comp_)).error,
+  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, 424242, kb::auth::Scope::Unscoped()).error, "Data gagal diambil");
+  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, id, kb::auth::Scope::Company(other_comp_)).error,
             "Data gagal diambil");
 
   constexpr int kThreads = 20;
@@ -694,13 +694,13 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
       auto tx = pool.Begin();
       // Even threads sell one unit; odd threads buy two at cost 40 (a weighted average).
       std::vector<int64_t> ids = i % 4 < 2 ? std::vector<int64_t>{id, other} : std::vector<int64_t>{other, id};
-      kb::Status locked = kb::model::LockStokRowsTx(*tx, ids);
+      kb::Status locked = kb::model::LockStokRowsTx(*tx, ids, kb::auth::Scope::Company(comp_));
       if (!locked.ok()) {
         errors[i] = locked.error;
         return;
       }
       for (int64_t product : ids) {
-        auto row = kb::model::GetStokByProdukIdForUpdateTx(*tx, product);
+        auto row = kb::model::GetStokByProdukIdForUpdateTx(*tx, product, kb::auth::Scope::Company(comp_));
         if (!row.ok()) {
           errors[i] = row.error;
           return;

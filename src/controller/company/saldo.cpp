@@ -31,7 +31,7 @@ void GetAllCompaniesWithSaldo(http::Context& c) {
     responses::ErrorMessage(c, model::kListFailed);
     return;
   }
-  auto page = model::GetCompanyWithSaldoList(model::Model.Main(), pagination, criteria, **caller.value);
+  auto page = model::GetCompanyWithSaldoList(model::Model.Main(), pagination, criteria, auth::Scope::Of(**caller.value));
   AnswerList(c, page, pagination, "toko", ListFailureForm::Null);
 }
 

@@ -9,19 +9,11 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllOutlet(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id"}, {"outlet"}, [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-    return model::GetOutletList(ex, p, criteria, *caller);
-  });
+  crud::ScopedListRows(c, {"search", "comp_id"}, {"outlet"}, &model::GetOutletList);
 }
 
 void GetOutletById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetOutletById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetOutletById, kAnswer);
 }
 
 void CreateOutlet(http::Context& c) {
@@ -45,15 +37,11 @@ void UpdateOutletById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateOutletByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateOutletByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteOutletById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteOutletById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteOutletById, kAnswer);
 }
 
 }  // namespace kb::controller::outlet

@@ -93,7 +93,7 @@ void GetAllProduk(http::Context& c) {
   if (caller == nullptr) return;
   crud::ListRows(c, {"search", "comp_id", "id_jenis_jasa", "outlet_id"}, {"produk"},
                  [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
-                   return model::GetProdukListWithStok(ex, pagination, criteria, *caller);
+                   return model::GetProdukListWithStok(ex, pagination, criteria, auth::Scope::Of(*caller));
                  });
 }
 
@@ -102,7 +102,7 @@ void GetProdukById(http::Context& c) {
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetProdukWithStokById(model::Model.Main(), *id, {caller}), {crud::kFetched, true});
+  crud::AnswerRow(c, model::GetProdukWithStokById(model::Model.Main(), *id, auth::Scope::Of(*caller)), {crud::kFetched, true});
 }
 
 void CreateProduk(http::Context& c) {
@@ -214,11 +214,11 @@ void UpdateProdukImageById(http::Context& c) {
   if (!*file.value) return responses::ErrorMessage(c, model::kInsertFailed);
   // The product is looked up before the file is stored, so no file is stored for a missing product,
   // and the file is removed again when its address cannot be written.
-  auto product = model::ReadProdukById(model::Model.Main(), *id, {caller});
+  auto product = model::ReadProdukById(model::Model.Main(), *id, auth::Scope::Of(*caller));
   if (!product.ok()) return responses::ErrorMessage(c, product.error);
   auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
   if (!picture.Address().ok()) return responses::ErrorMessage(c, picture.Address().error);
-  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *picture.Address().value, {caller});
+  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *picture.Address().value, auth::Scope::Of(*caller));
   if (written.ok()) picture.Keep();
   crud::AnswerDone(c, written, {crud::kFetched, false});
 }

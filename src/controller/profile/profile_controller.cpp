@@ -9,20 +9,11 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllProfile(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"},
-                 [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-                   return model::GetProfileList(ex, p, criteria, *caller);
-                 });
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"}, &model::GetProfileList);
 }
 
 void GetProfileById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetProfileById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetProfileById, kAnswer);
 }
 
 void CreateProfile(http::Context& c) {
@@ -50,15 +41,11 @@ void UpdateProfileById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateProfileByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateProfileByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteProfileById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteProfileById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteProfileById, kAnswer);
 }
 
 }  // namespace kb::controller::profile

@@ -3,7 +3,6 @@
 #include "controller/crud.hpp"
 #include "controller/roles/handlers.hpp"
 #include "model/role.hpp"
-#include "model/role_company.hpp"
 
 namespace kb::controller::roles {
 namespace {
@@ -21,17 +20,17 @@ struct Routes {
   Status (*remove)(db::Executor&, int64_t);
 };
 
+using model::RoleKind;
+
 const Routes<model::RoleTables, model::InputRole> kGeneral{
-    "roles/general",          "RoleTables",
-    "InputRole",              &model::GetRolesGeneral,
-    &model::CreateRoleGeneralTx, &model::UpdateRoleGeneralByIdTx,
-    &model::DeleteRoleGeneral};
+    "roles/general", "RoleTables", "InputRole", &model::GetRoles<RoleKind::General>,
+    &model::CreateRoleTx<RoleKind::General>, &model::UpdateRoleByIdTx<RoleKind::General>,
+    &model::DeleteRole<RoleKind::General>};
 
 const Routes<model::RoleCompanyTables, model::InputRoleCompany> kCompany{
-    "roles/company",          "RoleCompanyTables",
-    "InputRoleCompany",       &model::GetRolesCompany,
-    &model::CreateRoleCompanyTx, &model::UpdateRoleCompanyByIdTx,
-    &model::DeleteRoleCompany};
+    "roles/company", "RoleCompanyTables", "InputRoleCompany", &model::GetRoles<RoleKind::Company>,
+    &model::CreateRoleTx<RoleKind::Company>, &model::UpdateRoleByIdTx<RoleKind::Company>,
+    &model::DeleteRole<RoleKind::Company>};
 
 template <class R, class In>
 void GetAll(http::Context& c, const Routes<R, In>& routes) {

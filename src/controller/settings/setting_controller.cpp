@@ -9,20 +9,11 @@ constexpr crud::Success kAnswer{crud::kFetched, true};
 }  // namespace
 
 void GetAllSettings(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"settings"},
-                 [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
-                   return model::GetSettingsList(ex, p, criteria, *caller);
-                 });
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"settings"}, &model::GetSettingsList);
 }
 
 void GetSettingsById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetSettingsById(model::Model.Main(), *id, *caller), kAnswer);
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetSettingsById, kAnswer);
 }
 
 void UpdateSettingsById(http::Context& c) {
@@ -32,15 +23,11 @@ void UpdateSettingsById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (input.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, input.Comp_Id)) return;
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateSettingsByIdTx(tx, input, *id, *caller); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::UpdateSettingsByIdTx(tx, input, *id, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void DeleteSettingsById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteSettingsById(model::Model.Main(), *id, *caller), {crud::kDeleted, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteSettingsById, {crud::kDeleted, true});
 }
 
 }  // namespace kb::controller::settings

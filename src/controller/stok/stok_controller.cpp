@@ -20,7 +20,7 @@ void CreateStok(http::Context& c) {
   row.Produk_Id = in.Produk_Id;
   row.Hpp = in.Hpp;
   crud::WriteRow(
-      c, [&](db::Tx& tx) { return model::CreateStokTx(tx, row, {caller}); }, {crud::kFetched, true});
+      c, [&](db::Tx& tx) { return model::CreateStokTx(tx, row, auth::Scope::Of(*caller)); }, {crud::kFetched, true});
 }
 
 void UpdateStokById(http::Context& c) {
@@ -33,15 +33,11 @@ void UpdateStokById(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   crud::WriteRow(
-      c, [&](db::Tx& tx) { return model::UpdateStokByProdukIdTx(tx, in, *id, {caller}); }, {crud::kFetched, true});
+      c, [&](db::Tx& tx) { return model::UpdateStokByProdukIdTx(tx, in, *id, auth::Scope::Of(*caller)); }, {crud::kFetched, true});
 }
 
 void DeleteStokById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteStokByProdukId(model::Model.Main(), *id, {caller}), {crud::kFetched, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteStokByProdukId, {crud::kFetched, true});
 }
 
 }  // namespace kb::controller::stok

@@ -18,27 +18,18 @@ namespace {
 Status SetCountedStock(db::Tx& tx, int64_t prd_id, int64_t comp_id, int64_t counted) {
   model::InputStok stock;
   stock.Jml = counted;
-  auto set = model::UpdateStokByIdProdukTx(tx, stock, prd_id, model::ProdukScope::Company(comp_id));
+  auto set = model::UpdateStokByIdProdukTx(tx, stock, prd_id, auth::Scope::Company(comp_id));
   return set.ok() ? OkStatus() : Fail(set.error);
 }
 
 }  // namespace
 
 void GetAllStokOpname(http::Context& c) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
-  if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "outlet_id"}, {"stok_opname"},
-                 [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
-                   return model::GetStokOpnameList(ex, pagination, criteria, *caller);
-                 });
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"stok_opname"}, &model::GetStokOpnameList);
 }
 
 void GetStokOpnameById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, model::GetStokOpnameById(model::Model.Main(), *id, caller), {crud::kFetched, true});
+  crud::ScopedById<crud::Answer::Row>(c, &model::GetStokOpnameById, {crud::kFetched, true});
 }
 
 void CreateStokOpname(http::Context& c) {
@@ -92,7 +83,7 @@ void UpdateStokOpnameById(http::Context& c) {
   crud::WriteRow(
       c,
       [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
-        auto updated = model::UpdateStokOpnameByIdTx(tx, in, *id, caller);
+        auto updated = model::UpdateStokOpnameByIdTx(tx, in, *id, auth::Scope::Of(*caller));
         if (!updated.ok() || !in.Jumlah_Dihitung) return updated;
         Status set = SetCountedStock(tx, updated.value->Prd_Id, updated.value->Comp_Id, *in.Jumlah_Dihitung);
         if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
@@ -102,11 +93,7 @@ void UpdateStokOpnameById(http::Context& c) {
 }
 
 void DeleteStokOpnameById(http::Context& c) {
-  auto id = PathId(c);
-  if (!id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerDone(c, model::DeleteStokOpnameById(model::Model.Main(), *id, caller), {crud::kDeleted, true});
+  crud::ScopedById<crud::Answer::Done>(c, &model::DeleteStokOpnameById, {crud::kDeleted, true});
 }
 
 }  // namespace kb::controller::stok

@@ -81,7 +81,7 @@ void GetAllUsers(http::Context& c) {
   }
   utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
   std::string criteria = utils::BuildSearchCriteria(c, {"search", "comp_id", "role_id", "outlet_id"});
-  auto page = model::GetUsersListComp(model::Model.Main(), pagination, criteria, **caller.value);
+  auto page = model::GetUsersListComp(model::Model.Main(), pagination, criteria, auth::Scope::Of(**caller.value));
   if (page.ok()) {
     for (auto& row : page.value->rows) HideOthersCodes(row, row.Account_Id, **caller.value);
   }
@@ -93,7 +93,7 @@ void GetUserById(http::Context& c) {
   if (!id) return;
   auto caller = auth::CurrentCaller(c);
   if (!caller.ok()) return responses::ErrorMessage(c, caller.error);
-  auto entry = model::GetUserCompById(model::Model.Main(), *id, **caller.value);
+  auto entry = model::GetUserCompById(model::Model.Main(), *id, auth::Scope::Of(**caller.value));
   if (!entry.ok()) return responses::ErrorMessage(c, entry.error);
   HideOthersCodes(*entry.value, entry.value->Account_Id, **caller.value);
   responses::SuccesResponses(c, 200, "Success", "Data berhasil diambil", true, nullptr, *entry.value);

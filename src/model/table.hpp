@@ -1,0 +1,258 @@
+#pragma once
+// The toolkit of the typed tables: reads, writes and deletes by id, the record's fields as insert
+// and update columns, and the lists' criteria keys (the vocabulary of model/criteria_keys.hpp);
+// model/list.hpp pages the lists. Each table's own file keeps its differences as data: the table,
+// whether it is soft-deleted or company-scoped, its messages, its criteria keys and sortable columns.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "auth/scope.hpp"
+#include "db/record.hpp"
+#include "model/criteria_keys.hpp"
+#include "model/list.hpp"
+#include "model/server.hpp"
+#include "utils/criteria.hpp"
+#include "utils/result.hpp"
+
+namespace kb::model::table {
+
+struct Table {
+  const char* name;              // constant table name
+  bool soft_delete = false;      // rows carry deleted_at: reads skip deleted rows, a delete stamps it
+  const char* company_column = nullptr;  // company-scoped tables: the column limited to the scope
+};
+
+// The answers of a read by id: no row, and any other failure.
+struct ReadMessages {
+  const char* missing = kNotFound;
+  const char* failed = kReadFailed;
+};
+
+// "id = ?" plus the live and company conditions of the table, with their values. Installation-wide
+// tables take Scope::Unscoped().
+std::string ByIdCondition(const Table& t, int64_t id, const auth::Scope& scope, std::vector<db::Param>& params);
+
+// The row with that id (live, and within the scope where the table is company-scoped).
+template <class R>
+Result<R> ReadById(db::Executor& ex, const Table& t, int64_t id, const auth::Scope& scope,
+                   ReadMessages messages = {}) {
+  try {
+    std::vector<db::Param> params;
+    std::string sql = "SELECT " + db::SelectList<R>() + " FROM " + t.name + " WHERE " +
+                      ByIdCondition(t, id, scope, params) + " ORDER BY id LIMIT 1";
+    auto rows = ex.Query(sql, params);
+    if (rows.empty()) return Fail<R>(messages.missing);
+    R record{};
+    db::ReadRecord(rows.row(0), record);
+    return Ok(std::move(record));
+  } catch (const db::Error& e) {
+    return Fail<R>(messages.failed, e);
+  }
+}
+
+// Columns of an insert: every field but the id and the stamps that are not set, so that those
+// take the column defaults.
+template <class R>
+db::Columns InsertColumns(const R& record) {
+  db::Columns cols;
+  R::Fields(record, [&](std::string_view name, const auto& field) {
+    if (name == "id") return;
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<F, std::optional<json::Time>>) {
+      if (!field) return;
+    }
+    cols.emplace_back(name, db::Param(field));
+  });
+  return cols;
+}
+
+// Columns of an insert that gives the database every value the record holds: every field but the
+// id and deleted_at that is not null, so that unset ones take the column defaults.
+template <class R>
+db::Columns StoredColumns(const R& record) {
+  db::Columns cols;
+  for (auto& col : db::AllColumns(record, {"id", "deleted_at"})) {
+    if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
+  }
+  return cols;
+}
+
+// Inserts the record and gives the stored row as read back by its new id.
+template <class R>
+Result<R> InsertAndRead(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
+  try {
+    int64_t id = db::InsertRow(ex, t.name, InsertColumns(record));
+    return ReadById<R>(ex, Table{t.name}, id, auth::Scope::Unscoped(), {failure, failure});
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+}
+
+namespace detail {
+template <class F>
+void AssignParam(F& field, const db::Param& p) {
+  if constexpr (std::is_same_v<F, std::string>) {
+    field = p.s;
+  } else if constexpr (std::is_same_v<F, std::optional<int64_t>>) {
+    if (p.kind == db::Param::Kind::Null) {
+      field.reset();
+    } else {
+      field = p.i;
+    }
+  } else if constexpr (std::is_same_v<F, std::optional<json::Time>>) {
+    if (p.kind == db::Param::Kind::Null) {
+      field.reset();
+    } else {
+      field = p.t;
+    }
+  } else if constexpr (std::is_integral_v<F>) {
+    field = static_cast<F>(p.i);
+  }
+}
+}  // namespace detail
+
+// Sets the written columns into the record (the answer of an update is the row as read with the
+// written fields replaced). Fields are matched by name; string, integer and time fields.
+template <class R>
+void ApplyColumns(R& record, const db::Columns& cols) {
+  R::Fields(record, [&](std::string_view name, auto& field) {
+    for (const auto& [col, value] : cols) {
+      if (col == name) detail::AssignParam(field, value);
+    }
+  });
+}
+
+// Writes the columns into the row with that id; gives the rows matched (0 when nothing to write).
+int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols);
+
+// Soft tables: stamps deleted_at; others: removes the row. Gives the rows matched.
+int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
+
+// Whether a write or delete that matched no row fails.
+enum class NoRow { Passes, Fails };
+
+// The update of a row read before: writes the columns (`failure` when the statement fails, or
+// matches no row under NoRow::Fails) and gives the row with the written fields replaced.
+template <class R>
+Result<R> WriteRead(db::Executor& ex, const Table& t, int64_t id, R row, const db::Columns& cols,
+                    NoRow no_row = NoRow::Passes, const char* failure = kUpdateFailed) {
+  try {
+    if (WriteColumns(ex, t, id, cols) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+  ApplyColumns(row, cols);
+  return Ok(std::move(row));
+}
+
+// Reads the row within the scope (messages), then removes it (`failure` when the statement fails,
+// or matches no row under NoRow::Fails). Gives the row as it was.
+template <class R>
+Result<R> RemoveById(db::Executor& ex, const Table& t, int64_t id, const auth::Scope& scope, ReadMessages messages = {},
+                     NoRow no_row = NoRow::Passes, const char* failure = kDeleteFailed) {
+  auto row = ReadById<R>(ex, t, id, scope, messages);
+  if (!row.ok()) return row;
+  try {
+    if (RemoveRow(ex, t, id) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+  return row;
+}
+
+// The delete of an installation-wide row that other rows refer to: reads the row (messages.missing,
+// messages.failed), refuses ids 1..last_fixed_id (rows the system relies on) and rows that any of
+// the `references` statements (one '?', the id) still finds, then removes it. Refusals and a failed
+// delete give `failure`; nothing is removed then.
+struct Guard {
+  int64_t last_fixed_id = 0;
+  std::span<const char* const> references;
+  const char* failure = kDeleteFailed;
+};
+Status RemoveUnlessUsed(db::Executor& ex, const Table& t, int64_t id, const Guard& guard, ReadMessages messages = {});
+
+// A list's criteria: for each part of the text, each key the part matches (by the rules' test)
+// acts on its value (the text between the first and second ':'), in the order of the keys.
+enum class SearchForm {
+  LowerContains,  // "LOWER(col) LIKE ?" against "%value%" lower-cased
+  LowerPrefix,    // "LOWER(col) LIKE ?" against "value%" lower-cased
+  Contains,       // "col LIKE ?" against "%value%" as given
+};
+enum class Empty {
+  Skip,  // an empty value does nothing
+  Take,  // an empty value acts as any other: a search for "", an order reset, an integer that fails
+};
+
+struct CriteriaKey {
+  std::string_view key;
+  KeyEffect effect;                  // Search, Equal, EqualInteger, OrderColumn, OrderDirection, OrderPair
+  std::string_view condition = {};   // Search, Equal, EqualInteger: the statement text; each '?' takes the value
+  SearchForm form = SearchForm::LowerContains;
+  Empty empty = Empty::Skip;
+};
+
+struct CriteriaRules {
+  std::span<const CriteriaKey> keys;
+  KeyMatch match = KeyMatch::Contains;
+  bool first_key_only = false;    // a part acts on the first key it matches only
+  bool last_search_only = false;  // of several search parts, the last one alone applies
+  // An EqualInteger value that is no integer fails the list with this text; nullptr: the condition
+  // matches no row.
+  const char* not_integer = nullptr;
+};
+
+struct CriteriaResult {
+  bool searched = false;  // a Search condition was added
+  std::optional<std::string> order_column;
+  std::optional<std::string> order_direction;
+  std::vector<std::string_view> order_pairs;  // the OrderPair parts, in order
+
+  // The requested order as utils::OrderClause makes it from `sortable`, or nothing.
+  std::optional<std::string> OrderClause(std::span<const std::string_view> sortable) const;
+  // The requested order as TableOrder (below) makes it, or nothing.
+  std::optional<std::string> TableOrder(std::string_view table, std::span<const std::string_view> sortable) const;
+};
+
+// Adds the criteria's conditions to the query; fails with rules.not_integer (see above).
+Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const CriteriaRules& rules);
+
+// What a paged list reads: its tables and columns, the condition every row passes, the column
+// limited to the scope (company-scoped lists), and its criteria rules.
+struct ListSource {
+  std::string from;
+  std::string columns;
+  const char* live = nullptr;          // a condition without values, such as "deleted_at IS NULL"
+  const char* scope_column = nullptr;  // nullptr: an installation-wide list
+  CriteriaRules rules;
+};
+
+struct ListStart {
+  ListQuery query;
+  CriteriaResult criteria;
+};
+
+// The list's query with its own conditions and the criteria's (order and paging still to set), or
+// the failure of the criteria. Installation-wide lists take Scope::Unscoped().
+Result<ListStart> StartList(const ListSource& source, const auth::Scope& scope, std::string_view criteria);
+
+// A list in a fixed order whose criteria cannot fail: the started list, its order, one page.
+template <class R>
+Result<ListPage<R>> ListInOrder(db::Executor& ex, const ListSource& source, const auth::Scope& scope,
+                                std::string_view criteria, const utils::Pagination& pagination, const char* order) {
+  ListQuery q = std::move(StartList(source, scope, criteria).value->query);
+  q.order = order;
+  return RunList<R>(ex, q, pagination);
+}
+
+// The order of a list whose requests name a column with or without its table ("stok.jml" or "jml")
+// and a direction asc or desc in any letter case: "<table>.<column> ASC|DESC" when the column is
+// one of `sortable` and the direction is given, else nothing.
+std::optional<std::string> TableOrder(std::string_view table, std::string_view column, std::string_view direction,
+                                      std::span<const std::string_view> sortable);
+
+}  // namespace kb::model::table

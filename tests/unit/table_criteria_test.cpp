@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/table.hpp"
+
+namespace kb::model::table {
+namespace {
+
+// The conditions and bound texts or numbers a criteria text gives, as one string each.
+struct Applied {
+  std::vector<std::string> conditions;
+  std::vector<std::string> params;
+  std::string error;
+  CriteriaResult result;
+};
+
+Applied Apply(std::string_view text, const CriteriaRules& rules) {
+  ListQuery q;
+  auto found = ApplyCriteria(q, text, rules);
+  Applied out;
+  out.conditions = q.conditions;
+  for (const auto& p : q.params) out.params.push_back(p.kind == db::Param::Kind::Int ? std::to_string(p.i) : p.s);
+  if (found.ok()) {
+    out.result = *found.value;
+  } else {
+    out.error = found.error;
+  }
+  return out;
+}
+
+using Strings = std::vector<std::string>;
+
+constexpr CriteriaKey kKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(nama) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "comp_id = ?"},
+    {"order", KeyEffect::OrderColumn},
+    {"sort", KeyEffect::OrderDirection},
+};
+constexpr CriteriaKey kTakingKeys[] = {
+    {"search", KeyEffect::Search, "note LIKE ?", SearchForm::Contains, Empty::Take},
+    {"comp_id", KeyEffect::EqualInteger, "comp_id = ?", {}, Empty::Take},
+    {"order", KeyEffect::OrderColumn, {}, {}, Empty::Take},
+};
+
+TEST(TableCriteria, RulesDecideWhichKeysAPartReaches) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    CriteriaRules rules;
+    Strings conditions;
+    Strings params;
+    std::string error;
+  } cases[] = {
+      {"every key a part contains", "search_comp_id:7", {kKeys}, {"LOWER(nama) LIKE ?", "comp_id = ?"}, {"%7%", "7"}, ""},
+      {"first key only", "search_comp_id:7", {kKeys, KeyMatch::Contains, true}, {"LOWER(nama) LIKE ?"}, {"%7%"}, ""},
+      {"starts with the key and a colon", "xsearch:a,search:B", {kKeys, KeyMatch::StartsWithKeyColon},
+       {"LOWER(nama) LIKE ?"}, {"%b%"}, ""},
+      {"empty values skipped", "search:,comp_id:", {kKeys}, {}, {}, ""},
+      {"an empty search taken as given", "search:", {kTakingKeys}, {"note LIKE ?"}, {"%%"}, ""},
+      {"no integer fails with the list's text", "comp_id:x", {kKeys, KeyMatch::Contains, false, false, "gagal"},
+       {}, {}, "gagal"},
+      {"an empty integer taken fails too", "comp_id:", {kTakingKeys, KeyMatch::Contains, false, false, "gagal"},
+       {}, {}, "gagal"},
+      {"no integer matches nothing", "comp_id:x", {kKeys}, {"1 = 0"}, {}, ""},
+      {"searches add up", "search:a,search:b", {kKeys}, {"LOWER(nama) LIKE ?", "LOWER(nama) LIKE ?"},
+       {"%a%", "%b%"}, ""},
+      {"the last search alone", "search:a,comp_id:3,search:b", {kKeys, KeyMatch::Contains, false, true},
+       {"comp_id = ?", "LOWER(nama) LIKE ?"}, {"3", "%b%"}, ""},
+  };
+  for (const auto& c : cases) {
+    Applied got = Apply(c.text, c.rules);
+    EXPECT_EQ(got.error, c.error) << c.name;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(got.conditions, c.conditions) << c.name;
+    EXPECT_EQ(got.params, c.params) << c.name;
+  }
+}
+
+TEST(TableCriteria, SearchFormsAndEveryPlaceholderBound) {
+  constexpr CriteriaKey keys[] = {
+      {"a", KeyEffect::Search, "LOWER(x) LIKE ? OR LOWER(y) LIKE ?"},
+      {"b", KeyEffect::Search, "LOWER(x) LIKE ?", SearchForm::LowerPrefix},
+      {"c", KeyEffect::Search, "x LIKE ?", SearchForm::Contains},
+  };
+  Applied got = Apply("a:Ab,b:Ab,c:Ab", {keys, KeyMatch::ExactBeforeColon});
+  EXPECT_EQ(got.params, (Strings{"%ab%", "%ab%", "ab%", "%Ab%"}));
+  EXPECT_TRUE(got.result.searched);
+  EXPECT_FALSE(Apply("a:", {keys}).result.searched);
+}
+
+TEST(TableCriteria, OrderKeysKeepOrClearTheirValue) {
+  Applied kept = Apply("order:nama,sort:DESC,order:", {kKeys});
+  EXPECT_EQ(kept.result.order_column, "nama");
+  EXPECT_EQ(kept.result.order_direction, "DESC");
+  EXPECT_EQ(Apply("order:nama,order:", {kTakingKeys}).result.order_column, "");
+  EXPECT_FALSE(Apply("search:x", {kKeys}).result.order_column.has_value());
+}
+
+TEST(TableCriteria, TableOrderTakesOnlyListedColumnsAndADirection) {
+  constexpr std::string_view sortable[] = {"id", "jml"};
+  struct Case {
+    std::string_view column, direction;
+    std::optional<std::string> order;
+  } cases[] = {
+      {"jml", "asc", "stok.jml ASC"},     {"stok.jml", "DeSc", "stok.jml DESC"}, {"jml", "", std::nullopt},
+      {"jml", "up", std::nullopt},        {"hpp", "asc", std::nullopt},          {"other.jml", "asc", std::nullopt},
+      {"stok.", "asc", std::nullopt},     {"", "asc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TableOrder("stok", c.column, c.direction, sortable), c.order) << c.column << " " << c.direction;
+  }
+}
+
+}  // namespace
+}  // namespace kb::model::table
