@@ -3,6 +3,7 @@
 --   get  <token> <first> <last>    GET /api/v1/brand/:id, id spread over first..last
 --   list <token>                   GET /api/v1/brand/?limit=10&page=3
 --   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
+--   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the slow pool)
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).
 
@@ -28,8 +29,8 @@ function init(args)
   for name, value in pairs(wrk.headers) do
     put_headers[name] = value
   end
-  first = tonumber(args[3] or "1")
-  last = tonumber(args[4] or "1")
+  first = tonumber(args[3] or "1") or 1
+  last = tonumber(args[4] or "1") or 1
   math.randomseed(os.time() * 1000 + thread_number)
   non200 = 0
   bad_status = 0
@@ -38,6 +39,9 @@ function init(args)
     static_request = wrk.format("GET", "/api/v1/")
   elseif kind == "list" then
     static_request = wrk.format("GET", "/api/v1/brand/?limit=10&page=3")
+  elseif kind == "login" then
+    local body = string.format('{"no_hp":"%s","password":"%s"}', args[3], args[4])
+    static_request = wrk.format("POST", "/api/v1/auth/login", put_headers, body)
   end
 end
 

@@ -29,23 +29,24 @@
 
 namespace kb::app {
 
-// Handlers still to be built are registered as nullptr and answer 501 "Not implemented".
+// Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The last
+// column, when given, puts the route on the slow pool (see Runs).
 const std::vector<RouteEntry>& RouteTable() {
   static const std::vector<RouteEntry> table = {
       {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index},
       {"GET", "/api/v1/auth/check_token", Check::kToken, "auths.CheckToken", &controller::auths::CheckToken},
       {"GET", "/api/v1/auth/refresh_token", Check::kToken, "auths.RefreshToken", &controller::auths::RefreshToken},
-      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login},
-      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register},
-      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", nullptr},
-      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", nullptr},
+      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kSlow},
+      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kSlow},
+      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", nullptr, Runs::kSlow},
+      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", nullptr, Runs::kSlow},
       {"POST", "/api/v1/auth/logout", Check::kToken, "auths.LogOut", &controller::auths::LogOut},
       {"GET", "/api/v1/list_phone_code/", Check::kOpen, "phone_country.GetAllPhoneCountry", &controller::phone_country::GetAllPhoneCountry},
       {"GET", "/api/v1/toko/", Check::kSession, "company.GetAllCompaniesWithSaldo", &controller::company::GetAllCompaniesWithSaldo},
       {"GET", "/api/v1/toko/:id", Check::kSession, "company.GetCompanyWithSaldoById", &controller::company::GetCompanyWithSaldoById},
-      {"POST", "/api/v1/toko/", Check::kSession, "company.CreateCompany", &controller::company::CreateCompany},
+      {"POST", "/api/v1/toko/", Check::kSession, "company.CreateCompany", &controller::company::CreateCompany, Runs::kUpload},
       {"PUT", "/api/v1/toko/:id", Check::kSession, "company.UpdateCompanyById", &controller::company::UpdateCompanyById},
-      {"POST", "/api/v1/toko/update_image/:id", Check::kSession, "company.UpdateTokoImageById", &controller::company::UpdateTokoImageById},
+      {"POST", "/api/v1/toko/update_image/:id", Check::kSession, "company.UpdateTokoImageById", &controller::company::UpdateTokoImageById, Runs::kUpload},
       {"DELETE", "/api/v1/toko/:id", Check::kSession, "company.DeleteCompanyById", &controller::company::DeleteCompanyById},
       {"POST", "/api/v1/toko/:id/saldo", Check::kSession, "company.UpdateCompanyWithSaldoById", &controller::company::UpdateCompanyWithSaldoById},
       {"GET", "/api/v1/jasa/", Check::kSession, "jasa.GetAllJasa", &controller::jasa::GetAllJasa},
@@ -100,10 +101,10 @@ const std::vector<RouteEntry>& RouteTable() {
       {"DELETE", "/api/v1/brand/:id", Check::kSession, "brand.DeleteBrandById", &controller::brand::DeleteBrandById},
       {"GET", "/api/v1/produk/", Check::kSession, "produk.GetAllProduk", &controller::produk::GetAllProduk},
       {"GET", "/api/v1/produk/:id", Check::kSession, "produk.GetProdukById", &controller::produk::GetProdukById},
-      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", &controller::produk::CreateProduk},
+      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", &controller::produk::CreateProduk, Runs::kUpload},
       {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", &controller::produk::UpdateProdukById},
       {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
-      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById},
+      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Runs::kUpload},
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", nullptr},
@@ -122,8 +123,8 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/trx_jual/d/:code", Check::kSession, "jual.CreateTrxJualDetailProduk", nullptr},
       {"GET", "/api/v1/user/", Check::kSession, "users.GetAllUsers", &controller::users::GetAllUsers},
       {"GET", "/api/v1/user/:id", Check::kSession, "users.GetUserById", &controller::users::GetUserById},
-      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser},
-      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser},
+      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Runs::kSlow},
+      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Runs::kSlow},
       {"DELETE", "/api/v1/user/:id", Check::kSession, "users.DeleteUser", &controller::users::DeleteUser},
       {"GET", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.GetAllTipePayment", &controller::tipe_payment::GetAllTipePayment},
       {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById},
@@ -216,22 +217,22 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/settings/:id", Check::kSession, "settings.GetSettingsById", &controller::settings::GetSettingsById},
       {"PUT", "/api/v1/settings/:id", Check::kSession, "settings.UpdateSettingsById", &controller::settings::UpdateSettingsById},
       {"DELETE", "/api/v1/settings/:id", Check::kSession, "settings.DeleteSettingsById", &controller::settings::DeleteSettingsById},
-      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", nullptr},
-      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetPenjualan", nullptr},
-      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetPenjualan", nullptr},
+      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetPenjualan", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetPenjualan", nullptr, Runs::kSlow},
       {"GET", "/api/v1/report/servis/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/servis/table/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/servis/table/nett_profit", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/servis/table/hasil_perteknisi", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
-      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
-      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr},
+      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", nullptr, Runs::kSlow},
       {"GET", "/api/v1/report/penjualan/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/penjualan/table/laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/penjualan/table/kategori_terlaris", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
@@ -240,9 +241,9 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/report/penjualan/table/produk_laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/penjualan/table/pertgl", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/penjualan/table/perbulan", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
-      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", nullptr},
-      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", nullptr},
-      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", nullptr},
+      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", nullptr, Runs::kSlow},
+      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", nullptr, Runs::kSlow},
       {"GET", "/api/v1/report/pengeluaran/table/rutin", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/pengeluaran/table/sewaktu", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
       {"GET", "/api/v1/report/pengeluaran/table/total_pengeluaran", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", nullptr},
@@ -264,6 +265,15 @@ std::string TemplateRoutePath(std::string_view public_path) {
   return CollapseSlashes("/api/v1/" + std::string(public_path) + "/template/*filepath");
 }
 
+http::Pool PoolOf(Runs runs, std::string_view file_store) {
+  switch (runs) {
+    case Runs::kFast: return http::Pool::kFast;
+    case Runs::kSlow: return http::Pool::kSlow;
+    case Runs::kUpload: return file_store == "gcs" || file_store == "s3" ? http::Pool::kSlow : http::Pool::kFast;
+  }
+  return http::Pool::kFast;
+}
+
 void route(http::Engine& router) {
   router.Handle("GET", TemplateRoutePath(common::Path_public), "static.Template", {&controller::ServeTemplate});
   router.Handle("GET", "/favicon.ico", "static.Favicon", {&controller::ServeFavicon});
@@ -272,7 +282,7 @@ void route(http::Engine& router) {
     if (entry.check == Check::kSession) handlers.push_back(middlewares::CheckTokenAuthMiddleware());
     if (entry.check == Check::kToken) handlers.push_back(middlewares::TokenAuthMiddleware());
     handlers.push_back(entry.handler != nullptr ? entry.handler : &controller::NotImplemented);
-    router.Handle(entry.method, entry.path, entry.name, std::move(handlers));
+    router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry.runs, common::WhereFileStored));
   }
 }
 

@@ -10,13 +10,24 @@ namespace kb::app {
 
 enum class Check { kOpen, kSession, kToken };
 
+// The worker pool of a route. kSlow: the handler takes long for reasons other than the database
+// (hashing a password, writing a spreadsheet, calling another service), so a burst of such
+// requests waits in its own pool instead of holding every worker of the quick routes. kUpload: the
+// route stores an uploaded file, slow only when the store is a cloud store (a network call); the
+// local store writes at most 10 MiB to disk, which the fast pool can take.
+enum class Runs { kFast, kSlow, kUpload };
+
 struct RouteEntry {
   const char* method;
   const char* path;
   Check check;
   const char* name;  // "<package>.<handler>"
   http::HandlerFunc handler;
+  Runs runs = Runs::kFast;
 };
+
+// The pool a route runs on, with the file store chosen by GCS_WHERE_FILE_STORED.
+http::Pool PoolOf(Runs runs, std::string_view file_store);
 
 // The API routes under /api/v1/, in registration order (the two static routes are added by route()).
 const std::vector<RouteEntry>& RouteTable();

@@ -17,7 +17,8 @@ void Engine::Use(HandlerFunc middleware) {
   not_found_chain_.push_back(&NotFoundHandler);
 }
 
-void Engine::Handle(std::string method, std::string path, std::string name, std::vector<HandlerFunc> handlers) {
+void Engine::Handle(std::string method, std::string path, std::string name, std::vector<HandlerFunc> handlers,
+                    Pool pool) {
   std::vector<HandlerFunc> chain = globals_;
   chain.insert(chain.end(), handlers.begin(), handlers.end());
   router_.Add(method, path, routes_.size());
@@ -25,11 +26,22 @@ void Engine::Handle(std::string method, std::string path, std::string name, std:
     std::printf("[debug] %-7s %-50s --> %s (%zu handlers)\n", method.c_str(), path.c_str(), name.c_str(),
                 chain.size());
   }
-  routes_.push_back({std::move(method), std::move(path), std::move(name), std::move(chain)});
+  routes_.push_back({std::move(method), std::move(path), std::move(name), std::move(chain), pool});
+}
+
+Engine::Target Engine::Find(const Request& request) const {
+  Target target{router_.Find(request.method, request.path)};
+  if (target.match.kind == RouteMatch::Kind::Found) target.pool = routes_[target.match.route].pool;
+  return target;
 }
 
 Response Engine::Serve(Request request) const {
-  RouteMatch match = router_.Find(request.method, request.path);
+  Target target = Find(request);
+  return Serve(std::move(request), std::move(target));
+}
+
+Response Engine::Serve(Request request, Target target) const {
+  RouteMatch& match = target.match;
   if (match.kind == RouteMatch::Kind::Redirect) {
     // Answered before any middleware: 301 for GET, 307 otherwise so that the body is sent again.
     Response res;

@@ -9,6 +9,11 @@
 
 namespace kb::http {
 
+// The worker pool a route's handler runs on. Slow routes (password hashing, spreadsheets, calls to
+// other services) have their own threads, so that a burst of them cannot hold every worker while
+// the quick reads wait behind them.
+enum class Pool { kFast, kSlow };
+
 class Engine {
  public:
   struct Route {
@@ -16,14 +21,26 @@ class Engine {
     std::string path;
     std::string name;                // handler name, for the debug listing and the route-table test
     std::vector<HandlerFunc> chain;  // global middleware, the route's own middleware, the handler
+    Pool pool = Pool::kFast;
+  };
+
+  // A request looked up in the routes: the match and the pool that serves it (the fast one for
+  // redirects and unknown paths).
+  struct Target {
+    RouteMatch match;
+    Pool pool = Pool::kFast;
   };
 
   // Global middleware run ahead of every route and ahead of the 404 answer.
   void Use(HandlerFunc middleware);
   // Registers a route; the handler list is the route's own middleware followed by its handler.
-  void Handle(std::string method, std::string path, std::string name, std::vector<HandlerFunc> handlers);
+  void Handle(std::string method, std::string path, std::string name, std::vector<HandlerFunc> handlers,
+              Pool pool = Pool::kFast);
 
-  // Serves one request completely (never throws).
+  // Looks the request up without serving it: cheap, for the connection to choose the pool.
+  Target Find(const Request& request) const;
+  // Serves one request completely, on the route found for it (never throws).
+  Response Serve(Request request, Target target) const;
   Response Serve(Request request) const;
   // Answers a request the server refuses before routing it (too large, malformed, no worker free):
   // the error envelope with the given status, through the global middleware (request log,

@@ -19,4 +19,9 @@ inline constexpr int kIoThreads = 2;             // read, parse and write only
 inline constexpr int kWorkerThreads = 8;         // run the handlers; chosen with bench/run
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 
+// The slow routes' own pool (sign-in and registration hash a password for tens of milliseconds,
+// spreadsheets, calls to other services). Chosen with bench/run --sign-ins: see the README.
+inline constexpr int kSlowWorkerThreads = 4;
+inline constexpr std::size_t kSlowQueueLimit = 256;
+
 }  // namespace kb::http

@@ -41,13 +41,20 @@ constexpr std::string_view kHeadTooLarge = "request headers too large";
 constexpr std::string_view kMalformed = "malformed request";
 constexpr std::string_view kBusy = "server busy";
 
+// The two worker pools; a route's column in the route table picks one.
+struct Workers {
+  WorkerPool fast{kWorkerThreads, kWorkerQueueLimit};
+  WorkerPool slow{kSlowWorkerThreads, kSlowQueueLimit};
+  WorkerPool& For(Pool pool) { return pool == Pool::kSlow ? slow : fast; }
+};
+
 // One connection. Every operation on its stream (socket and timers) runs on the connection's
 // strand: the stream is not thread-safe, and a timer handler cancelled a moment ago may still be
 // queued there. Workers only serve the request and build the answer, which they post back.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Engine& engine, WorkerPool& pool)
-      : stream_(std::move(socket)), strand_(stream_.get_executor()), engine_(engine), pool_(pool) {
+  Session(tcp::socket socket, const Engine& engine, Workers& workers)
+      : stream_(std::move(socket)), strand_(stream_.get_executor()), engine_(engine), workers_(workers) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) {
@@ -165,11 +172,15 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!FillRequest(req, request)) return Refuse(std::move(request), 400, kMalformed);
     request.body = std::move(req.body());
 
-    // The request waits in the session for the worker; the pool's lock orders the hand-over, and
-    // the post back orders the answer. Nothing on the strand touches either until then.
+    // Routing is cheap and done here, so that the route's pool can be chosen; a full pool answers
+    // 503 whichever it is. The request waits in the session for the worker; the pool's lock orders
+    // the hand-over, and the post back orders the answer. Nothing on the strand touches either
+    // until then.
+    Engine::Target target = engine_.Find(request);
+    WorkerPool& pool = workers_.For(target.pool);
     serving_ = std::move(request);
-    bool queued = pool_.TrySubmit([self = shared_from_this()] {
-      auto msg = self->MakeMessage(self->engine_.Serve(std::move(self->serving_)));
+    bool queued = pool.TrySubmit([self = shared_from_this(), target = std::move(target)]() mutable {
+      auto msg = self->MakeMessage(self->engine_.Serve(std::move(self->serving_), std::move(target)));
       net::post(self->strand_, [self, msg = std::move(msg)]() mutable { self->Send(std::move(msg)); });
     });
     if (!queued) Refuse(std::move(serving_), 503, kBusy);
@@ -220,7 +231,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request serving_;  // the request a worker is serving
   const Engine& engine_;
-  WorkerPool& pool_;
+  Workers& workers_;
   std::string client_ip_;
   bool keep_alive_ = true;
   unsigned version_ = 11;
@@ -228,15 +239,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& ioc, tcp::acceptor acceptor, const Engine& engine, WorkerPool& pool)
-      : ioc_(ioc), acceptor_(std::move(acceptor)), engine_(engine), pool_(pool), retry_(ioc) {}
+  Listener(net::io_context& ioc, tcp::acceptor acceptor, const Engine& engine, Workers& workers)
+      : ioc_(ioc), acceptor_(std::move(acceptor)), engine_(engine), workers_(workers), retry_(ioc) {}
 
   void Accept() {
     acceptor_.async_accept(net::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
       if (!ec) {
         beast::error_code ignored;
         s.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(std::move(s), self->engine_, self->pool_)->Start();
+        std::make_shared<Session>(std::move(s), self->engine_, self->workers_)->Start();
         return self->Accept();
       }
       // Out of descriptors or similar: pause briefly instead of spinning.
@@ -249,7 +260,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   net::io_context& ioc_;
   tcp::acceptor acceptor_;
   const Engine& engine_;
-  WorkerPool& pool_;
+  Workers& workers_;
   net::steady_timer retry_;
 };
 
@@ -280,8 +291,8 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   if (engine.Debug()) std::printf("[debug] Listening and serving HTTP on :%s\n", port.c_str());
   std::fflush(stdout);
 
-  WorkerPool pool(kWorkerThreads, kWorkerQueueLimit);
-  std::make_shared<Listener>(ioc, std::move(acceptor), engine, pool)->Accept();
+  Workers workers;
+  std::make_shared<Listener>(ioc, std::move(acceptor), engine, workers)->Accept();
   std::vector<std::thread> threads;
   for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
   ioc.run();

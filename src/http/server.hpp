@@ -1,5 +1,6 @@
 #pragma once
-// Plain HTTP/1.1 listener: a few I/O threads read, parse and write; handlers run on a worker pool.
+// Plain HTTP/1.1 listener: a few I/O threads read, parse and write; handlers run on one of two
+// worker pools, the one of their route (fast or slow).
 #include <cstdint>
 #include <string>
 

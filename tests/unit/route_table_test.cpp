@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/routes.hpp"
+#include "common/settings.hpp"
 #include "http/engine.hpp"
 
 namespace {
@@ -261,6 +262,86 @@ TEST(RouteTable, RegistersOnTheEngineWithoutConflicts) {
   engine.SetDebug(false);
   ASSERT_NO_THROW(kb::app::route(engine));
   EXPECT_EQ(engine.Routes().size(), 216u);
+}
+
+// The routes whose handler hashes a password, writes a spreadsheet or calls another service.
+const char* const kSlow[] = {
+    "POST /api/v1/auth/login",
+    "POST /api/v1/auth/register",
+    "POST /api/v1/auth/login_with_google",
+    "POST /api/v1/auth/forgot_password",
+    "POST /api/v1/user/",
+    "PUT /api/v1/user/:comp_id/:id",
+    "GET /api/v1/report/servis/omset",
+    "GET /api/v1/report/servis/pengeluaran_sparepart",
+    "GET /api/v1/report/servis/nett_profit",
+    "GET /api/v1/report/servis/hasil_perteknisi",
+    "GET /api/v1/report/penjualan/omset",
+    "GET /api/v1/report/penjualan/laba",
+    "GET /api/v1/report/penjualan/kategori_terlaris",
+    "GET /api/v1/report/penjualan/produk_terlaris",
+    "GET /api/v1/report/penjualan/kategori_laba",
+    "GET /api/v1/report/penjualan/produk_laba",
+    "GET /api/v1/report/penjualan/pertgl",
+    "GET /api/v1/report/penjualan/perbulan",
+    "GET /api/v1/report/pengeluaran/rutin",
+    "GET /api/v1/report/pengeluaran/sewaktu",
+    "GET /api/v1/report/pengeluaran/total_pengeluaran",
+};
+// The routes that store an uploaded file: slow only with a cloud store.
+const char* const kUploads[] = {
+    "POST /api/v1/toko/",
+    "POST /api/v1/toko/update_image/:id",
+    "POST /api/v1/produk/",
+    "POST /api/v1/produk/update_image/:id",
+};
+
+// The routes the engine puts on the slow pool, registered with the given file store.
+std::set<std::string> SlowRoutes(const std::string& file_store) {
+  const std::string saved = kb::common::WhereFileStored;
+  kb::common::WhereFileStored = file_store;
+  kb::http::Engine engine;
+  engine.SetDebug(false);
+  kb::app::route(engine);
+  kb::common::WhereFileStored = saved;
+  std::set<std::string> slow;
+  for (const auto& r : engine.Routes()) {
+    if (r.pool == kb::http::Pool::kSlow) slow.insert(r.method + " " + r.path);
+  }
+  return slow;
+}
+
+TEST(RouteTable, SlowRoutesRunOnTheSlowPool) {
+  std::set<std::string> slow(std::begin(kSlow), std::end(kSlow));
+  std::set<std::string> with_uploads = slow;
+  with_uploads.insert(std::begin(kUploads), std::end(kUploads));
+  struct Case {
+    const char* store;
+    const std::set<std::string>& expected;
+  };
+  for (const Case& c : {Case{"local", slow}, Case{"", slow}, Case{"gcs", with_uploads}, Case{"s3", with_uploads}}) {
+    EXPECT_EQ(SlowRoutes(c.store), c.expected) << "file store '" << c.store << "'";
+  }
+}
+
+TEST(RouteTable, UnknownPathsAndRedirectsStayOnTheFastPool) {
+  kb::http::Engine engine;
+  engine.SetDebug(false);
+  kb::app::route(engine);
+  struct Case {
+    const char* method;
+    const char* path;
+    kb::http::Pool pool;
+  };
+  for (const Case& c : {Case{"POST", "/api/v1/auth/login", kb::http::Pool::kSlow},
+                        Case{"POST", "/api/v1/auth/login/", kb::http::Pool::kFast},  // a redirect
+                        Case{"GET", "/api/v1/auth/login", kb::http::Pool::kFast},    // no such route
+                        Case{"GET", "/api/v1/brand/7", kb::http::Pool::kFast}}) {
+    kb::http::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    EXPECT_EQ(engine.Find(request).pool, c.pool) << c.method << " " << c.path;
+  }
 }
 
 TEST(RouteTable, TemplatePathFollowsThePublicFolder) {
