@@ -6,7 +6,7 @@
 #include "auth/caller.hpp"
 #include "auth/token.hpp"
 #include "common/settings.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "db/record.hpp"
 #include "http/binding.hpp"
 #include "model/list.hpp"

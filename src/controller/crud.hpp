@@ -14,7 +14,7 @@
 #include "auth/scope.hpp"
 #include "common/settings.hpp"
 #include "controller/list_answer.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "db/database.hpp"
 #include "http/binding.hpp"
 #include "http/context.hpp"

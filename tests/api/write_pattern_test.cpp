@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "db/record.hpp"
 #include "db_support.hpp"
 

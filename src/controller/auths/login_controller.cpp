@@ -3,7 +3,7 @@
 #include "auth/password.hpp"
 #include "auth/token.hpp"
 #include "controller/auths/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "model/auth.hpp"
 #include "model/company_user.hpp"
 #include "model/server.hpp"

@@ -3,7 +3,7 @@
 
 #include "auth/password.hpp"
 #include "controller/auths/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "flows/registration.hpp"
 #include "model/company_user.hpp"
 #include "model/user.hpp"

@@ -2,7 +2,7 @@
 // company (company role 1); creation makes the caller the new company's owner.
 #include "auth/caller.hpp"
 #include "controller/company/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "model/company.hpp"
 #include "model/company_saldo.hpp"
 #include "model/company_user.hpp"

@@ -3,7 +3,7 @@
 #include "auth/caller.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/list_answer.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "model/company_saldo.hpp"
 #include "utils/criteria.hpp"
 #include "utils/pagination.hpp"

@@ -8,7 +8,7 @@
 #include "controller/crud.hpp"
 #include "controller/produk/body.hpp"
 #include "controller/produk/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "flows/produk.hpp"
 #include "model/produk.hpp"
 #include "model/server.hpp"

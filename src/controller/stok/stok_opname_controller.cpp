@@ -5,7 +5,7 @@
 #include "controller/crud.hpp"
 #include "controller/produk/body.hpp"
 #include "controller/stok/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "model/server.hpp"
 #include "model/stok.hpp"
 #include "model/stok_opname.hpp"

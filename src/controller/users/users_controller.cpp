@@ -12,7 +12,7 @@
 #include "auth/token.hpp"
 #include "controller/list_answer.hpp"
 #include "controller/users/handlers.hpp"
-#include "controller/write_tx.hpp"
+#include "controller/handler_steps.hpp"
 #include "flows/accounts.hpp"
 #include "model/company_user.hpp"
 #include "model/user.hpp"
