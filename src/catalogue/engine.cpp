@@ -558,7 +558,7 @@ void Create(http::Context& c, const Descriptor& d) {
     Value& v = row.values[i];
     if (d.columns[i].role == Role::CreatedAt) {
       v.null = false;
-      v.t = json::NowUtc();
+      v.t = utils::NowUtc();
     } else if (d.columns[i].role == Role::CreatedBy) {
       v.null = false;
       v.i = caller->user_id;

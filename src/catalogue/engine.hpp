@@ -22,7 +22,7 @@ struct Value {
   double d = 0;
   bool b = false;
   std::string s;
-  json::Time t{};
+  utils::Time t{};
 };
 
 struct Cell {

@@ -107,8 +107,8 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
 
 }  // namespace
 
-void CheckStorable(const json::Time& t) {
-  if (!json::Storable(t)) {
+void CheckStorable(const utils::Time& t) {
+  if (!utils::Storable(t)) {
     throw Error(ErrorKind::Other, "date-time at unix second " + std::to_string(t.unix_seconds) + " cannot be stored");
   }
 }
@@ -137,7 +137,7 @@ std::string StatementForLog(std::string_view sql, std::span<const Param> params,
       case Param::Kind::Int: out += std::to_string(p.i); break;
       case Param::Kind::Double: out += DoubleText(p.d); break;
       case Param::Kind::Bool: out += BoolLiteral(dialect, p.b); break;
-      case Param::Kind::Time: out += "'" + json::FormatRfc3339(p.t) + "'"; break;
+      case Param::Kind::Time: out += "'" + utils::FormatRfc3339(p.t) + "'"; break;
       case Param::Kind::Text: {
         out.push_back('\'');
         for (char c : p.s) {
@@ -189,9 +189,9 @@ bool Row::Bool(size_t col) const {
   return t == "t" || t == "true" || t == "1";
 }
 
-std::optional<json::Time> Row::Time(size_t col) const {
+std::optional<utils::Time> Row::Time(size_t col) const {
   if (IsNull(col)) return std::nullopt;
-  auto t = json::ParseTimestamp(Text(col));
+  auto t = utils::ParseTimestamp(Text(col));
   if (!t) {
     std::string message = "unreadable date-time \"" + std::string(Text(col)) + "\" in column " + std::to_string(col + 1);
     std::string line = "[db] " + message + "\n";

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/dialect.hpp"
-#include "responses/json_writer.hpp"
+#include "utils/time.hpp"
 
 namespace kb::db {
 
@@ -27,7 +27,7 @@ struct Param {
   int64_t i = 0;
   double d = 0;
   bool b = false;
-  json::Time t{};
+  utils::Time t{};
   std::string s;
   bool secret = false;  // masked in the statement log
 
@@ -44,7 +44,7 @@ struct Param {
   Param(std::string v) : kind(Kind::Text), s(std::move(v)) {}
   Param(std::string_view v) : kind(Kind::Text), s(v) {}
   Param(const char* v) : kind(Kind::Text), s(v) {}
-  Param(const json::Time& v) : kind(Kind::Time), t(v) {}
+  Param(const utils::Time& v) : kind(Kind::Time), t(v) {}
   template <class T>
   Param(const std::optional<T>& v) {
     if (v) *this = Param(*v);
@@ -89,7 +89,7 @@ class Row {
   bool Bool(size_t col) const;              // false for NULL
   // nullopt for NULL; a value that is no readable date-time throws Error (and is logged), so that
   // no reader takes another instant in its place.
-  std::optional<json::Time> Time(size_t col) const;
+  std::optional<utils::Time> Time(size_t col) const;
   std::optional<int64_t> OptInt(size_t col) const;
   std::optional<std::string> OptText(size_t col) const;
 
@@ -242,9 +242,9 @@ class Tx : public Executor {
 std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config);
 std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config);
 
-// Refuses (throws Error) a date-time parameter outside json::Storable: it would be stored as an
+// Refuses (throws Error) a date-time parameter outside utils::Storable: it would be stored as an
 // instant that cannot be read back. Requests are refused before; this keeps any other path honest.
-void CheckStorable(const json::Time& t);
+void CheckStorable(const utils::Time& t);
 
 // Text forms shared by the dialects and the statement log.
 std::string DoubleText(double v);

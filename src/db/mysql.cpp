@@ -13,10 +13,10 @@ namespace kb::db {
 
 namespace {
 
-std::string DateTimeText(const json::Time& t) {
+std::string DateTimeText(const utils::Time& t) {
   // DATETIME columns hold UTC.
-  json::Time utc = json::TimeFromUnix(t.unix_seconds, t.nanos, 0);
-  std::string text = json::FormatRfc3339(utc);  // 2026-12-16T08:04:05.123Z
+  utils::Time utc = utils::TimeFromUnix(t.unix_seconds, t.nanos, 0);
+  std::string text = utils::FormatRfc3339(utc);  // 2026-12-16T08:04:05.123Z
   if (!text.empty() && text.back() == 'Z') text.pop_back();
   if (text.size() > 10) text[10] = ' ';
   return text;

@@ -76,7 +76,7 @@ class PgConnection : public Connection {
         case Param::Kind::Bool: storage[i] = BoolLiteral(Dialect::Postgres, p.b); break;
         case Param::Kind::Time:
           CheckStorable(p.t);
-          storage[i] = json::FormatRfc3339(p.t);
+          storage[i] = utils::FormatRfc3339(p.t);
           break;
         case Param::Kind::Text: storage[i] = p.s; break;
       }

@@ -46,7 +46,7 @@ int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id) {
   std::string sql = "UPDATE ";
   sql += table;
   sql += " SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL";
-  return ex.Exec(sql, {json::NowUtc(), id});
+  return ex.Exec(sql, {utils::NowUtc(), id});
 }
 
 }  // namespace kb::db

@@ -41,7 +41,7 @@ void ReadValue(const Row& row, size_t col, T& out) {
     out = static_cast<T>(row.Int(col));
   } else if constexpr (std::is_floating_point_v<T>) {
     out = static_cast<T>(row.Double(col));
-  } else if constexpr (std::is_same_v<T, json::Time>) {
+  } else if constexpr (std::is_same_v<T, utils::Time>) {
     // A NULL is no instant: read it into an optional field; never into the epoch.
     auto t = row.Time(col);
     if (!t) throw Error(ErrorKind::Other, "NULL date-time in column " + std::to_string(col + 1));
@@ -57,7 +57,7 @@ bool IsZero(const T& v) {
     return !v.has_value() || IsZero(*v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return v.empty();
-  } else if constexpr (std::is_same_v<T, json::Time>) {
+  } else if constexpr (std::is_same_v<T, utils::Time>) {
     return v.unix_seconds == 0 && v.nanos == 0;
   } else {
     return v == T{};

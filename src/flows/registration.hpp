@@ -20,7 +20,7 @@ struct Registration {
   // The photo stored before the transaction: its address ("" for none), or the upload's failure,
   // answered once the account and the company are written.
   Result<std::string> photo = Ok(std::string());
-  json::Time now;
+  utils::Time now;
 };
 
 struct Registered {

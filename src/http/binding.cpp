@@ -327,12 +327,12 @@ Status AssignField(const BodyValue& v, std::string& out, std::string_view record
   return OkStatus();
 }
 
-Status AssignField(const BodyValue& v, json::Time& out, std::string_view record, std::string_view field) {
+Status AssignField(const BodyValue& v, utils::Time& out, std::string_view record, std::string_view field) {
   if (!v.from_form && v.kind != BodyValue::Kind::String) return TypeError(v, record, field, "time.Time");
   if (v.from_form && v.text.empty()) return OkStatus();
   // RFC 3339 only, and an instant every store can hold (not one read back as another).
-  auto t = json::ParseRfc3339(v.text);
-  if (!t || !json::Storable(*t)) {
+  auto t = utils::ParseRfc3339(v.text);
+  if (!t || !utils::Storable(*t)) {
     return Fail("parsing time \"" + v.text + "\" for field " + std::string(record) + "." + std::string(field) +
                 (t ? ": time out of range" : ": invalid time"));
   }

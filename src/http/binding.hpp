@@ -87,7 +87,7 @@ Status AssignField(const BodyValue& v, uint64_t& out, std::string_view record, s
 Status AssignField(const BodyValue& v, double& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, bool& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, std::string& out, std::string_view record, std::string_view field);
-Status AssignField(const BodyValue& v, json::Time& out, std::string_view record, std::string_view field);
+Status AssignField(const BodyValue& v, utils::Time& out, std::string_view record, std::string_view field);
 
 template <class R>
 Status BindFields(const Body& body, R& record, std::string_view record_name);

@@ -18,7 +18,7 @@ Auth NewSession(uint64_t userId) {
   Auth row;
   row.UserID = userId;
   row.AuthUUID = auth::NewUuidV4();
-  int64_t now = json::NowUtc().unix_seconds;
+  int64_t now = utils::NowUtc().unix_seconds;
   int64_t ttl = LifetimeSeconds();
   int64_t expires = 0;
   row.ExpiresIn = __builtin_add_overflow(now, ttl, &expires) ? (ttl > 0 ? INT64_MAX : INT64_MIN) : expires;

@@ -21,9 +21,9 @@ struct CompanyTables {
   std::string Comp_Email;
   std::string Comp_Image;  // public address of the logo as the upload gave it; empty when none
   std::string Comp_Phone;
-  std::optional<json::Time> Created_At;  // nothing: the column default
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;  // nothing while live
+  std::optional<utils::Time> Created_At;  // nothing: the column default
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;  // nothing while live
 
   static const char* TableName() { return CompanyTable; }
 

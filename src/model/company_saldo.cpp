@@ -89,7 +89,7 @@ std::optional<std::string> SaldoOrder(std::string_view key, std::string_view dir
 }  // namespace
 
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
-  if (!td.Created_At) td.Created_At = json::NowUtc();
+  if (!td.Created_At) td.Created_At = utils::NowUtc();
   try {
     td.Id = db::InsertRow(ex, KasLaciTable, table::StoredColumns(td));
     return Ok(std::move(td));
@@ -115,12 +115,12 @@ Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compI
   }
 }
 
-json::Time DrawerStampAfter(const KasLaciTables& newest) {
-  json::Time now = json::NowUtc();
+utils::Time DrawerStampAfter(const KasLaciTables& newest) {
+  utils::Time now = utils::NowUtc();
   if (newest.Created_At) {
-    const json::Time& last = *newest.Created_At;
+    const utils::Time& last = *newest.Created_At;
     if (last.unix_seconds > now.unix_seconds || (last.unix_seconds == now.unix_seconds && last.nanos > now.nanos)) {
-      return json::TimeFromUnix(last.unix_seconds, last.nanos);
+      return utils::TimeFromUnix(last.unix_seconds, last.nanos);
     }
   }
   return now;

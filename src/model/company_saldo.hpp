@@ -32,10 +32,10 @@ struct KasLaciTables {
   double Total_Saldo = 0;  // always equal to Saldo_Akhir
   std::string Keterangan;
   std::optional<int64_t> Shift_Id;
-  std::optional<json::Time> Tgl;         // nothing: the column default
-  std::optional<json::Time> Created_At;  // nothing: stamped by CreateCompanySaldoTx
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;
+  std::optional<utils::Time> Tgl;         // nothing: the column default
+  std::optional<utils::Time> Created_At;  // nothing: stamped by CreateCompanySaldoTx
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
 
   static const char* TableName() { return KasLaciTable; }
 
@@ -115,7 +115,7 @@ struct InputUpdateCompanyWithSaldo {
 };
 
 // Appends one row as given (no check of the figures). An empty Created_At is stamped with
-// json::NowUtc(), and never earlier than the company's newest row, so the row becomes the newest.
+// utils::NowUtc(), and never earlier than the company's newest row, so the row becomes the newest.
 // Movements call it after GetSaldoTerakhirByCompIdTx on the same transaction (which holds the
 // company's lock). kInsertFailed on a database failure.
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td);
@@ -127,7 +127,7 @@ Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compI
 
 // The created_at of a movement that follows `newest`: the current time in UTC, or newest's own
 // stamp when the clock reads earlier, so the new row always sorts as the newest.
-json::Time DrawerStampAfter(const KasLaciTables& newest);
+utils::Time DrawerStampAfter(const KasLaciTables& newest);
 
 // A live company with its balance, from its first live membership; a company without a live
 // membership is not found. No tenancy check: handlers check the caller first. kNotFound or

@@ -90,7 +90,7 @@ Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Compan
 Status DeleteCompanyAssign(db::Executor& ex, uint64_t userId) {
   try {
     ex.Exec("UPDATE company_user SET deleted_at = ? WHERE user_id = ? AND deleted_at IS NULL",
-            {json::NowUtc(), static_cast<int64_t>(userId)});
+            {utils::NowUtc(), static_cast<int64_t>(userId)});
     return OkStatus();
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);

@@ -23,9 +23,9 @@ struct CompanyAssignTables {
   std::optional<int64_t> Outlet_Id;
   std::optional<int64_t> Shift_Id;
   int64_t Role_Id = 0;
-  std::optional<json::Time> Created_At;  // nothing: the column default
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;
+  std::optional<utils::Time> Created_At;  // nothing: the column default
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
 
   static const char* TableName() { return CompanyAssignTable; }
 

@@ -24,9 +24,9 @@ struct OutletTables {
   std::string Outlet_Name;
   std::string Outlet_Alamat;
   std::string Outlet_Phone;
-  std::optional<json::Time> Created_At;  // nothing on insert: the column default
-  std::optional<json::Time> Updated_At;  // written only by the column default
-  std::optional<json::Time> Deleted_At;  // nothing while live
+  std::optional<utils::Time> Created_At;  // nothing on insert: the column default
+  std::optional<utils::Time> Updated_At;  // written only by the column default
+  std::optional<utils::Time> Deleted_At;  // nothing while live
 
   static const char* TableName() { return OutletTable; }
 

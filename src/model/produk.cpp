@@ -30,7 +30,7 @@ constexpr table::CriteriaRules kSearchRules{std::span(kListKeys).first(1)};
 
 }  // namespace
 
-std::optional<json::Time> ParseDateTimeText(std::string_view text) {
+std::optional<utils::Time> ParseDateTimeText(std::string_view text) {
   // Exactly "dddd-dd-dd dd:dd:dd"; ParseTimestamp then checks the ranges (a text without a zone is UTC),
   // and the instant must be one every store can hold.
   static constexpr std::string_view kLayout = "0000-00-00 00:00:00";
@@ -39,8 +39,8 @@ std::optional<json::Time> ParseDateTimeText(std::string_view text) {
     bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
     if (kLayout[i] == '0' ? !digit : text[i] != kLayout[i]) return std::nullopt;
   }
-  auto t = json::ParseTimestamp(text);
-  if (!t || !json::Storable(*t)) return std::nullopt;
+  auto t = utils::ParseTimestamp(text);
+  if (!t || !utils::Storable(*t)) return std::nullopt;
   return t;
 }
 

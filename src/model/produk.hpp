@@ -33,9 +33,9 @@ struct ProdukRow {
   int64_t Use_Stok = 0;   // stored as given
   int64_t P_Status = 0;   // stored as given
   int64_t Gudang_Id = 0;  // stored as given
-  std::optional<json::Time> Created_At;
+  std::optional<utils::Time> Created_At;
   int64_t Created_By = 0;
-  std::optional<json::Time> Masa_Garansi;  // warranty date
+  std::optional<utils::Time> Masa_Garansi;  // warranty date
   std::string Image;                       // public address of the picture, empty when none
   int64_t Group_Id = 0;
 
@@ -83,7 +83,7 @@ void ProdukAnswerFields(Self& s, V&& v, bool garansi_text) {
   v("created_at", s.Created_At);
   v("created_by", s.Created_By);
   if (garansi_text) {
-    v("masa_garansi", s.Masa_Garansi ? json::FormatRfc3339(*s.Masa_Garansi) : std::string());
+    v("masa_garansi", s.Masa_Garansi ? utils::FormatRfc3339(*s.Masa_Garansi) : std::string());
   } else {
     v("masa_garansi", s.Masa_Garansi);
   }
@@ -150,7 +150,7 @@ struct InputProduk {
 
 // A date-time of the form "2006-01-02 15:04:05" (year-month-day hours:minutes:seconds), taken as
 // UTC; nothing for any other text.
-std::optional<json::Time> ParseDateTimeText(std::string_view text);
+std::optional<utils::Time> ParseDateTimeText(std::string_view text);
 
 // True when the product exists within the scope. Throws db::Error.
 bool ProdukInScope(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);

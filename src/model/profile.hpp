@@ -28,9 +28,9 @@ struct ProfileTables {
   std::string Email;
   std::string Alamat;
   std::string No_Hp;
-  std::optional<json::Time> Created_At;  // nothing on insert: the column default
-  std::optional<json::Time> Updated_At;  // NULL on insert; no update changes it
-  std::optional<json::Time> Deleted_At;  // nothing while live
+  std::optional<utils::Time> Created_At;  // nothing on insert: the column default
+  std::optional<utils::Time> Updated_At;  // NULL on insert; no update changes it
+  std::optional<utils::Time> Deleted_At;  // nothing while live
 
   static const char* TableName() { return ProfileTable; }
 

@@ -27,11 +27,11 @@ struct StokOpnameTables {
   int64_t Jumlah_Tercatat = 0;  // quantity the books showed, as the client states it
   int64_t Jumlah_Dihitung = 0;  // quantity counted: it becomes the product's stock quantity
   int64_t Selisih = 0;          // difference, as the client states it
-  std::optional<json::Time> Date;
+  std::optional<utils::Time> Date;
   std::string Keterangan;
   int64_t Created_By = 0;
-  std::optional<json::Time> Created_At;
-  std::optional<json::Time> Updated_At;  // never written by the server
+  std::optional<utils::Time> Created_At;
+  std::optional<utils::Time> Updated_At;  // never written by the server
 
   static const char* TableName() { return StokOpnameTable; }
 
@@ -65,12 +65,12 @@ struct StokOpnameResponse {
   int64_t Jumlah_Tercatat = 0;
   int64_t Jumlah_Dihitung = 0;
   int64_t Selisih = 0;
-  std::optional<json::Time> Date;
+  std::optional<utils::Time> Date;
   std::string Keterangan;
   int64_t Created_By = 0;
   std::string Created_Name;
-  std::optional<json::Time> Created_At;
-  std::optional<json::Time> Updated_At;
+  std::optional<utils::Time> Created_At;
+  std::optional<utils::Time> Updated_At;
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
@@ -102,7 +102,7 @@ struct InputStokOpname {
   std::optional<int64_t> Jumlah_Tercatat;
   std::optional<int64_t> Jumlah_Dihitung;
   std::optional<int64_t> Selisih;
-  std::optional<json::Time> Date;
+  std::optional<utils::Time> Date;
   std::string Keterangan;
   int64_t Created_By = 0;
 

@@ -63,7 +63,7 @@ db::Columns InsertColumns(const R& record) {
   R::Fields(record, [&](std::string_view name, const auto& field) {
     if (name == "id") return;
     using F = std::remove_cvref_t<decltype(field)>;
-    if constexpr (std::is_same_v<F, std::optional<json::Time>>) {
+    if constexpr (std::is_same_v<F, std::optional<utils::Time>>) {
       if (!field) return;
     }
     cols.emplace_back(name, db::Param(field));
@@ -104,7 +104,7 @@ void AssignParam(F& field, const db::Param& p) {
     } else {
       field = p.i;
     }
-  } else if constexpr (std::is_same_v<F, std::optional<json::Time>>) {
+  } else if constexpr (std::is_same_v<F, std::optional<utils::Time>>) {
     if (p.kind == db::Param::Kind::Null) {
       field.reset();
     } else {

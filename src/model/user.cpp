@@ -145,7 +145,7 @@ Status UpdateTokenResetPassword(db::Database& main, std::string_view email, std:
     int64_t changed = tx->Exec(
         "UPDATE login SET verification_code_password = ?, verification_token_date_pass = ? "
         "WHERE email = ? AND deleted_at IS NULL",
-        {db::Secret(token), json::NowUtc(), email});
+        {db::Secret(token), utils::NowUtc(), email});
     if (changed == 0) {
       tx->Rollback();
       return Fail(kNotFound);

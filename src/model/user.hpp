@@ -39,7 +39,7 @@ struct UserTables {
   int64_t Email_Verified = 0;
   std::string Alamat;
   std::string Verification_Code_Email;
-  std::optional<json::Time> Verification_Token_Date_Pass;
+  std::optional<utils::Time> Verification_Token_Date_Pass;
   std::string Nama;
   std::string Hp;
   std::string Photo;
@@ -47,9 +47,9 @@ struct UserTables {
   std::optional<std::string> Google_Uid;  // null for accounts without a Google identity
   std::string Token_C2S;
   std::string Token_S2S;
-  std::optional<json::Time> Created_At;  // nothing on insert: the column default
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;
+  std::optional<utils::Time> Created_At;  // nothing on insert: the column default
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
 
   // Never answered.
   std::string Password;                    // bcrypt hash
@@ -86,7 +86,7 @@ struct GetUser {
   int64_t Email_Verified = 0;
   std::string Alamat;
   std::string Verification_Code_Email;
-  std::optional<json::Time> Verification_Token_Date_Pass;
+  std::optional<utils::Time> Verification_Token_Date_Pass;
   std::string Nama;
   std::string Hp;
   std::string Photo;
@@ -95,9 +95,9 @@ struct GetUser {
   std::string Google_Uid;  // "" when the column is NULL
   std::string Token_C2S;
   std::string Token_S2S;
-  std::optional<json::Time> Created_At;
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;  // always null: deleted accounts are never found
+  std::optional<utils::Time> Created_At;
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;  // always null: deleted accounts are never found
 
   // Never answered; Password carries the stored hash for the password check.
   std::string Password;
@@ -133,7 +133,7 @@ struct UsersComp {
   int64_t Email_Verified = 0;
   std::string Alamat;
   std::string Verification_Code_Email;
-  std::optional<json::Time> Verification_Token_Date_Pass;
+  std::optional<utils::Time> Verification_Token_Date_Pass;
   std::string Nama;
   std::string Hp;
   std::string Photo;
@@ -148,9 +148,9 @@ struct UsersComp {
   std::optional<std::string> Google_Uid;
   std::string Token_C2S;
   std::string Token_S2S;
-  std::optional<json::Time> Created_At;  // the account's stamps
-  std::optional<json::Time> Updated_At;
-  std::optional<json::Time> Deleted_At;  // always null
+  std::optional<utils::Time> Created_At;  // the account's stamps
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;  // always null
 
   int64_t Account_Id = 0;  // the membership's account, in both reads; not answered
 

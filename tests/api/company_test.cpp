@@ -170,7 +170,7 @@ TEST_P(Company, CreationRefusalsWriteNothing) {
   auto deleted = db().Insert(
       "INSERT INTO company (comp_name, comp_email, comp_phone, comp_image, deleted_at) VALUES ('Lama', "
       "'lama@toko.id', '+62811', '', ?)",
-      {kb::json::NowUtc()});
+      {kb::utils::NowUtc()});
   ASSERT_GT(deleted, 0);
   struct Case {
     std::vector<Part> parts;
@@ -565,8 +565,8 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   namespace m = kb::model;
   const int64_t comp = comps_[0];
   EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp).error, "Data tidak ditemukan");
-  const kb::json::Time t = kb::json::TimeFromUnix(1797206400, 0);
-  auto add = [&](double saldo, kb::json::Time at) {
+  const kb::utils::Time t = kb::utils::TimeFromUnix(1797206400, 0);
+  auto add = [&](double saldo, kb::utils::Time at) {
     m::KasLaciTables row;
     row.Comp_Id = comp;
     row.User_Id = user_;
@@ -577,10 +577,10 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
     EXPECT_TRUE(r.ok()) << r.error;
     return r.value ? r.value->Id : 0;
   };
-  add(10, kb::json::TimeFromUnix(t.unix_seconds + 60, 0));
+  add(10, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   add(20, t);
-  int64_t tie_low = add(30, kb::json::TimeFromUnix(t.unix_seconds + 60, 0));
-  int64_t tie_high = add(40, kb::json::TimeFromUnix(t.unix_seconds + 60, 0));
+  int64_t tie_low = add(30, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
+  int64_t tie_high = add(40, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   ASSERT_LT(tie_low, tie_high);
   auto newest = m::GetSaldoTerakhirByCompIdTx(db(), comp);
   ASSERT_TRUE(newest.ok()) << newest.error;
@@ -588,11 +588,11 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   EXPECT_EQ(newest.value->Total_Saldo, 40);
   // A later movement is never stamped before the newest row, even when the clock reads earlier.
   m::KasLaciTables future = *newest.value;
-  future.Created_At = kb::json::TimeFromUnix(kb::json::NowUtc().unix_seconds + 3600, 0);
+  future.Created_At = kb::utils::TimeFromUnix(kb::utils::NowUtc().unix_seconds + 3600, 0);
   EXPECT_EQ(m::DrawerStampAfter(future).unix_seconds, future.Created_At->unix_seconds);
-  EXPECT_GE(m::DrawerStampAfter(*newest.value).unix_seconds, kb::json::NowUtc().unix_seconds - 1);
+  EXPECT_GE(m::DrawerStampAfter(*newest.value).unix_seconds, kb::utils::NowUtc().unix_seconds - 1);
   // A deleted newest row no longer counts.
-  db().Exec("UPDATE kas_laci SET deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), tie_high});
+  db().Exec("UPDATE kas_laci SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), tie_high});
   EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp).value->Id, tie_low);
   // Only live memberships of live companies give a line.
   EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp).error, "Data tidak ditemukan");
@@ -600,7 +600,7 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   auto read = m::GetCompanyWithSaldoById(db(), comp);
   ASSERT_TRUE(read.ok()) << read.error;
   EXPECT_EQ(read.value->Total_Saldo, 30);
-  db().Exec("UPDATE company SET deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), comp});
+  db().Exec("UPDATE company SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), comp});
   EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp).error, "Data tidak ditemukan");
 }
 

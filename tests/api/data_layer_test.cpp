@@ -22,7 +22,7 @@ struct OutletRow {
   std::string outlet_name;
   std::string outlet_alamat;
   std::string outlet_phone;
-  std::optional<kb::json::Time> deleted_at;
+  std::optional<kb::utils::Time> deleted_at;
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
@@ -101,7 +101,7 @@ TEST_P(DataLayer, ValuesAreBoundNeverSpliced) {
 }
 
 TEST_P(DataLayer, TimesKeepTheirInstant) {
-  kb::json::Time t = kb::json::TimeFromUnix(1797400000, 123456000);
+  kb::utils::Time t = kb::utils::TimeFromUnix(1797400000, 123456000);
   int64_t id = db().Insert("INSERT INTO outlet (comp_id, outlet_name, deleted_at) VALUES (1, 'x', ?)", {t});
   auto back = ReadOutlet(id).deleted_at;
   ASSERT_TRUE(back.has_value());

@@ -22,7 +22,7 @@ const std::string kBoundary = "----kbdatetimeboundary";
 // The instant an answer's date-time text names.
 int64_t UnixOf(const json& text) {
   if (!text.is_string()) return INT64_MIN;
-  auto t = kb::json::ParseTimestamp(text.get<std::string>());
+  auto t = kb::utils::ParseTimestamp(text.get<std::string>());
   return t ? t->unix_seconds : INT64_MIN;
 }
 

@@ -37,7 +37,7 @@ class Flows : public ::testing::TestWithParam<Backend> {
     in.password_hash = "$2a$10$hash";
     in.name = "Budi";
     in.phone = phone;
-    in.now = kb::json::NowUtc();
+    in.now = kb::utils::NowUtc();
     return in;
   }
   std::unique_ptr<TestDatabase> database_;

@@ -31,7 +31,7 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {a});
   db.Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
           "total_saldo, keterangan, created_at) VALUES (?, ?, 0, 100, 100, 0, 100, 'awal', ?)",
-          {a, owner.id, kb::json::NowUtc()});
+          {a, owner.id, kb::utils::NowUtc()});
   const std::string A = std::to_string(a), B = std::to_string(b);
   const std::string S = std::to_string(staff.id), O = std::to_string(owner.id);
   // The staff read takes the membership's id.
@@ -139,7 +139,7 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
     return id;
   };
   const int64_t outlet_a = outlet_of(a), outlet_b = outlet_of(b), deleted_outlet_b = outlet_of(b);
-  db.Exec("UPDATE outlet SET deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), deleted_outlet_b});
+  db.Exec("UPDATE outlet SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), deleted_outlet_b});
   const int64_t brand_a = brand_of(a), brand_b = brand_of(b);
   const int64_t model_a = model_of(a, brand_a), model_b = model_of(b, brand_b);
   const int64_t kategori_a = kategori_of(a), kategori_b = kategori_of(b);

@@ -99,12 +99,12 @@ TEST_P(UniqueContacts, UpdatesCannotTakeAnotherLiveOnesEmailOrPhone) {
   const int64_t comp = Company("satu@toko.id", "+62811100");
   Company("dua@toko.id", "+62811200");
   const int64_t gone = Company("lama@toko.id", "+62811300");
-  db().Exec("UPDATE company SET deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), gone});
+  db().Exec("UPDATE company SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), gone});
   App::Account ani = Staff("ani@toko.id", comp);
   App::Account budi = Staff("budi@toko.id", comp);
   App::Account left = Staff("left@toko.id", comp);
   db().Exec("UPDATE login SET hp = '+62822100' WHERE id = ?", {budi.id});
-  db().Exec("UPDATE login SET hp = '+62822900', deleted_at = ? WHERE id = ?", {kb::json::NowUtc(), left.id});
+  db().Exec("UPDATE login SET hp = '+62822900', deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), left.id});
 
   struct Case {
     const char* what;

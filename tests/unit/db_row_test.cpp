@@ -18,7 +18,7 @@ kb::db::ResultSet OneCell(const char* text) {
 }
 
 struct Stamped {
-  std::optional<kb::json::Time> At;
+  std::optional<kb::utils::Time> At;
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
     v("at", s.At);
@@ -26,7 +26,7 @@ struct Stamped {
 };
 
 struct Required {
-  kb::json::Time At;
+  kb::utils::Time At;
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
     v("at", s.At);
@@ -51,7 +51,7 @@ TEST(DbRow, DateTimesGiveTheirInstantOrFail) {
     ASSERT_TRUE(t.has_value()) << c.text;
     EXPECT_EQ(t->unix_seconds, c.unix_seconds) << c.text;
     EXPECT_EQ(t->offset_seconds, c.offset) << c.text;
-    EXPECT_FALSE(kb::json::FormatRfc3339(*t).empty()) << c.text;
+    EXPECT_FALSE(kb::utils::FormatRfc3339(*t).empty()) << c.text;
   }
   for (const char* text : {"10000-01-01 06:59:59+07", "0000-00-00 00:00:00", "0001-12-31 16:52:48+07:07:12 BC",
                            "infinity", ""}) {

@@ -15,9 +15,9 @@
 namespace {
 
 using kb::json::Encode;
-using kb::json::FormatRfc3339;
-using kb::json::ParseTimestamp;
-using kb::json::Time;
+using kb::utils::FormatRfc3339;
+using kb::utils::ParseTimestamp;
+using kb::utils::Time;
 using kb::json::Writer;
 
 struct EncodeCase {
@@ -253,7 +253,7 @@ TEST(JsonWriterTime, EveryDayMatchesASimpleCalendar) {
   for (int64_t secs = -62167219200; secs < 253402300800; secs += 86400) {
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT00:00:00Z", year, month, day);
     got.clear();
-    if ((!kb::json::AppendRfc3339(got, {secs, 0, 0}) || got != expected) && ++mismatches <= 5) {
+    if ((!kb::utils::AppendRfc3339(got, {secs, 0, 0}) || got != expected) && ++mismatches <= 5) {
       ADD_FAILURE() << secs << " gives " << got << ", want " << expected;
     }
     if (++day > days_in(year, month)) {
@@ -382,7 +382,7 @@ TEST(JsonWriterTime, ParseRfc3339TakesTheRequestFormOnly) {
       {"2024-05-01T10:00:00.123456789-03:30", 1714570200, 123456789, -12600},
   };
   for (const auto& c : good) {
-    const auto t = kb::json::ParseRfc3339(c.text);
+    const auto t = kb::utils::ParseRfc3339(c.text);
     ASSERT_TRUE(t.has_value()) << c.text;
     EXPECT_EQ(t->unix_seconds, c.unix_seconds) << c.text;
     EXPECT_EQ(t->nanos, c.nanos) << c.text;
@@ -395,7 +395,7 @@ TEST(JsonWriterTime, ParseRfc3339TakesTheRequestFormOnly) {
       "2024-02-30T10:00:00Z",      "2024-05-01T10:00:00+07:60", "2024-05-01T10:00Z",
       "2024-05-01T10:00:00+07:00Z", "",
   };
-  for (const char* text : bad) EXPECT_FALSE(kb::json::ParseRfc3339(text).has_value()) << text;
+  for (const char* text : bad) EXPECT_FALSE(kb::utils::ParseRfc3339(text).has_value()) << text;
 }
 
 TEST(JsonWriterTime, StorableMeansYears1To9999InUtcAndAtPlus7) {
@@ -412,20 +412,20 @@ TEST(JsonWriterTime, StorableMeansYears1To9999InUtcAndAtPlus7) {
   for (const auto& c : cases) {
     const auto t = ParseTimestamp(c.text);
     ASSERT_TRUE(t.has_value()) << c.text;
-    EXPECT_EQ(kb::json::Storable(*t), c.storable) << c.text;
+    EXPECT_EQ(kb::utils::Storable(*t), c.storable) << c.text;
   }
 }
 
 TEST(JsonWriterTime, TimeFromUnixCarriesNanos) {
-  const Time a = kb::json::TimeFromUnix(10, 1500000000, 60);
+  const Time a = kb::utils::TimeFromUnix(10, 1500000000, 60);
   EXPECT_EQ(a.unix_seconds, 11);
   EXPECT_EQ(a.nanos, 500000000);
   EXPECT_EQ(a.offset_seconds, 60);
-  const Time b = kb::json::TimeFromUnix(10, -1);
+  const Time b = kb::utils::TimeFromUnix(10, -1);
   EXPECT_EQ(b.unix_seconds, 9);
   EXPECT_EQ(b.nanos, 999999999);
 
-  const Time now = kb::json::NowUtc();
+  const Time now = kb::utils::NowUtc();
   EXPECT_EQ(now.offset_seconds, 0);
   EXPECT_GE(now.nanos, 0);
   EXPECT_LT(now.nanos, 1000000000);

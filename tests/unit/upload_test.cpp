@@ -76,7 +76,7 @@ TEST(Upload, DetectsTheContentType) {
 }
 
 TEST(Upload, NamesAndFoldersFollowTheClock) {
-  const kb::json::Time t = kb::json::TimeFromUnix(1797206400, 0);  // 2026-12-14T00:00:00Z
+  const kb::utils::Time t = kb::utils::TimeFromUnix(1797206400, 0);  // 2026-12-14T00:00:00Z
   EXPECT_EQ(up::UploadFolder("/produk", t), "public/data_upload/produk/2026/12/14");
   EXPECT_EQ(up::UploadFolder("//toko", t), "public/data_upload/toko/2026/12/14");
   EXPECT_EQ(up::UploadFolder("\\user", t), "public/data_upload//user/2026/12/14");

@@ -37,7 +37,7 @@ void Register(http::Context& c) {
   registration.email = in.Email;
   registration.name = in.Nama;
   registration.phone = utils::NormalizePhone(in.Hp);
-  registration.now = json::NowUtc();
+  registration.now = utils::NowUtc();
   if (in.Password.empty()) return responses::ErrorMessage(c, kPasswordRequired);
   auto hash = auth::HashPassword(in.Password);
   if (!hash.ok()) return responses::ErrorMessage(c, hash.error);

@@ -45,7 +45,7 @@ void CreateCompany(http::Context& c) {
     return;
   }
   const int64_t user_id = (*caller.value)->user_id;
-  const json::Time now = json::NowUtc();
+  const utils::Time now = utils::NowUtc();
   model::CompanyTables record;
   record.Comp_Name = in.Comp_Name;
   record.Comp_Alamat = in.Comp_Alamat;

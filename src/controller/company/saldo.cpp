@@ -76,7 +76,7 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
   movement.Total_Penerimaan = in.Saldo;
   movement.Total_Pengeluaran = 0;
   movement.Keterangan = in.Keterangan;
-  movement.Tgl = json::NowUtc();
+  movement.Tgl = utils::NowUtc();
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {

@@ -26,7 +26,7 @@ void CreateOutlet(http::Context& c) {
   outlet.Outlet_Name = body.Outlet_Name;
   outlet.Outlet_Alamat = body.Outlet_Alamat;
   outlet.Outlet_Phone = body.Outlet_Phone;
-  outlet.Created_At = json::NowUtc();
+  outlet.Created_At = utils::NowUtc();
   crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateOutletTx(tx, outlet); }, kAnswer);
 }
 

@@ -124,7 +124,7 @@ void CreateProduk(http::Context& c) {
   produk.P_Status = in.P_Status;
   produk.Gudang_Id = in.Gudang_Id;
   produk.Group_Id = in.Group_Id;
-  produk.Created_At = json::NowUtc();
+  produk.Created_At = utils::NowUtc();
   produk.Created_By = caller->user_id;
   if (!in.Masa_Garansi.empty()) {
     produk.Masa_Garansi = model::ParseDateTimeText(in.Masa_Garansi);

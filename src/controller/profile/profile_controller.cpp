@@ -30,7 +30,7 @@ void CreateProfile(http::Context& c) {
   profile.Email = body.Email;
   profile.Alamat = body.Alamat;
   profile.No_Hp = body.No_Hp;
-  profile.Created_At = json::NowUtc();
+  profile.Created_At = utils::NowUtc();
   crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateProfileTx(tx, profile); }, kAnswer);
 }
 

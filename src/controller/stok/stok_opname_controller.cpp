@@ -52,7 +52,7 @@ void CreateStokOpname(http::Context& c) {
   row.Date = in.Date;
   row.Keterangan = in.Keterangan;
   row.Created_By = caller->user_id;
-  row.Created_At = json::NowUtc();
+  row.Created_At = utils::NowUtc();
   crud::WriteRow(
       c,
       [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {

@@ -102,7 +102,7 @@ void GetUserById(http::Context& c) {
 void CreateUser(http::Context& c) {
   model::InputUser in;
   if (!BindOrAnswer(c, in, "InputUser")) return;
-  const json::Time now = json::NowUtc();
+  const utils::Time now = utils::NowUtc();
 
   auto loaded = auth::CurrentCaller(c);
   if (!loaded.ok()) return responses::ErrorMessage(c, loaded.error);

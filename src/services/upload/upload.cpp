@@ -84,11 +84,11 @@ Status CheckUpload(const http::FormFile& photo) {
   return Fail(kExtensionRefused);
 }
 
-std::string StoredFileName(std::string_view extension, const json::Time& now) {
+std::string StoredFileName(std::string_view extension, const utils::Time& now) {
   return auth::NewUuidV4() + "_" + std::to_string(now.unix_seconds) + std::string(extension);
 }
 
-std::string UploadFolder(std::string_view path, const json::Time& now) {
+std::string UploadFolder(std::string_view path, const utils::Time& now) {
   std::time_t secs = static_cast<std::time_t>(now.unix_seconds);
   std::tm utc{};
   gmtime_r(&secs, &utc);
@@ -104,7 +104,7 @@ std::string UploadFolder(std::string_view path, const json::Time& now) {
 Result<std::string> UploadFileInternal(http::Context& c, const http::FormFile& photo, std::string_view path) {
   Status st = CheckUpload(photo);
   if (!st.ok()) return Fail<std::string>(st.error);
-  const json::Time now = json::NowUtc();
+  const utils::Time now = utils::NowUtc();
   // Only the checked extension of the client's name is kept; the rest of the name is generated.
   std::string name = StoredFileName(FileExtension(photo.filename), now);
   std::string folder = UploadFolder(path, now);

@@ -51,9 +51,9 @@ std::string DetectContentType(const http::FormFile& photo);
 Status CheckUpload(const http::FormFile& photo);
 
 // "<uuid>_<seconds><extension>" for the clock reading `now`.
-std::string StoredFileName(std::string_view extension, const json::Time& now);
+std::string StoredFileName(std::string_view extension, const utils::Time& now);
 // "public/data_upload" + folder word + "/yyyy/mm/dd" (UTC date of now), backslashes made "/".
-std::string UploadFolder(std::string_view path, const json::Time& now);
+std::string UploadFolder(std::string_view path, const utils::Time& now);
 
 // The local store: saves under the working directory at UploadFolder(path)/<stored name> and gives
 // that path. Messages: the checks', "failed to create directory: ...", "failed to save file: ...".
