@@ -307,9 +307,6 @@ bool Row::Shown(size_t i) const {
   return detail || (role != Role::Joined && role != Role::Constant);
 }
 
-const Value& Row::operator[](std::string_view key) const { return values[IndexOf(*d, key)]; }
-Value& Row::operator[](std::string_view key) { return values[IndexOf(*d, key)]; }
-
 void Write(json::Writer& w, const Cell& cell) {
   const Value& v = *cell.value;
   if (v.null) {

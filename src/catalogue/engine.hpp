@@ -37,9 +37,6 @@ struct Row {
   bool detail = false;  // answered with the joined and constant columns
   bool Shown(size_t i) const;
 
-  const Value& operator[](std::string_view key) const;
-  Value& operator[](std::string_view key);
-
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
     for (size_t i = 0; i < s.values.size(); ++i) {

@@ -120,7 +120,7 @@ template <class T>
 concept Record = requires(const T& t, detail::FieldProbe probe) { T::Fields(t, probe); };
 
 // Nested values are written by an unqualified Write call, so overloads declared later for other
-// types (nlohmann::json in json_dynamic.hpp, or a type's own Write in its namespace) are found too.
+// types (a type's own Write in its namespace) are found too.
 template <class T>
 void Write(Writer& w, const T& value) {
   using U = std::remove_cv_t<T>;

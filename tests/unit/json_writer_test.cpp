@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "responses/json_dynamic.hpp"
-
 namespace {
 
 using kb::json::Encode;
@@ -621,47 +619,6 @@ TEST(JsonWriterStructure, MisuseFailsInsteadOfWritingBrokenJson) {
     EXPECT_FALSE(w.ok()) << c.name;
     EXPECT_FALSE(w.error().empty()) << c.name;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// nlohmann::json values
-
-TEST(JsonDynamic, SameRulesAsTypedValues) {
-  const auto j = nlohmann::json::parse(
-      R"({"b":1,"a":[true,null,1.5,-3,18446744073709551615,"x<y\u2028"],"c":{},"d":5.0,"e":1e21,"f":1e-7})");
-  EXPECT_EQ(Encode(j), R"({"a":[true,null,1.5,-3,18446744073709551615,"x\u003cy\u2028"],"b":1,"c":{},"d":5,)"
-                       R"("e":1e+21,"f":1e-7})");
-
-  nlohmann::ordered_json o;
-  o["zeta"] = 1;
-  o["alpha"] = nlohmann::ordered_json::array();
-  o["mid"] = "\xff";
-  EXPECT_EQ(Encode(o), R"({"zeta":1,"alpha":[],"mid":"\ufffd"})");
-
-  // Found from inside typed containers as well.
-  std::vector<std::optional<nlohmann::json>> mixed = {nlohmann::json{{"k", "v"}}, std::nullopt,
-                                                      nlohmann::json(-0.0)};
-  EXPECT_EQ(Encode(mixed), R"([{"k":"v"},null,-0])");
-}
-
-TEST(JsonDynamic, UnwritableValuesFail) {
-  bool ok = true;
-  EXPECT_EQ(Encode(nlohmann::json{{"x", std::nan("")}}, &ok), "");
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(Encode(nlohmann::json::binary({1, 2}), &ok), "");
-  EXPECT_FALSE(ok);
-}
-
-TEST(JsonDynamic, DeepNestingDoesNotRecurse) {
-  const int depth = 200000;
-  std::string text(depth, '[');
-  text += "{\"a\":1}";
-  text.append(depth, ']');
-  const auto j = nlohmann::json::parse(text);
-  Writer w(text.size());
-  kb::json::Write(w, j);
-  EXPECT_TRUE(w.ok());
-  EXPECT_EQ(w.str(), text);
 }
 
 }  // namespace
