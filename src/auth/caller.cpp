@@ -1,7 +1,6 @@
 #include "auth/caller.hpp"
 
 #include <algorithm>
-#include <memory>
 
 #include "auth/token.hpp"
 #include "model/server.hpp"
@@ -29,9 +28,9 @@ namespace {
 
 // The account's role and its live memberships of live companies, from rows of
 // (account id, general role, membership company, membership role, live company id).
-std::shared_ptr<Caller> CallerFromRows(int64_t user_id, const db::ResultSet& rows) {
-  if (rows.empty() || rows.row(0).IsNull(0)) return nullptr;
-  auto caller = std::make_shared<Caller>();
+std::optional<Caller> CallerFromRows(int64_t user_id, const db::ResultSet& rows) {
+  if (rows.empty() || rows.row(0).IsNull(0)) return std::nullopt;
+  std::optional<Caller> caller(std::in_place);
   caller->user_id = user_id;
   caller->general_role = rows.row(0).Int(1);
   for (size_t i = 0; i < rows.rows(); ++i) {
@@ -56,21 +55,22 @@ Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details) 
           kMembershipJoins + " WHERE la.user_id = ? AND la.auth_uuid = ? ORDER BY cu.id",
       {user, db::Secret(details.AuthUuid)});
   if (rows.empty()) return Ok(false);
-  if (auto caller = CallerFromRows(user, rows)) c.Cache(std::move(caller));
+  if (auto caller = CallerFromRows(user, rows)) c.Cache().caller = std::move(caller);
   return Ok(true);
 }
 
 Result<const Caller*> CurrentCaller(http::Context& c) {
-  if (const Caller* cached = c.Cached<Caller>()) return Ok(cached);
+  auto& cached = c.Cache().caller;
+  if (cached) return Ok(static_cast<const Caller*>(&*cached));
   auto user = GetUserIdByJWT(c);
   if (!user.ok()) return Fail<const Caller*>(kNotAuthorized);
   auto rows = model::Model.Main().Query(
       std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login l") + kMembershipJoins +
           " WHERE l.id = ? AND l.deleted_at IS NULL ORDER BY cu.id",
       {*user.value});
-  auto caller = CallerFromRows(*user.value, rows);
-  if (!caller) return Fail<const Caller*>(kNotAuthorized);
-  return Ok(static_cast<const Caller*>(c.Cache(std::move(caller))));
+  cached = CallerFromRows(*user.value, rows);
+  if (!cached) return Fail<const Caller*>(kNotAuthorized);
+  return Ok(static_cast<const Caller*>(&*cached));
 }
 
 }  // namespace kb::auth

@@ -13,29 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "auth/caller_record.hpp"
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "http/context.hpp"
 #include "utils/result.hpp"
 
 namespace kb::auth {
-
-
-struct Membership {
-  int64_t comp_id = 0;
-  int64_t role_id = 0;
-};
-
-struct Caller {
-  int64_t user_id = 0;
-  int64_t general_role = 0;
-  std::vector<Membership> memberships;  // live memberships of live companies
-
-  bool IsMember(int64_t comp_id) const;
-  bool IsOwner(int64_t comp_id) const;
-  bool IsAdmin() const { return general_role == kAdminGeneralRole; }
-  std::vector<int64_t> CompanyIds() const;
-};
 
 // The caller of this request (token, then account and memberships from the database, once per
 // request). Fails with kNotAuthorized when the token names no usable account. A database failure

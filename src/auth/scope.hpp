@@ -19,8 +19,6 @@
 namespace kb::auth {
 
 inline constexpr const char* kNotAuthorized = "You are not authorized to access this resource.";
-inline constexpr int64_t kOwnerRole = 1;         // company role of a company's owner
-inline constexpr int64_t kAdminGeneralRole = 1;  // general role that may write installation-wide lists
 
 struct Caller;
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "auth/caller_record.hpp"
+
 namespace kb::http {
 
 class Context;
@@ -35,6 +37,11 @@ struct Response {
   std::vector<Header> headers;
   std::string body;
   bool written = false;  // a handler or middleware has answered
+};
+
+// Values a request loads once and keeps for its later steps.
+struct RequestCache {
+  std::optional<auth::Caller> caller;  // the session's account and its memberships
 };
 
 class Context {
@@ -76,16 +83,7 @@ class Context {
   void Note(std::string text) { note_ = std::move(text); }
   const std::string& GetNote() const { return note_; }
 
-  // One value a request may keep for its later steps (the caller's account and memberships).
-  template <class T>
-  T* Cached() const {
-    return static_cast<T*>(cache_.get());
-  }
-  template <class T>
-  T* Cache(std::shared_ptr<T> value) {
-    cache_ = value;
-    return value.get();
-  }
+  RequestCache& Cache() { return cache_; }
 
   // The body as the binding parsed it (http::ParsedBody in http/binding.hpp), kept on the request
   // so that its readers share one parse.
@@ -104,7 +102,7 @@ class Context {
   long index_ = -1;
   bool aborted_ = false;
   std::string note_;
-  std::shared_ptr<void> cache_;
+  RequestCache cache_;
   mutable std::shared_ptr<ParsedRequestBody> parsed_body_;
 };
 
