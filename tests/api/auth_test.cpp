@@ -12,31 +12,14 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Multipart;
+using kbtest::Part;
+using kbtest::kMultipartType;
 
 namespace {
 
-const std::string kBoundary = "----kbauthtestboundary3f9a";
-const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
 const char* kRefusal = "You are not authorized to access this resource.";
-
-struct Part {
-  std::string name;
-  std::string value;
-  std::string filename{};  // set: a file part
-};
-
-std::string Multipart(const std::vector<Part>& parts) {
-  std::string body;
-  for (const auto& p : parts) {
-    body += "--" + kBoundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + p.name + "\"";
-    if (!p.filename.empty()) body += "; filename=\"" + p.filename + "\"\r\nContent-Type: image/png";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  body += "--" + kBoundary + "--\r\n";
-  return body;
-}
 
 // The "exp" claim of a token, read without checking it.
 int64_t TokenExpiry(const std::string& token) {

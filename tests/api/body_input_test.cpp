@@ -7,19 +7,10 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Multipart;
+using kbtest::kMultipartType;
 
 namespace {
-
-const std::string kBoundary = "----kbinputboundary7Q";
-const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
-
-std::string Multipart(const std::vector<std::pair<std::string, std::string>>& fields) {
-  std::string body;
-  for (const auto& [name, value] : fields) {
-    body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-  }
-  return body + "--" + kBoundary + "--\r\n";
-}
 
 class BodyInput : public ::testing::TestWithParam<Backend> {
  protected:

@@ -16,32 +16,15 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Multipart;
+using kbtest::Part;
+using kbtest::kMultipartType;
 
 namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg-body";
-const std::string kBoundary = "----kbtestboundary7MA4YWxk";
 
-struct Part {
-  std::string name;
-  std::string value;
-  std::string filename = {};  // set: a file part
-};
-
-std::string Multipart(const std::vector<Part>& parts) {
-  std::string body;
-  for (const auto& p : parts) {
-    body += "--" + kBoundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + p.name + "\"";
-    if (!p.filename.empty()) body += "; filename=\"" + p.filename + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  body += "--" + kBoundary + "--\r\n";
-  return body;
-}
-
-const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

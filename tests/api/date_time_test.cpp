@@ -17,8 +17,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kBoundary = "----kbdatetimeboundary";
-
 // The instant an answer's date-time text names.
 int64_t UnixOf(const json& text) {
   if (!text.is_string()) return INT64_MIN;
@@ -39,14 +37,10 @@ class DateTimes : public ::testing::TestWithParam<Backend> {
 
   // Product creation is a multipart form of text fields here.
   ApiResult CreateProduct(const std::string& warranty) {
-    std::string body;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"comp_id", std::to_string(comp_)}, {"nama", "Layar"}, {"jml", "4"},
-          {"masa_garansi", warranty}}) {
-      body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-    }
-    body += "--" + kBoundary + "--\r\n";
-    return app_->CallRaw("POST", "/api/v1/produk/", owner_.token, body, "multipart/form-data; boundary=" + kBoundary);
+    return app_->CallRaw("POST", "/api/v1/produk/", owner_.token,
+                         kbtest::Multipart({{"comp_id", std::to_string(comp_)}, {"nama", "Layar"}, {"jml", "4"},
+                                            {"masa_garansi", warranty}}),
+                         kbtest::kMultipartType);
   }
   int64_t Product() {
     int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Layar')", {comp_});

@@ -16,32 +16,15 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Multipart;
+using kbtest::Part;
+using kbtest::kMultipartType;
 using json = nlohmann::ordered_json;
 
 namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
-const std::string kBoundary = "----kbprodukboundary9QX";
-const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
 const std::string kNotAuthorized = "You are not authorized to access this resource.";
-
-struct Part {
-  std::string name;
-  std::string value;
-  std::string filename = {};  // set: a file part
-};
-
-std::string Multipart(const std::vector<Part>& parts) {
-  std::string body;
-  for (const auto& p : parts) {
-    body += "--" + kBoundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + p.name + "\"";
-    if (!p.filename.empty()) body += "; filename=\"" + p.filename + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  body += "--" + kBoundary + "--\r\n";
-  return body;
-}
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

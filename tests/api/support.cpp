@@ -248,4 +248,22 @@ std::string ServerProcess::Raw(const std::string& bytes, int timeout_ms) const {
   return out;
 }
 
+namespace {
+const std::string kBoundary = "----kbtestboundary7MA4YWxk";
+}  // namespace
+
+const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
+
+std::string Multipart(const std::vector<Part>& parts) {
+  std::string body;
+  for (const auto& p : parts) {
+    body += "--" + kBoundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"" + p.name + "\"";
+    if (!p.filename.empty()) body += "; filename=\"" + p.filename + "\"\r\nContent-Type: application/octet-stream";
+    body += "\r\n\r\n" + p.value + "\r\n";
+  }
+  body += "--" + kBoundary + "--\r\n";
+  return body;
+}
+
 }  // namespace kbtest

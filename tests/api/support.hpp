@@ -59,4 +59,13 @@ int FreePort();
 // Writes a file (creating its folders).
 void WriteFile(const std::string& path, const std::string& content);
 
+// One part of a multipart/form-data body: a text field, or a file part when filename is set.
+struct Part {
+  std::string name;
+  std::string value;
+  std::string filename = {};
+};
+extern const std::string kMultipartType;  // the Content-Type that goes with Multipart()
+std::string Multipart(const std::vector<Part>& parts);
+
 }  // namespace kbtest
