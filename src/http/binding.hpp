@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "http/context.hpp"
-#include "responses/json_writer.hpp"
+#include "utils/time.hpp"
 #include "utils/result.hpp"
 
 namespace kb::http {

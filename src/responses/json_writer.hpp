@@ -7,7 +7,6 @@
 // `Fields(self, visitor)` member template listing its members in output order. A number that JSON
 // cannot hold (NaN, infinity) or a time outside years 0..9999 makes the writer fail: ok() turns
 // false, error() says why, and later calls write nothing, so the caller can answer 500 instead.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -150,8 +149,9 @@ void Write(Writer& w, const T& value) {
     }
   } else if constexpr (std::is_array_v<U> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<U>>, char>) {
     // A character array (usually a literal) ends at its first NUL or its last element.
-    const char* end = std::find(value, value + std::extent_v<U>, '\0');
-    w.String(std::string_view(value, static_cast<std::size_t>(end - value)));
+    std::size_t length = 0;
+    while (length < std::extent_v<U> && value[length] != '\0') ++length;
+    w.String(std::string_view(value, length));
   } else if constexpr (std::is_same_v<U, Time>) {
     w.WriteTime(value);
   } else if constexpr (std::is_same_v<U, EmptyList>) {
