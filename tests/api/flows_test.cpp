@@ -2,11 +2,21 @@
 // the flow is written, or after a failed step and the caller's rollback none is.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "db_support.hpp"
+#include "auth/scope.hpp"
 #include "flows/produk.hpp"
 #include "flows/registration.hpp"
+#include "model/company.hpp"
+#include "model/company_saldo.hpp"
+#include "model/company_user.hpp"
+#include "model/outlet.hpp"
+#include "model/profile.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
+#include "model/settings.hpp"
 
 using kbtest::Backend;
 using kbtest::TestDatabase;
@@ -144,6 +154,7 @@ TEST_P(Flows, LocksInTheFixedOrderAndRefuseWhatIsMissing) {
   } cases[] = {
       {"company, products and stock, unsorted with repeats", {1, {11, 10, 11}, {10, 10}}, ""},
       {"no such company", {99, {}, {}}, kb::model::kNotFound},
+      {"company outside the scope", {2, {}, {}}, kb::model::kNotFound},
       {"product of another company", {1, {10, 20}, {}}, kb::model::kNotFound},
       {"product without a stock row", {std::nullopt, {}, {11}}, kb::model::kListFailed},
   };
@@ -154,6 +165,62 @@ TEST_P(Flows, LocksInTheFixedOrderAndRefuseWhatIsMissing) {
     EXPECT_EQ(st.error, c.error);
     tx->Rollback();
   }
+}
+
+// The creates refuse a row of a company outside the scope, and the company reads do not see one,
+// before any query.
+TEST_P(Flows, CompanyRowsOutsideTheScopeAreRefused) {
+  db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  db().Exec("INSERT INTO produk (id, comp_id, nama) VALUES (20, 2, 'b')");
+  db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (20, 5, 0)");
+  const int64_t user = db().Insert("INSERT INTO login (email, nama) VALUES ('u@x.id', 'U')", {});
+  db().Exec("INSERT INTO company_user (comp_id, user_id, role_id) VALUES (2, ?, 1)", {user});
+  db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+            "total_pengeluaran, total_saldo, keterangan) VALUES (2, ?, 0, 0, 0, 0, 0, 'x')",
+            {user});
+  const auto scope = kb::auth::Scope::Company(1);
+  const std::string kRefused = "You are not authorized to access this resource.";
+  auto tx = db().Begin();
+  kb::model::OutletTables outlet;
+  outlet.Comp_Id = 2;
+  EXPECT_EQ(kb::model::CreateOutletTx(*tx, outlet, scope).error, kRefused);
+  kb::model::ProfileTables profile;
+  profile.Comp_Id = 2;
+  EXPECT_EQ(kb::model::CreateProfileTx(*tx, profile, scope).error, kRefused);
+  kb::model::ProdukTables produk;
+  produk.Comp_Id = 2;
+  EXPECT_EQ(kb::model::CreateProdukTx(*tx, produk, scope).error, kRefused);
+  kb::model::StokOpnameTables count;
+  count.Comp_Id = 2;
+  count.Prd_Id = 20;
+  EXPECT_EQ(kb::model::CreateStokOpnameTx(*tx, count, scope).error, kRefused);
+  EXPECT_EQ(kb::model::CreateDefaultSettingsTx(*tx, 2, std::nullopt, scope).error, kRefused);
+  kb::model::CompanyAssignTables member;
+  member.Comp_Id = 2;
+  member.User_Id = static_cast<uint64_t>(user);
+  EXPECT_EQ(kb::model::CreateCompanyAssignTx(*tx, member, scope).error, kRefused);
+  kb::model::KasLaciTables drawer;
+  drawer.Comp_Id = 2;
+  drawer.User_Id = user;
+  drawer.Keterangan = "x";
+  EXPECT_EQ(kb::model::CreateCompanySaldoTx(*tx, drawer, scope).error, kRefused);
+
+  EXPECT_EQ(kb::model::GetCompanyById(*tx, 2, scope).error, kb::model::kNotFound);
+  EXPECT_EQ(kb::model::GetCompanyWithSaldoById(*tx, 2, scope).error, kb::model::kNotFound);
+  EXPECT_EQ(kb::model::GetSaldoTerakhirByCompIdTx(*tx, 2, scope).error, kb::model::kNotFound);
+  EXPECT_EQ(kb::model::UpdateCompanyImage(*tx, 2, "http://localhost/x.png", scope).error, kb::model::kNotFound);
+  EXPECT_EQ(kb::model::DeleteCompanyById(*tx, 2, scope).error, kb::model::kDeleteFailed);
+  kb::model::InputUpdateCompany rename;
+  rename.Comp_Name = "taken over";
+  EXPECT_EQ(kb::model::UpdateCompanyByIdTx(*tx, rename, 2, scope).error, kb::model::kUpdateFailed);
+  // The same reads reach the company inside the scope.
+  EXPECT_TRUE(kb::model::GetCompanyWithSaldoById(*tx, 2, kb::auth::Scope::Company(2)).ok());
+  tx->Rollback();
+
+  EXPECT_EQ(Count("SELECT count(*) FROM outlet") + Count("SELECT count(*) FROM m_profile") +
+                Count("SELECT count(*) FROM stok_opname") + Count("SELECT count(*) FROM settings"),
+            0);
+  EXPECT_EQ(Count("SELECT count(*) FROM company WHERE comp_name = 'two' AND deleted_at IS NULL"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Flows, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -19,14 +19,15 @@ constexpr const char* kFileNotFound = "File not found";
 // These routes act on id 0 when the path id is not a number.
 int64_t PathIdOrZero(http::Context& c) { return ParseId(c.Param("id")).value_or(0); }
 
-bool IsOwner(http::Context& c, int64_t id) {
+// The caller when it owns the company, else nothing.
+const auth::Caller* OwnerOf(http::Context& c, int64_t id) {
   auto caller = auth::CurrentCaller(c);
-  return caller.ok() && (*caller.value)->IsOwner(id);
+  return caller.ok() && (*caller.value)->IsOwner(id) ? *caller.value : nullptr;
 }
 
 // Answers the company as it now reads with its balance.
-void AnswerCompany(http::Context& c, int64_t id, const char* message) {
-  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id);
+void AnswerCompany(http::Context& c, int64_t id, const auth::Scope& scope, const char* message) {
+  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
   if (!company.ok()) {
     responses::ErrorMessage(c, company.error);
     return;
@@ -66,7 +67,7 @@ void CreateCompany(http::Context& c) {
 
         if (!logo.Address().ok()) return Fail(logo.Address().error);
         if (logo.Given()) {
-          auto image = model::UpdateCompanyImage(tx, comp_id, *logo.Address().value);
+          auto image = model::UpdateCompanyImage(tx, comp_id, *logo.Address().value, auth::Scope::Company(comp_id));
           if (!image.ok()) return Fail(image.error);
         }
 
@@ -75,7 +76,7 @@ void CreateCompany(http::Context& c) {
         member.User_Id = static_cast<uint64_t>(user_id);
         member.Role_Id = auth::kOwnerRole;
         member.Created_At = now;
-        auto assigned = model::CreateCompanyAssignTx(tx, member);
+        auto assigned = model::CreateCompanyAssignTx(tx, member, auth::Scope::Company(comp_id));
         if (!assigned.ok()) return Fail(assigned.error);
 
         model::KasLaciTables opening;
@@ -83,14 +84,14 @@ void CreateCompany(http::Context& c) {
         opening.User_Id = user_id;
         opening.Keterangan = kOpeningDrawerText;
         opening.Created_At = now;
-        auto drawer = model::CreateCompanySaldoTx(tx, opening);
+        auto drawer = model::CreateCompanySaldoTx(tx, opening, auth::Scope::Company(comp_id));
         if (!drawer.ok()) return Fail(drawer.error);
 
-        return model::CreateDefaultSettingsTx(tx, comp_id, std::nullopt);
+        return model::CreateDefaultSettingsTx(tx, comp_id, std::nullopt, auth::Scope::Company(comp_id));
       },
       [&] {
         logo.Keep();
-        AnswerCompany(c, comp_id, "Data berhasil ditambahkan");
+        AnswerCompany(c, comp_id, auth::Scope::Company(comp_id), "Data berhasil ditambahkan");
       });
 }
 
@@ -99,27 +100,29 @@ void UpdateCompanyById(http::Context& c) {
   model::InputUpdateCompany in;
   if (!BindOrAnswer(c, in, "InputUpdateCompany")) return;
   // Another company reads as one that does not exist.
-  if (!IsOwner(c, id)) {
+  const auth::Caller* owner = OwnerOf(c, id);
+  if (owner == nullptr) {
     responses::ErrorMessage(c, model::kUpdateFailed);
     return;
   }
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto updated = model::UpdateCompanyByIdTx(tx, in, id);
+        auto updated = model::UpdateCompanyByIdTx(tx, in, id, auth::Scope::Of(*owner));
         return updated.ok() ? OkStatus() : Fail(updated.error);
       },
-      [&] { AnswerCompany(c, id, "Data berhasil diupdate"); });
+      [&] { AnswerCompany(c, id, auth::Scope::Of(*owner), "Data berhasil diupdate"); });
 }
 
 void DeleteCompanyById(http::Context& c) {
   const int64_t id = PathIdOrZero(c);
   // A delete the caller may not make is refused, never reported as done.
-  if (!IsOwner(c, id)) {
+  const auth::Caller* owner = OwnerOf(c, id);
+  if (owner == nullptr) {
     responses::ErrorMessage(c, model::kDeleteFailed);
     return;
   }
-  auto deleted = model::DeleteCompanyById(model::Model.Main(), id);
+  auto deleted = model::DeleteCompanyById(model::Model.Main(), id, auth::Scope::Of(*owner));
   if (!deleted.ok()) {
     responses::ErrorMessage(c, deleted.error);
     return;
@@ -130,7 +133,8 @@ void DeleteCompanyById(http::Context& c) {
 void UpdateTokoImageById(http::Context& c) {
   const int64_t id = PathIdOrZero(c);
   // Checked before the upload, so nothing is stored for a company the caller does not own.
-  if (!IsOwner(c, id)) {
+  const auth::Caller* owner = OwnerOf(c, id);
+  if (owner == nullptr) {
     responses::ErrorMessage(c, model::kNotFound);
     return;
   }
@@ -145,13 +149,14 @@ void UpdateTokoImageById(http::Context& c) {
     responses::ErrorMessage(c, kFileNotFound);
     return;
   }
-  auto image = model::UpdateCompanyImage(model::Model.Main(), id, address);
+  const auth::Scope scope = auth::Scope::Of(*owner);
+  auto image = model::UpdateCompanyImage(model::Model.Main(), id, address, scope);
   if (!image.ok()) {
     responses::ErrorMessage(c, image.error);
     return;
   }
   logo.Keep();
-  AnswerCompany(c, id, "Data berhasil diupdate");
+  AnswerCompany(c, id, scope, "Data berhasil diupdate");
 }
 
 }  // namespace kb::controller::company

@@ -56,7 +56,7 @@ void CreateStokOpname(http::Context& c) {
   crud::WriteRow(
       c,
       [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
-        auto created = model::CreateStokOpnameTx(tx, row);
+        auto created = model::CreateStokOpnameTx(tx, row, auth::Scope::Of(*caller));
         if (!created.ok()) return created;
         Status set = SetCountedStock(tx, row.Prd_Id, row.Comp_Id, row.Jumlah_Dihitung);
         if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
