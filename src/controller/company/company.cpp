@@ -1,19 +1,17 @@
 // Company creation, update, delete and logo. Update, delete and logo need the caller to own the
-// company (company role 1); creation makes the caller the new company's owner.
+// company (company role 1); creation (flows/company.hpp) makes the caller the new company's owner.
 #include "auth/caller.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/handler_steps.hpp"
+#include "flows/company.hpp"
 #include "model/company.hpp"
 #include "model/company_saldo.hpp"
-#include "model/company_user.hpp"
-#include "model/settings.hpp"
 #include "services/upload/upload.hpp"
 
 namespace kb::controller::company {
 
 namespace {
 
-constexpr const char* kOpeningDrawerText = "Saldo Default Sistem";
 constexpr const char* kFileNotFound = "File not found";
 
 // These routes act on id 0 when the path id is not a number.
@@ -45,49 +43,25 @@ void CreateCompany(http::Context& c) {
     responses::ErrorMessage(c, auth::kNotAuthorized);
     return;
   }
-  const int64_t user_id = (*caller.value)->user_id;
-  const utils::Time now = utils::NowUtc();
-  model::CompanyTables record;
-  record.Comp_Name = in.Comp_Name;
-  record.Comp_Alamat = in.Comp_Alamat;
-  record.Comp_Email = in.Comp_Email;
-  record.Comp_Phone = in.Comp_Phone;
-  record.Created_At = now;
-  record.Updated_At = now;
+  flows::NewCompany company;
+  company.company.Comp_Name = in.Comp_Name;
+  company.company.Comp_Alamat = in.Comp_Alamat;
+  company.company.Comp_Email = in.Comp_Email;
+  company.company.Comp_Phone = in.Comp_Phone;
+  company.owner_id = (*caller.value)->user_id;
+  company.now = utils::NowUtc();
 
   // The logo is stored before the transaction and removed again unless the rows are committed.
   auto logo = services::upload::StagedUpload::Stage(c, "comp_image", services::upload::kFolderToko);
+  company.logo = logo.Address();
   int64_t comp_id = 0;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto created = model::CreateCompanyTx(tx, record);
+        auto created = flows::CreateCompany(tx, company);
         if (!created.ok()) return Fail(created.error);
-        comp_id = created.value->Id;
-
-        if (!logo.Address().ok()) return Fail(logo.Address().error);
-        if (logo.Given()) {
-          auto image = model::UpdateCompanyImage(tx, comp_id, *logo.Address().value, auth::Scope::Company(comp_id));
-          if (!image.ok()) return Fail(image.error);
-        }
-
-        model::CompanyAssignTables member;
-        member.Comp_Id = comp_id;
-        member.User_Id = static_cast<uint64_t>(user_id);
-        member.Role_Id = auth::kOwnerRole;
-        member.Created_At = now;
-        auto assigned = model::CreateCompanyAssignTx(tx, member, auth::Scope::Company(comp_id));
-        if (!assigned.ok()) return Fail(assigned.error);
-
-        model::KasLaciTables opening;
-        opening.Comp_Id = comp_id;
-        opening.User_Id = user_id;
-        opening.Keterangan = kOpeningDrawerText;
-        opening.Created_At = now;
-        auto drawer = model::CreateCompanySaldoTx(tx, opening, auth::Scope::Company(comp_id));
-        if (!drawer.ok()) return Fail(drawer.error);
-
-        return model::CreateDefaultSettingsTx(tx, comp_id, std::nullopt, auth::Scope::Company(comp_id));
+        comp_id = *created.value;
+        return OkStatus();
       },
       [&] {
         logo.Keep();
