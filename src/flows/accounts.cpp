@@ -25,7 +25,7 @@ bool Actor::Owns(int64_t comp_id) const { return std::find(owned.begin(), owned.
 
 bool MayCreateStaff(const Actor& actor, int64_t comp_id) { return actor.Owns(comp_id); }
 
-Result<StaffWritten> CreateStaff(db::Executor& tx, const NewStaff& in) {
+Result<StaffWritten> CreateStaff(db::Executor& tx, const auth::Scope& scope, const NewStaff& in) {
   // The membership's outlet must be a live outlet of its company.
   Status outlet = model::ReferencesInCompany(tx, in.membership.Comp_Id, {{&model::kOutletRows, in.membership.Outlet_Id}});
   if (!outlet.ok()) return Fail<StaffWritten>(outlet.error);
@@ -36,7 +36,7 @@ Result<StaffWritten> CreateStaff(db::Executor& tx, const NewStaff& in) {
 
   model::CompanyAssignTables membership = in.membership;
   membership.User_Id = static_cast<uint64_t>(user_id);
-  auto created = model::CreateCompanyAssignTx(tx, std::move(membership));
+  auto created = model::CreateCompanyAssignTx(tx, std::move(membership), scope);
   if (!created.ok()) return Fail<StaffWritten>(created.error);
 
   StaffWritten out;

@@ -43,8 +43,8 @@ struct StaffWritten {
 };
 
 // Creates the account and its membership in membership.Comp_Id (whose outlet must be a live outlet
-// of that company), then writes the photo address.
-Result<StaffWritten> CreateStaff(db::Executor& tx, const NewStaff& in);
+// of that company, and which the scope must reach), then writes the photo address.
+Result<StaffWritten> CreateStaff(db::Executor& tx, const auth::Scope& scope, const NewStaff& in);
 
 struct AccountChange {
   int64_t account_id = 0;

@@ -3,9 +3,8 @@
 namespace kb::flows {
 
 Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, const NewProduk& in) {
-  if (!scope.Allows(in.produk.Comp_Id)) return Fail<CreatedProduk>(auth::kNotAuthorized);
   CreatedProduk out;
-  auto created = model::CreateProdukTx(tx, in.produk);
+  auto created = model::CreateProdukTx(tx, in.produk, scope);
   if (!created.ok()) return Fail<CreatedProduk>(created.error);
   out.produk = std::move(*created.value);
   if (!in.image.ok()) return Fail<CreatedProduk>(in.image.error);

@@ -37,13 +37,15 @@ Result<Registered> Register(db::Executor& tx, const Registration& in) {
   out.comp_id = created_company.value->Id;
 
   if (!in.photo.ok()) return Fail<Registered>(in.photo.error);
+  // Every further row belongs to the company just created.
+  const auth::Scope new_company = auth::Scope::Company(out.comp_id);
 
   model::OutletTables outlet;
   outlet.Comp_Id = out.comp_id;
   outlet.Outlet_Name = created_company.value->Comp_Name + " Outlet";
   outlet.Created_At = in.now;
   outlet.Updated_At = in.now;
-  auto created_outlet = model::CreateOutletTx(tx, outlet);
+  auto created_outlet = model::CreateOutletTx(tx, outlet, new_company);
   if (!created_outlet.ok()) return Fail<Registered>(created_outlet.error);
   const int64_t outlet_id = created_outlet.value->Id;
 
@@ -54,7 +56,7 @@ Result<Registered> Register(db::Executor& tx, const Registration& in) {
   membership.Shift_Id = kDefaultShift;
   membership.Role_Id = kOwnerCompanyRole;
   membership.Created_At = in.now;
-  auto created_membership = model::CreateCompanyAssignTx(tx, std::move(membership));
+  auto created_membership = model::CreateCompanyAssignTx(tx, std::move(membership), new_company);
   if (!created_membership.ok()) return Fail<Registered>(created_membership.error);
 
   model::KasLaciTables drawer;
@@ -64,14 +66,14 @@ Result<Registered> Register(db::Executor& tx, const Registration& in) {
   drawer.Keterangan = "Saldo Default Sistem";
   drawer.Tgl = in.now;
   drawer.Created_At = in.now;
-  auto created_drawer = model::CreateCompanySaldoTx(tx, std::move(drawer));
+  auto created_drawer = model::CreateCompanySaldoTx(tx, std::move(drawer), new_company);
   if (!created_drawer.ok()) return Fail<Registered>(created_drawer.error);
 
   auto with_photo = model::UpdateUserImage(tx, user_id, *in.photo.value);
   if (!with_photo.ok()) return Fail<Registered>(with_photo.error);
   out.login = std::move(*with_photo.value);
 
-  Status settings = model::CreateDefaultSettingsTx(tx, out.comp_id, outlet_id);
+  Status settings = model::CreateDefaultSettingsTx(tx, out.comp_id, outlet_id, new_company);
   if (!settings.ok()) return Fail<Registered>(settings.error);
   return Ok(std::move(out));
 }

@@ -49,7 +49,8 @@ Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, Contac
   }
 }
 
-Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id) {
+Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  if (!scope.Allows(id)) return Fail<CompanyTables>(kNotFound);
   try {
     auto set = ex.Query(kSelectCompany, {id});
     if (set.empty()) return Fail<CompanyTables>(kNotFound);
@@ -61,10 +62,12 @@ Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id) {
   }
 }
 
-Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& input, int64_t id) {
+Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& input, int64_t id,
+                                          const auth::Scope& scope) {
+  if (!scope.Allows(id)) return Fail<CompanyTables>(kUpdateFailed);
   InputUpdateCompany td = input;
   td.Comp_Phone = utils::NormalizePhone(td.Comp_Phone);
-  auto found = GetCompanyById(ex, id);
+  auto found = GetCompanyById(ex, id, scope);
   // A missing company is no read failure here: the write below then changes no row.
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
@@ -84,8 +87,9 @@ Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCom
   return Ok(std::move(row));
 }
 
-Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id) {
-  auto found = GetCompanyById(ex, id);
+Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  if (!scope.Allows(id)) return Fail<CompanyTables>(kDeleteFailed);
+  auto found = GetCompanyById(ex, id, scope);
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
     db::SoftDelete(ex, CompanyTable, id);
@@ -95,8 +99,9 @@ Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id) {
   return Ok(found.ok() ? std::move(*found.value) : CompanyTables{});
 }
 
-Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std::string& image) {
-  auto found = GetCompanyById(ex, id);
+Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std::string& image, const auth::Scope& scope) {
+  if (!scope.Allows(id)) return Fail<CompanyTables>(kNotFound);
+  auto found = GetCompanyById(ex, id, scope);
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
     ex.Exec("UPDATE company SET comp_image = ? WHERE id = ? AND deleted_at IS NULL", {image, id});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/result.hpp"
@@ -85,19 +86,24 @@ enum class ContactRule { Required, Waived };
 // unique keys refuse what the counts could not see (a concurrent creation with the same value).
 Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, ContactRule rule = ContactRule::Required);
 
-// One live company; kNotFound or kReadFailed.
-Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id);
+// One live company inside the scope; kNotFound or kReadFailed.
+Result<CompanyTables> GetCompanyById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // Writes the non-empty fields of td into live company id, the phone normalised (NormalizePhone).
 // kReadFailed; kDuplicate when another live company has the e-mail or phone; kUpdateFailed when no
-// row changed (no live company, nothing to write, or another database error).
-Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& td, int64_t id);
+// row changed (no live company, one outside the scope, nothing to write, or another database
+// error).
+Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCompany& td, int64_t id,
+                                          const auth::Scope& scope);
 
-// Soft delete. An id with no live company is no error. kReadFailed or kDeleteFailed.
-Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id);
+// Soft delete. An id with no live company is no error; one outside the scope is refused with
+// kDeleteFailed. kReadFailed or kDeleteFailed.
+Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// Writes comp_image of live company id. No matching row is no error. kReadFailed or kUpdateFailed.
-Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std::string& image);
+// Writes comp_image of live company id. No matching row is no error; a company outside the scope
+// is kNotFound. kReadFailed or kUpdateFailed.
+Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std::string& image,
+                                         const auth::Scope& scope);
 
 // Takes the row lock of the company (SELECT ... FOR UPDATE) that serialises changes of its cash
 // drawer; gives false when no company row has this id. Throws db::Error.

@@ -88,7 +88,8 @@ std::optional<std::string> SaldoOrder(std::string_view key, std::string_view dir
 
 }  // namespace
 
-Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
+Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, const auth::Scope& scope) {
+  if (!scope.Allows(td.Comp_Id)) return Fail<KasLaciTables>(auth::kNotAuthorized);
   if (!td.Created_At) td.Created_At = utils::NowUtc();
   try {
     td.Id = db::InsertRow(ex, KasLaciTable, table::StoredColumns(td));
@@ -98,11 +99,12 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td) {
   }
 }
 
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId) {
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
+  if (!scope.Allows(compId)) return Fail<KasLaciTables>(kNotFound);
   try {
     LockPlan plan;
     plan.company = compId;
-    Status locked = LockInOrder(ex, std::move(plan), auth::Scope::Unscoped());
+    Status locked = LockInOrder(ex, std::move(plan), scope);
     if (!locked.ok()) return Fail<KasLaciTables>(locked.error);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
     auto set = ex.Query(kSelectNewest, {compId});
@@ -126,7 +128,8 @@ utils::Time DrawerStampAfter(const KasLaciTables& newest) {
   return now;
 }
 
-Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id) {
+Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
+  if (!scope.Allows(id)) return Fail<ResponseCompanySaldo>(kNotFound);
   try {
     std::string sql = std::string("SELECT ") + kSaldoColumns + " FROM " + kSaldoFrom + " WHERE " + kLiveLines +
                       " AND company_user.comp_id = ? ORDER BY company_user.id LIMIT 1";
@@ -151,8 +154,9 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id) {
-  auto newest = GetSaldoTerakhirByCompIdTx(ex, id);
+Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
+                                                         const auth::Scope& scope) {
+  auto newest = GetSaldoTerakhirByCompIdTx(ex, id, scope);
   if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
   const KasLaciTables& last = *newest.value;
   ResponseCompanySaldo before;
@@ -198,7 +202,7 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
   row.Keterangan = td.Keterangan;
   row.Tgl = td.Tgl;
   row.Created_At = DrawerStampAfter(last);
-  if (!CreateCompanySaldoTx(ex, std::move(row)).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  if (!CreateCompanySaldoTx(ex, std::move(row), scope).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
   return Ok(std::move(before));
 }
 

@@ -117,22 +117,22 @@ struct InputUpdateCompanyWithSaldo {
 // Appends one row as given (no check of the figures). An empty Created_At is stamped with
 // utils::NowUtc(), and never earlier than the company's newest row, so the row becomes the newest.
 // Movements call it after GetSaldoTerakhirByCompIdTx on the same transaction (which holds the
-// company's lock). kInsertFailed on a database failure.
-Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td);
+// company's lock). kInsertFailed on a database failure; auth::kNotAuthorized for a company
+// outside the scope.
+Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, const auth::Scope& scope);
 
 // Locks the company row (LockCompanyRow), then gives its newest live drawer row. Take it before
 // any other row lock of the transaction (company first, then products by id). kNotFound for a
-// company without rows, kReadFailed otherwise.
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId);
+// company without rows or outside the scope, kReadFailed otherwise.
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope);
 
 // The created_at of a movement that follows `newest`: the current time in UTC, or newest's own
 // stamp when the clock reads earlier, so the new row always sorts as the newest.
 utils::Time DrawerStampAfter(const KasLaciTables& newest);
 
 // A live company with its balance, from its first live membership; a company without a live
-// membership is not found. No tenancy check: handlers check the caller first. kNotFound or
-// kReadFailed.
-Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id);
+// membership, or one outside the scope, is not found. kNotFound or kReadFailed.
+Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // One line per live membership of a live company, limited to the scope. Criteria
 // parts: order_by, order_direction, search (company or outlet name; sets the page to 1), comp_id,
@@ -146,7 +146,8 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
 // total_penerimaan - total_pengeluaran, outlet_id of the newest row. td's other figures are
 // ignored, so concurrent top-ups add up exactly; a balance that would not be a finite number is
 // refused with kUpdateFailed. Gives the row read before the top-up, with its
-// company. kNotFound (no live company, or no row), kReadFailed, kUpdateFailed.
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id);
+// company. kNotFound (no live company in the scope, or no row), kReadFailed, kUpdateFailed.
+Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
+                                                         const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -53,7 +53,8 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
   return FlatRead(ex, "company_user.user_id = ? AND company_user.comp_id = ?", {userId, compId});
 }
 
-Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td) {
+Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td, const auth::Scope& scope) {
+  if (!scope.Allows(td.Comp_Id)) return Fail<CompanyAssignTables>(auth::kNotAuthorized);
   try {
     td.Id = db::InsertRow(ex, CompanyAssignTable, table::StoredColumns(td));
     return Ok(std::move(td));

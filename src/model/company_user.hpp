@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/result.hpp"
@@ -99,8 +100,9 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsById(db::Executor& ex, 
 Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::Executor& ex, uint64_t userId,
                                                                           int64_t compId);
 
-// Inserts the membership as given; gives it with its new id. kInsertFailed.
-Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td);
+// Inserts the membership as given; gives it with its new id. kInsertFailed; auth::kNotAuthorized
+// for a company outside the scope.
+Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td, const auth::Scope& scope);
 
 // Writes the non-zero fields of td into every live membership of userId in compId, then gives the
 // first live membership (lowest id) that still has userId and compId: kRecordNotFound when the

@@ -25,7 +25,8 @@ Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Sco
   return table::ReadById<OutletTables>(ex, kOutlets, id, scope);
 }
 
-Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet) {
+Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet, const auth::Scope& scope) {
+  if (!scope.Allows(outlet.Comp_Id)) return Fail<OutletTables>(auth::kNotAuthorized);
   OutletTables row;
   row.Comp_Id = outlet.Comp_Id;
   row.Outlet_Name = outlet.Outlet_Name;

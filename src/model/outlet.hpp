@@ -71,8 +71,9 @@ Result<OutletTables> GetOutletById(db::Executor& ex, int64_t id, const auth::Sco
 // Inserts comp_id, the name, address and phone, and created_at when it is set (otherwise the
 // column default); the id, updated_at and deleted_at of the record are ignored. Gives the stored
 // row as read back. Runs on the caller's transaction (outlet creation, registration); it checks no
-// rights. Failure: kInsertFailed.
-Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet);
+// rights beyond the scope: a company outside it is refused with auth::kNotAuthorized.
+// Failure: kInsertFailed.
+Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet, const auth::Scope& scope);
 
 // Writes the non-zero fields of the input into the caller's live outlet and gives the outlet as
 // read with those fields replaced. kNotFound, kReadFailed, kUpdateFailed. The caller checks that a

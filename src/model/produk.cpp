@@ -51,7 +51,8 @@ bool ProdukInScope(db::Executor& ex, int64_t produk_id, const auth::Scope& scope
   return !ex.Query(sql, params).empty();
 }
 
-Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row) {
+Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row, const auth::Scope& scope) {
+  if (!scope.Allows(row.Comp_Id)) return Fail<ProdukTables>(auth::kNotAuthorized);
   Status refs = ReferencesInCompany(tx, row.Comp_Id,
                                     {{&kOutletRows, row.Outlet_Id},
                                      {&kBrandRows, row.Brand_Id},

@@ -157,8 +157,9 @@ bool ProdukInScope(db::Executor& ex, int64_t produk_id, const auth::Scope& scope
 
 // Inserts every column but the id, zero values included, and gives the row with its new id.
 // Runs on the caller's transaction. kNotFound when the outlet, brand, model or category is no row
-// of the product's company; kInsertFailed when the database refuses the row.
-Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row);
+// of the product's company; kInsertFailed when the database refuses the row; auth::kNotAuthorized
+// for a company outside the scope.
+Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row, const auth::Scope& scope);
 
 // The products within the scope with their stock, newest id first. Criteria parts (a part
 // belongs to a key when it contains the key's name): "search" (name contains, any letter case;

@@ -27,7 +27,8 @@ Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::S
   return table::ReadById<ProfileTables>(ex, kProfiles, id, scope);
 }
 
-Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile) {
+Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile, const auth::Scope& scope) {
+  if (!scope.Allows(profile.Comp_Id)) return Fail<ProfileTables>(auth::kNotAuthorized);
   Status refs =
       ReferencesInCompany(tx, profile.Comp_Id, {{&kOutletRows, profile.Outlet_Id}, {&kAccountRows, profile.User_Id}});
   if (!refs.ok()) return Fail<ProfileTables>(refs.error);

@@ -86,8 +86,9 @@ Result<ProfileTables> GetProfileById(db::Executor& ex, int64_t id, const auth::S
 
 // Inserts comp_id, outlet_id, is_registered, user_id, the texts and created_at when set; the
 // stored row is read back (updated_at NULL). Checks no rights, but the outlet and the account
-// (user_id, a live member) must be of the profile's company: kNotFound. Failure: kInsertFailed.
-Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile);
+// (user_id, a live member) must be of the profile's company: kNotFound. Failure: kInsertFailed; a company outside the
+// scope: auth::kNotAuthorized.
+Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& profile, const auth::Scope& scope);
 
 // kNotFound, kReadFailed, kUpdateFailed; the row as read with the written fields replaced. An
 // outlet or account written (both when comp_id moves) must be of the profile's company: kNotFound.

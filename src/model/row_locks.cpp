@@ -20,6 +20,7 @@ void SortUnique(std::vector<int64_t>& ids) {
 
 Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope) {
   if (plan.company) {
+    if (!scope.Allows(*plan.company)) return Fail(kNotFound);
     try {
       if (!LockCompanyRow(tx, *plan.company)) return Fail(kNotFound);
     } catch (const db::Error& e) {

@@ -21,8 +21,8 @@ struct LockPlan {
   std::vector<int64_t> stock_of;       // stock rows, by their product's id
 };
 
-// Takes every lock of the plan on the caller's transaction, in the fixed order. Products outside
-// the scope fail as missing. Failures: a missing company kNotFound, a missing product kNotFound,
+// Takes every lock of the plan on the caller's transaction, in the fixed order. A company or
+// products outside the scope fail as missing. Failures: a missing company kNotFound, a missing product kNotFound,
 // a product without a stock row kListFailed; a database failure kReadFailed (kListFailed for
 // the stock rows). The caller rolls back on failure.
 Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope);

@@ -41,7 +41,8 @@ std::vector<SettingsTables> DefaultSettings(int64_t comp_id, std::optional<int64
   return rows;
 }
 
-Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row) {
+Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row, const auth::Scope& scope) {
+  if (!scope.Allows(row.Comp_Id)) return Fail<SettingsTables>(auth::kNotAuthorized);
   try {
     SettingsTables stored = row;
     stored.Id = db::InsertRow(tx, SettingsTable, db::AllColumns(row));
@@ -51,9 +52,10 @@ Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& 
   }
 }
 
-Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id) {
+Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+                               const auth::Scope& scope) {
   for (const auto& row : DefaultSettings(comp_id, outlet_id)) {
-    auto stored = CreateSettingsTx(tx, row);
+    auto stored = CreateSettingsTx(tx, row, scope);
     if (!stored.ok()) return Fail(stored.error);
   }
   return OkStatus();

@@ -69,12 +69,14 @@ struct InputSettings {
 std::vector<SettingsTables> DefaultSettings(int64_t comp_id, std::optional<int64_t> outlet_id);
 
 // Inserts the row with the values it carries (its id is ignored) and gives it with its new id.
-// Runs on the caller's transaction; it checks no rights. Failure: kInsertFailed.
-Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row);
+// Runs on the caller's transaction; a company outside the scope is refused with
+// auth::kNotAuthorized. Failure: kInsertFailed.
+Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row, const auth::Scope& scope);
 
 // Writes the three DefaultSettings in order with CreateSettingsTx; the first failure's text is
 // given back (the caller then rolls its transaction back).
-Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id);
+Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+                               const auth::Scope& scope);
 
 // Settings of the caller's companies, highest id first unless the criteria order them. Criteria
 // keys (a part containing the key): "search" (name contains, any case), "comp_id", "outlet_id"

@@ -58,7 +58,8 @@ bool CountableProduct(db::Executor& ex, int64_t prd_id, int64_t comp_id) {
 
 }  // namespace
 
-Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row) {
+Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row, const auth::Scope& scope) {
+  if (!scope.Allows(row.Comp_Id)) return Fail<StokOpnameResponse>(auth::kNotAuthorized);
   try {
     if (!CountableProduct(tx, row.Prd_Id, row.Comp_Id)) return Fail<StokOpnameResponse>(kNotFound);
   } catch (const db::Error& e) {

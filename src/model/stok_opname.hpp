@@ -122,8 +122,9 @@ struct InputStokOpname {
 
 // On the caller's transaction: checks that the product is one of the count's company with a stock
 // row and that the outlet is one of that company (kNotFound otherwise), inserts every column but the id (kListFailed when the insert fails)
-// and reads the count back with its names (kReadFailed).
-Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row);
+// and reads the count back with its names (kReadFailed). A company outside the scope is refused
+// with auth::kNotAuthorized.
+Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row, const auth::Scope& scope);
 
 // The counts within the scope. Criteria parts (a part belongs to every key it contains):
 // "search" (note LIKE "%value%" as given, compared as the database compares; sets the page to 1),

@@ -489,14 +489,14 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
   later.User_Id = user;
   later.Role_Id = 2;
   later.Shift_Id = 1;
-  auto created = m::CreateCompanyAssignTx(db(), later);
+  auto created = m::CreateCompanyAssignTx(db(), later, kb::auth::Scope::Unscoped());
   ASSERT_TRUE(created.ok()) << created.error;
   m::CompanyAssignTables first = later;
   first.Comp_Id = comps_[0];
   first.Outlet_Id = outlet_;
   first.Shift_Id.reset();
   first.Role_Id = 1;
-  auto lowest = m::CreateCompanyAssignTx(db(), first);
+  auto lowest = m::CreateCompanyAssignTx(db(), first, kb::auth::Scope::Unscoped());
   ASSERT_TRUE(lowest.ok());
   EXPECT_GT(lowest.value->Id, created.value->Id);
 
@@ -547,7 +547,7 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
 TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   namespace m = kb::model;
   const int64_t comp = comps_[0];
-  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp).error, "Data tidak ditemukan");
+  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp)).error, "Data tidak ditemukan");
   const kb::utils::Time t = kb::utils::TimeFromUnix(1797206400, 0);
   auto add = [&](double saldo, kb::utils::Time at) {
     m::KasLaciTables row;
@@ -556,7 +556,7 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
     row.Saldo_Akhir = row.Total_Saldo = saldo;
     row.Keterangan = "k";
     row.Created_At = at;
-    auto r = m::CreateCompanySaldoTx(db(), row);
+    auto r = m::CreateCompanySaldoTx(db(), row, kb::auth::Scope::Company(comp));
     EXPECT_TRUE(r.ok()) << r.error;
     return r.value ? r.value->Id : 0;
   };
@@ -565,7 +565,7 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   int64_t tie_low = add(30, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   int64_t tie_high = add(40, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   ASSERT_LT(tie_low, tie_high);
-  auto newest = m::GetSaldoTerakhirByCompIdTx(db(), comp);
+  auto newest = m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp));
   ASSERT_TRUE(newest.ok()) << newest.error;
   EXPECT_EQ(newest.value->Id, tie_high);
   EXPECT_EQ(newest.value->Total_Saldo, 40);
@@ -576,15 +576,15 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   EXPECT_GE(m::DrawerStampAfter(*newest.value).unix_seconds, kb::utils::NowUtc().unix_seconds - 1);
   // A deleted newest row no longer counts.
   db().Exec("UPDATE kas_laci SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), tie_high});
-  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp).value->Id, tie_low);
+  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp)).value->Id, tie_low);
   // Only live memberships of live companies give a line.
-  EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp).error, "Data tidak ditemukan");
+  EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp, kb::auth::Scope::Company(comp)).error, "Data tidak ditemukan");
   db().Exec("INSERT INTO company_user (comp_id, user_id, role_id) VALUES (?, ?, 1)", {comp, user_});
-  auto read = m::GetCompanyWithSaldoById(db(), comp);
+  auto read = m::GetCompanyWithSaldoById(db(), comp, kb::auth::Scope::Company(comp));
   ASSERT_TRUE(read.ok()) << read.error;
   EXPECT_EQ(read.value->Total_Saldo, 30);
   db().Exec("UPDATE company SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), comp});
-  EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp).error, "Data tidak ditemukan");
+  EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp, kb::auth::Scope::Company(comp)).error, "Data tidak ditemukan");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, CompanyDataLayer, ::testing::Values(Backend::Postgres, Backend::MySql),

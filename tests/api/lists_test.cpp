@@ -241,8 +241,8 @@ TEST_P(Lists, ContactProfiles) {
 TEST_P(Lists, Settings) {
   // The three defaults of a new company, in order, with the outlet they are given.
   const int64_t outlet = Db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'O')", {comp_a_});
-  ASSERT_TRUE(kb::model::CreateDefaultSettingsTx(Db(), comp_a_, outlet).ok());
-  ASSERT_TRUE(kb::model::CreateDefaultSettingsTx(Db(), comp_b_, std::nullopt).ok());
+  ASSERT_TRUE(kb::model::CreateDefaultSettingsTx(Db(), comp_a_, outlet, kb::auth::Scope::Company(comp_a_)).ok());
+  ASSERT_TRUE(kb::model::CreateDefaultSettingsTx(Db(), comp_b_, std::nullopt, kb::auth::Scope::Company(comp_b_)).ok());
   auto rows = Db().Query("SELECT name, value, description, data_type, outlet_id FROM settings WHERE comp_id = ? ORDER BY id",
                          {comp_a_});
   ASSERT_EQ(rows.rows(), 3u);

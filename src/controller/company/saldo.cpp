@@ -16,11 +16,6 @@ std::string BuildSearchCriteriaList(const http::Context& c) {
   return utils::BuildSearchCriteria(c, {"order_by", "order_direction", "search", "comp_id", "user_id"});
 }
 
-bool IsMember(http::Context& c, int64_t id) {
-  auto caller = auth::CurrentCaller(c);
-  return caller.ok() && (*caller.value)->IsMember(id);
-}
-
 }  // namespace
 
 void GetAllCompaniesWithSaldo(http::Context& c) {
@@ -38,11 +33,12 @@ void GetAllCompaniesWithSaldo(http::Context& c) {
 void GetCompanyWithSaldoById(http::Context& c) {
   auto id = PathId(c);
   if (!id) return;
-  if (!IsMember(c, *id)) {
+  auto caller = auth::CurrentCaller(c);
+  if (!caller.ok() || !(*caller.value)->IsMember(*id)) {
     responses::ErrorMessage(c, model::kNotFound);
     return;
   }
-  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), *id);
+  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), *id, auth::Scope::Of(**caller.value));
   if (!company.ok()) {
     responses::ErrorMessage(c, company.error);
     return;
@@ -64,7 +60,8 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
     responses::ErrorMessage(c, model::kNotFound);
     return;
   }
-  auto current = model::GetCompanyWithSaldoById(model::Model.Main(), id);
+  const auth::Scope scope = auth::Scope::Of(**caller.value);
+  auto current = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
   if (!current.ok()) {
     responses::ErrorMessage(c, current.error);
     return;
@@ -80,11 +77,11 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto done = model::UpdateCompanyWithSaldoByIdTx(tx, movement, id);
+        auto done = model::UpdateCompanyWithSaldoByIdTx(tx, movement, id, scope);
         return done.ok() ? OkStatus() : Fail(done.error);
       },
       [&] {
-        auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id);
+        auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
         if (!company.ok()) {
           responses::ErrorMessage(c, company.error);
           return;

@@ -27,7 +27,7 @@ void CreateOutlet(http::Context& c) {
   outlet.Outlet_Alamat = body.Outlet_Alamat;
   outlet.Outlet_Phone = body.Outlet_Phone;
   outlet.Created_At = utils::NowUtc();
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateOutletTx(tx, outlet); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateOutletTx(tx, outlet, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void UpdateOutletById(http::Context& c) {

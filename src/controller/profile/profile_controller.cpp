@@ -31,7 +31,7 @@ void CreateProfile(http::Context& c) {
   profile.Alamat = body.Alamat;
   profile.No_Hp = body.No_Hp;
   profile.Created_At = utils::NowUtc();
-  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateProfileTx(tx, profile); }, kAnswer);
+  crud::WriteRow(c, [&](db::Tx& tx) { return model::CreateProfileTx(tx, profile, auth::Scope::Of(*caller)); }, kAnswer);
 }
 
 void UpdateProfileById(http::Context& c) {

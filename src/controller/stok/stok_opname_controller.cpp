@@ -1,28 +1,15 @@
-// The stock count routes. Recording or correcting a count sets the counted product's stock
-// quantity to the counted one (0 included) in the same transaction. Counts are company-scoped, and
-// the counted product must be one of the count's company.
+// The stock count routes. Recording or correcting a count also sets the counted product's stock
+// (flows/stok_opname.hpp). Counts are company-scoped.
 #include "auth/caller.hpp"
 #include "controller/crud.hpp"
 #include "controller/produk/body.hpp"
 #include "controller/stok/handlers.hpp"
 #include "controller/handler_steps.hpp"
+#include "flows/stok_opname.hpp"
 #include "model/server.hpp"
-#include "model/stok.hpp"
 #include "model/stok_opname.hpp"
 
 namespace kb::controller::stok {
-
-namespace {
-
-// Sets the product's quantity to the counted one, under the stock row's lock.
-Status SetCountedStock(db::Tx& tx, int64_t prd_id, int64_t comp_id, int64_t counted) {
-  model::InputStok stock;
-  stock.Jml = counted;
-  auto set = model::UpdateStokByIdProdukTx(tx, stock, prd_id, auth::Scope::Company(comp_id));
-  return set.ok() ? OkStatus() : Fail(set.error);
-}
-
-}  // namespace
 
 void GetAllStokOpname(http::Context& c) {
   crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"stok_opname"}, &model::GetStokOpnameList);
@@ -55,13 +42,7 @@ void CreateStokOpname(http::Context& c) {
   row.Created_At = utils::NowUtc();
   crud::WriteRow(
       c,
-      [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
-        auto created = model::CreateStokOpnameTx(tx, row);
-        if (!created.ok()) return created;
-        Status set = SetCountedStock(tx, row.Prd_Id, row.Comp_Id, row.Jumlah_Dihitung);
-        if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
-        return created;
-      },
+      [&](db::Tx& tx) { return flows::RecordStokOpname(tx, auth::Scope::Of(*caller), row); },
       {crud::kFetched, true});
 }
 
@@ -82,13 +63,7 @@ void UpdateStokOpnameById(http::Context& c) {
   if (in.Comp_Id != 0 && !crud::CompanyOrAnswer(c, *caller, in.Comp_Id)) return;
   crud::WriteRow(
       c,
-      [&](db::Tx& tx) -> Result<model::StokOpnameResponse> {
-        auto updated = model::UpdateStokOpnameByIdTx(tx, in, *id, auth::Scope::Of(*caller));
-        if (!updated.ok() || !in.Jumlah_Dihitung) return updated;
-        Status set = SetCountedStock(tx, updated.value->Prd_Id, updated.value->Comp_Id, *in.Jumlah_Dihitung);
-        if (!set.ok()) return Fail<model::StokOpnameResponse>(set.error);
-        return updated;
-      },
+      [&](db::Tx& tx) { return flows::CorrectStokOpname(tx, auth::Scope::Of(*caller), *id, in); },
       {crud::kFetched, true});
 }
 

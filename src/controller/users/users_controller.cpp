@@ -138,7 +138,7 @@ void CreateUser(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto created = flows::CreateStaff(tx, staff);
+        auto created = flows::CreateStaff(tx, auth::Scope::Of(caller), staff);
         if (!created.ok()) return Fail(created.error);
         answer.login = std::move(created.value->login);
         membership_id = created.value->membership_id;
