@@ -3,7 +3,13 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "db/connection.hpp"
 
 namespace kb::db {
 
@@ -217,42 +223,66 @@ std::optional<std::string> Row::OptText(size_t col) const {
 
 // The pool.
 
-Database::Database(ConnectConfig config) : config_(std::move(config)) {
-  auto first = Open();
-  std::lock_guard lock(mutex_);
-  ++open_;
-  idle_.push_back(std::move(first));
+struct Database::Pool {
+  static constexpr int kMaxOpen = 50;
+  static constexpr size_t kMaxIdle = 25;
+  static constexpr auto kMaxLifetime = std::chrono::minutes(10);
+  static constexpr auto kAcquireTimeout = std::chrono::seconds(30);
+
+  explicit Pool(const ConnectConfig& config) : config(config) {}
+
+  std::unique_ptr<Connection> Open();
+  std::unique_ptr<Connection> Acquire();
+  void Release(std::unique_ptr<Connection> conn);
+  // Closes every idle connection: after one of them found the server gone (a restart), the others
+  // opened before are dead too.
+  void DropIdle();
+  // Forgets a connection that was closed instead of released.
+  void Discard();
+
+  const ConnectConfig& config;
+  std::mutex mutex;
+  std::condition_variable freed;
+  std::vector<std::unique_ptr<Connection>> idle;
+  int open = 0;
+};
+
+Database::Database(ConnectConfig config) : config_(std::move(config)), pool_(new Pool(config_)) {
+  auto first = pool_->Open();
+  std::lock_guard lock(pool_->mutex);
+  ++pool_->open;
+  pool_->idle.push_back(std::move(first));
 }
 
 Database::~Database() = default;
 
-std::unique_ptr<Connection> Database::Open() {
+std::unique_ptr<Connection> Database::Pool::Open() {
   try {
-    return config_.dialect == Dialect::Postgres ? OpenPostgres(config_) : OpenMySql(config_);
+    return config.dialect == Dialect::Postgres ? OpenPostgres(config) : OpenMySql(config);
   } catch (const Error& e) {
     // Neither client quotes the password today; a failure text must not start to.
-    if (config_.password.empty()) throw;
-    const Param password[] = {Secret(config_.password)};
+    if (config.password.empty()) throw;
+    const Param password[] = {Secret(config.password)};
     throw Error(e.kind(), WithoutSecrets(e.what(), password));
   }
 }
 
-std::unique_ptr<Connection> Database::Acquire() {
+std::unique_ptr<Connection> Database::Pool::Acquire() {
   {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     auto deadline = std::chrono::steady_clock::now() + kAcquireTimeout;
     for (;;) {
-      while (!idle_.empty()) {
-        auto conn = std::move(idle_.back());
-        idle_.pop_back();
+      while (!idle.empty()) {
+        auto conn = std::move(idle.back());
+        idle.pop_back();
         if (!conn->Broken() && std::chrono::steady_clock::now() - conn->opened < kMaxLifetime) return conn;
-        --open_;
+        --open;
       }
-      if (open_ < kMaxOpen) {
-        ++open_;
+      if (open < kMaxOpen) {
+        ++open;
         break;
       }
-      if (freed_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && open_ >= kMaxOpen) {
+      if (freed.wait_until(lock, deadline) == std::cv_status::timeout && idle.empty() && open >= kMaxOpen) {
         throw Error(ErrorKind::Timeout, "timed out waiting for a free database connection");
       }
     }
@@ -261,59 +291,59 @@ std::unique_ptr<Connection> Database::Acquire() {
   try {
     return Open();
   } catch (...) {
-    std::lock_guard lock(mutex_);
-    --open_;
-    freed_.notify_one();
+    std::lock_guard lock(mutex);
+    --open;
+    freed.notify_one();
     throw;
   }
 }
 
-void Database::Release(std::unique_ptr<Connection> conn) {
+void Database::Pool::Release(std::unique_ptr<Connection> conn) {
   if (!conn) return;
   std::unique_ptr<Connection> closing;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     bool expired = std::chrono::steady_clock::now() - conn->opened >= kMaxLifetime;
-    if (conn->Broken() || expired || idle_.size() >= kMaxIdle) {
-      --open_;
+    if (conn->Broken() || expired || idle.size() >= kMaxIdle) {
+      --open;
       closing = std::move(conn);
     } else {
-      idle_.push_back(std::move(conn));
+      idle.push_back(std::move(conn));
     }
   }
-  freed_.notify_one();
+  freed.notify_one();
 }
 
-void Database::DropIdle() {
+void Database::Pool::DropIdle() {
   std::vector<std::unique_ptr<Connection>> closing;
   {
-    std::lock_guard lock(mutex_);
-    closing.swap(idle_);
-    open_ -= static_cast<int>(closing.size());
+    std::lock_guard lock(mutex);
+    closing.swap(idle);
+    open -= static_cast<int>(closing.size());
   }
-  freed_.notify_all();
+  freed.notify_all();
 }
 
-void Database::Discard() {
+void Database::Pool::Discard() {
   {
-    std::lock_guard lock(mutex_);
-    --open_;
+    std::lock_guard lock(mutex);
+    --open;
   }
-  freed_.notify_one();
+  freed.notify_one();
 }
 
 ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
   ResultSet out;
   for (int attempt = 0;; ++attempt) {
-    auto conn = Acquire();
+    auto conn = pool_->Acquire();
     try {
       RunLogged(config_, *conn, sql, params, insert, out);
-      Release(std::move(conn));
+      pool_->Release(std::move(conn));
       return out;
     } catch (const Error& e) {
-      Release(std::move(conn));
+      pool_->Release(std::move(conn));
       if (attempt == 0 && Retryable(e)) {
-        DropIdle();
+        pool_->DropIdle();
         continue;
       }
       throw;
@@ -329,33 +359,33 @@ int64_t Database::Insert(std::string_view sql, std::span<const Param> params) {
   return RunWithRetry(sql, params, true).insert_id;
 }
 
-std::unique_ptr<Tx> Database::Begin() {
+utils::Owned<Tx> Database::Begin() {
   std::unique_ptr<Connection> conn;
   std::string error;
   // Nothing has run yet when BEGIN fails, so a dead pooled connection is replaced once.
   for (int attempt = 0;; ++attempt) {
     try {
-      conn = Acquire();
+      conn = pool_->Acquire();
       ResultSet ignored;
       RunLogged(config_, *conn, BeginStatement(config_.dialect), {}, false, ignored);
       error.clear();
       break;
     } catch (const Error& e) {
       error = e.what();
-      if (conn) Release(std::move(conn));
+      if (conn) pool_->Release(std::move(conn));
       if (attempt == 0 && Retryable(e)) {
-        DropIdle();
+        pool_->DropIdle();
         continue;
       }
       break;
     }
   }
-  return std::make_unique<Tx>(*this, std::move(conn), std::move(error));
+  return utils::Owned<Tx>(new Tx(*this, std::move(conn), std::move(error)));
 }
 
 // Transactions.
 
-Tx::Tx(Database& db, std::unique_ptr<Connection> conn, std::string begin_error)
+Tx::Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error)
     : db_(db), conn_(std::move(conn)), begin_error_(std::move(begin_error)) {}
 
 Tx::~Tx() { Rollback(); }
@@ -390,7 +420,7 @@ std::string Tx::Commit() {
   } catch (const Error& e) {
     error = e.what();
   }
-  db_.Release(std::move(conn_));
+  db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
   return error;
 }
 
@@ -403,10 +433,10 @@ void Tx::Rollback() {
   } catch (const Error&) {
     // A failed rollback leaves a connection in an unknown state: it is not pooled again.
     conn_.reset();
-    db_.Discard();
+    db_.pool_->Discard();
     return;
   }
-  db_.Release(std::move(conn_));
+  db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
 }
 
 }  // namespace kb::db

@@ -2,12 +2,8 @@
 // One way to reach the database: a pool of connections to PostgreSQL or MySQL behind the Executor
 // interface, which the main handle and a transaction both implement. Statements are written with
 // '?' placeholders; values are always bound, never spliced into the text by callers.
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "db/dialect.hpp"
+#include "utils/owned.hpp"
 #include "utils/time.hpp"
 
 namespace kb::db {
@@ -130,16 +127,8 @@ class ResultSet {
   std::string data_;
 };
 
-// One open connection of one dialect.
-class Connection {
- public:
-  virtual ~Connection() = default;
-  // Runs one statement with '?' placeholders; throws Error. With want_insert_id the statement is
-  // an INSERT in the form InsertReturningId (db/dialect.hpp) gives, and out.insert_id gets the new id.
-  virtual void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) = 0;
-  virtual bool Broken() const = 0;
-  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
-};
+// One open connection of one dialect (db/connection.hpp, seen by the database module only).
+class Connection;
 
 struct ConnectConfig {
   Dialect dialect = Dialect::Postgres;
@@ -172,14 +161,9 @@ class Executor {
 
 class Tx;
 
+// The main handle. Its pool (the idle connections, the lock and the limits) lives in database.cpp.
 class Database : public Executor {
  public:
-  static constexpr int kMaxOpen = 50;
-  static constexpr size_t kMaxIdle = 25;
-  static constexpr auto kMaxLifetime = std::chrono::minutes(10);
-  static constexpr auto kAcquireTimeout = std::chrono::seconds(30);
-  static constexpr int kStatementTimeoutSeconds = 30;
-
   // Opens the first connection (the first contact); throws Error when it fails.
   explicit Database(ConnectConfig config);
   ~Database() override;
@@ -192,31 +176,22 @@ class Database : public Executor {
   using Executor::Query;
 
   // A transaction on one connection of the pool; a failure to begin is carried by the handle.
-  std::unique_ptr<Tx> Begin();
+  utils::Owned<Tx> Begin();
 
-  std::unique_ptr<Connection> Acquire();
-  void Release(std::unique_ptr<Connection> conn);
-  // Forgets a connection that was closed instead of released.
-  void Discard();
   const ConnectConfig& config() const { return config_; }
 
  private:
-  std::unique_ptr<Connection> Open();
-  // Closes every idle connection: after one of them found the server gone (a restart), the others
-  // opened before are dead too.
-  void DropIdle();
+  friend class Tx;
+  struct Pool;
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
 
   ConnectConfig config_;
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::vector<std::unique_ptr<Connection>> idle_;
-  int open_ = 0;
+  utils::Owned<Pool> pool_;
 };
 
 class Tx : public Executor {
  public:
-  Tx(Database& db, std::unique_ptr<Connection> conn, std::string begin_error);
+  Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error);
   ~Tx() override;
   Dialect dialect() const override { return db_.dialect(); }
   ResultSet Query(std::string_view sql, std::span<const Param> params) override;
@@ -233,14 +208,10 @@ class Tx : public Executor {
  private:
   void CheckUsable() const;
   Database& db_;
-  std::unique_ptr<Connection> conn_;
+  utils::Owned<Connection> conn_;
   std::string begin_error_;
   bool done_ = false;
 };
-
-// Connection factories of the two dialects.
-std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config);
-std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config);
 
 // Refuses (throws Error) a date-time parameter outside utils::Storable: it would be stored as an
 // instant that cannot be read back. Requests are refused before; this keeps any other path honest.

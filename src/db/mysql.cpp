@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "db/database.hpp"
+#include "db/connection.hpp"
 
 namespace kb::db {
 
@@ -114,7 +114,7 @@ std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config) {
   MYSQL* conn = mysql_init(nullptr);
   if (conn == nullptr) throw Error(ErrorKind::Connection, "out of memory");
   unsigned timeout = 10;
-  unsigned io_timeout = Database::kStatementTimeoutSeconds + 5;
+  unsigned io_timeout = kStatementTimeoutSeconds + 5;
   mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_options(conn, MYSQL_OPT_READ_TIMEOUT, &io_timeout);
   mysql_options(conn, MYSQL_OPT_WRITE_TIMEOUT, &io_timeout);
@@ -142,10 +142,10 @@ std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config) {
     mysql_close(conn);
     throw Error(ErrorKind::Connection, message);
   }
-  std::string limit = "SET SESSION max_statement_time = " + std::to_string(Database::kStatementTimeoutSeconds);
+  std::string limit = "SET SESSION max_statement_time = " + std::to_string(kStatementTimeoutSeconds);
   if (mysql_real_query(conn, limit.data(), limit.size()) != 0) {
     std::string mysql_limit = "SET SESSION max_execution_time = " +
-                              std::to_string(Database::kStatementTimeoutSeconds * 1000);
+                              std::to_string(kStatementTimeoutSeconds * 1000);
     mysql_real_query(conn, mysql_limit.data(), mysql_limit.size());
   }
   return std::make_unique<MySqlConnection>(conn);

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "db/database.hpp"
+#include "db/connection.hpp"
 
 namespace kb::db {
 
@@ -133,7 +133,7 @@ class PgConnection : public Connection {
 std::unique_ptr<Connection> OpenPostgres(const ConnectConfig& config) {
   // Separate key/value parameters: a password with blanks or quotes needs no escaping.
   std::string options = "-c TimeZone=Asia/Jakarta -c statement_timeout=" +
-                        std::to_string(Database::kStatementTimeoutSeconds * 1000);
+                        std::to_string(kStatementTimeoutSeconds * 1000);
   std::string host = config.unix_socket.empty() ? config.host : config.unix_socket;
   std::vector<const char*> keys = {"host", "user", "password", "dbname", "sslmode", "options", "connect_timeout",
                                    "application_name"};

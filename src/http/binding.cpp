@@ -151,7 +151,7 @@ Status Body::ParseJson(std::string_view json) {
 Result<const Body*> ParsedBody(const Context& c) {
   auto& slot = c.ParsedBodySlot();
   if (!slot) {
-    slot = std::make_shared<ParsedRequestBody>();
+    slot.reset(new ParsedRequestBody());
     slot->status = slot->body.Parse(c);
   }
   if (!slot->status.ok()) return Fail<const Body*>(slot->status.error);

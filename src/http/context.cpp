@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "http/binding.hpp"
 #include "http/url.hpp"
 
 namespace kb::http {
@@ -11,6 +12,11 @@ bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 }  // namespace
+
+Context::Context(Request request) : req_(std::move(request)) {}
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+Context::~Context() = default;
 
 std::string_view Context::GetHeader(std::string_view name) const {
   for (const auto& h : req_.headers) {

@@ -2,7 +2,6 @@
 // The one interface handlers and middleware see of a request. It carries no HTTP library types so
 // that handler files stay cheap to compile; the server fills it from the parsed request.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "auth/caller_record.hpp"
+#include "utils/owned.hpp"
 
 namespace kb::http {
 
@@ -46,7 +46,11 @@ struct RequestCache {
 
 class Context {
  public:
-  explicit Context(Request request) : req_(std::move(request)) {}
+  // Out of line: they need the parsed body's type (http/binding.hpp).
+  explicit Context(Request request);
+  Context(Context&&) noexcept;
+  Context& operator=(Context&&) noexcept;
+  ~Context();
 
   // Request side.
   const std::string& Method() const { return req_.method; }
@@ -87,7 +91,7 @@ class Context {
 
   // The body as the binding parsed it (http::ParsedBody in http/binding.hpp), kept on the request
   // so that its readers share one parse.
-  std::shared_ptr<ParsedRequestBody>& ParsedBodySlot() const { return parsed_body_; }
+  utils::Owned<ParsedRequestBody>& ParsedBodySlot() const { return parsed_body_; }
 
   // Used by the router when it dispatches.
   void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
@@ -103,7 +107,7 @@ class Context {
   bool aborted_ = false;
   std::string note_;
   RequestCache cache_;
-  mutable std::shared_ptr<ParsedRequestBody> parsed_body_;
+  mutable utils::Owned<ParsedRequestBody> parsed_body_;
 };
 
 }  // namespace kb::http

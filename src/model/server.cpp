@@ -7,7 +7,7 @@ namespace kb::model {
 namespace {
 Result<db::Database*> Open(Server& s, db::ConnectConfig config) {
   try {
-    s.DB = std::make_unique<db::Database>(std::move(config));
+    s.DB.reset(new db::Database(std::move(config)));
     return Ok(s.DB.get());
   } catch (const std::exception& e) {
     return Fail<db::Database*>(e.what());
@@ -62,7 +62,7 @@ db::Database& Server::Main() {
   return *DB;
 }
 
-std::unique_ptr<db::Tx> Server::BeginTransaction() { return Main().Begin(); }
+utils::Owned<db::Tx> Server::BeginTransaction() { return Main().Begin(); }
 
 std::string Server::CommitTransaction(db::Tx& tx) { return tx.Commit(); }
 

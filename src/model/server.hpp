@@ -2,7 +2,6 @@
 // The data-access object: the one database handle of the process and the transaction operations.
 // Table operations live beside their tables in src/model/<table>.hpp and take the executor they run
 // on first: the main handle, or the transaction that the calling handler has open.
-#include <memory>
 #include <string>
 
 #include "db/database.hpp"
@@ -22,7 +21,7 @@ inline constexpr const char* kDuplicate = "Duplicate data";
 
 class Server {
  public:
-  std::unique_ptr<db::Database> DB;
+  utils::Owned<db::Database> DB;
 
   // TCP connection; driver "mysql" or "postgres" in any letter case.
   Result<db::Database*> Initialize(const std::string& DbDriver, const std::string& DbUser,
@@ -36,7 +35,7 @@ class Server {
 
   // The main handle; throws db::NoDatabase when the process has none.
   db::Database& Main();
-  std::unique_ptr<db::Tx> BeginTransaction();
+  utils::Owned<db::Tx> BeginTransaction();
   // The commit's error text, or "" on success.
   std::string CommitTransaction(db::Tx& tx);
   void RollbackTransaction(db::Tx& tx);
