@@ -4,8 +4,9 @@
 -- Tables are created in dependency order, one block per table. Time columns
 -- are DATETIME(6) holding UTC; connections must run with time_zone '+00:00'
 -- so that the CURRENT_TIMESTAMP(6) defaults are UTC as well. Money is DOUBLE.
--- Rows are not inserted here: `kiravbooks seed` writes the default rows.
--- The tables trx_piutang and trx_hutang are created by `kiravbooks migrate`.
+-- Rows are not inserted here (`kiravbooks seed` writes the default rows), but
+-- for the five rows of trx_code_counter, which the transaction tables need.
+-- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
 
 -- ===========================================================================
 -- Accounts and tenancy
@@ -396,4 +397,231 @@ CREATE TABLE stok_opname (
     KEY idx_stok_opname_prd_id (prd_id),
     CONSTRAINT fk_stok_opname_produk FOREIGN KEY (prd_id)
         REFERENCES produk (id) ON DELETE RESTRICT
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ===========================================================================
+-- Transactions
+-- ===========================================================================
+
+-- ---------------------------------------------------------------------------
+-- trx_code_counter: the last counter issued per document kind (JLI sales, BLI
+-- purchases, JSA service orders, HUT payables, PIU receivables). A creation
+-- locks its kind's row, takes the greater of this counter and the newest
+-- stored code's counter, adds one and writes it back, so codes never repeat
+-- and never go back, also after the newest document is deleted.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_code_counter (
+    prefix  VARCHAR(8) NOT NULL PRIMARY KEY,
+    counter BIGINT NOT NULL DEFAULT 0
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+INSERT INTO trx_code_counter (prefix, counter)
+VALUES ('JLI', 0), ('BLI', 0), ('JSA', 0), ('HUT', 0), ('PIU', 0);
+
+-- ---------------------------------------------------------------------------
+-- trx_jual: sales; trx_jual_detail: their lines, tied by the sale's code.
+-- Amounts are the client's figures. Deleting a sale removes the header only.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_jual (
+    id               BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    trx_code         VARCHAR(255) NOT NULL,
+    no_invoice       VARCHAR(255) NOT NULL DEFAULT '',
+    comp_id          BIGINT NOT NULL DEFAULT 0,
+    outlet_id        BIGINT NULL,
+    customer_id      BIGINT NOT NULL DEFAULT 0,
+    customer_nama    VARCHAR(255) NOT NULL DEFAULT '',
+    teknisi_id       BIGINT NOT NULL DEFAULT 0,
+    desc_keterangan  VARCHAR(255) NOT NULL DEFAULT '',
+    grand_total_ppn  DOUBLE NOT NULL DEFAULT 0,
+    disc_item_total  DOUBLE NOT NULL DEFAULT 0,
+    disc             DOUBLE NOT NULL DEFAULT 0,
+    disc_value       DOUBLE NOT NULL DEFAULT 0,
+    disc_nominal     DOUBLE NOT NULL DEFAULT 0,
+    voucher_id       BIGINT NOT NULL DEFAULT 0,
+    voucher_kode     VARCHAR(255) NOT NULL DEFAULT '',
+    voucher_nominal  DOUBLE NOT NULL DEFAULT 0,
+    is_internal_toko BIGINT NOT NULL DEFAULT 0,
+    created_by       BIGINT NOT NULL DEFAULT 0,
+    created_at       DATETIME(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6),
+    updated_at       DATETIME(6) NULL,
+    deleted_at       DATETIME(6) NULL,
+    is_lunas         BIGINT NOT NULL DEFAULT 0,
+    ppn_nominal      DOUBLE NOT NULL DEFAULT 0,
+    ppn_value        DOUBLE NOT NULL DEFAULT 0,
+    service_charge   DOUBLE NOT NULL DEFAULT 0,
+    grand_total      DOUBLE NOT NULL DEFAULT 0,
+    payment_type     BIGINT NOT NULL DEFAULT 0,
+    payment_nama     VARCHAR(255) NOT NULL DEFAULT '',
+    comp_nama        VARCHAR(255) NOT NULL DEFAULT '',
+    teknisi_nama     VARCHAR(255) NOT NULL DEFAULT '',
+    outlet_nama      VARCHAR(255) NOT NULL DEFAULT '',
+    sc_nominal       DOUBLE NOT NULL DEFAULT 0,
+    sc_value         DOUBLE NOT NULL DEFAULT 0,
+    terbayar         DOUBLE NOT NULL DEFAULT 0,
+    tgl_bayar        DATETIME(6) NULL,
+    tgl_lunas        DATETIME(6) NULL,
+    UNIQUE KEY uq_trx_jual_trx_code (trx_code),
+    KEY idx_trx_jual_comp_id (comp_id, id),
+    KEY idx_trx_jual_created_at (comp_id, created_at)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE trx_jual_detail (
+    trx_jual_detail_id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    trx_jual_code      VARCHAR(255) NOT NULL DEFAULT '',
+    is_package         BOOLEAN NOT NULL DEFAULT FALSE,
+    produk_id          BIGINT NOT NULL DEFAULT 0,
+    produk_name        VARCHAR(255) NOT NULL DEFAULT '',
+    harga_jual_total   DOUBLE NOT NULL DEFAULT 0,
+    harga_beli_total   DOUBLE NOT NULL DEFAULT 0,
+    qty                BIGINT NOT NULL DEFAULT 0,
+    sub_total          DOUBLE NOT NULL DEFAULT 0,
+    laba               DOUBLE NOT NULL DEFAULT 0,
+    ppn                DOUBLE NOT NULL DEFAULT 0,
+    disc_item          DOUBLE NOT NULL DEFAULT 0,
+    created_at         DATETIME(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6),
+    updated_at         DATETIME(6) NULL,
+    deleted_at         DATETIME(6) NULL,
+    comp_id            BIGINT NOT NULL DEFAULT 0,
+    outlet_id          BIGINT NULL,
+    KEY idx_trx_jual_detail_code (trx_jual_code, produk_id),
+    KEY idx_trx_jual_detail_comp_id (comp_id, produk_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- trx_beli: purchases; trx_beli_detail: their lines (no key of their own: a
+-- line is named by its purchase code and product). `desc` is a reserved word:
+-- statements qualify it as trx_beli.desc or quote it.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_beli (
+    id             BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    trx_code       VARCHAR(255) NOT NULL,
+    no_invoice     VARCHAR(255) NOT NULL DEFAULT '',
+    comp_id        BIGINT NOT NULL DEFAULT 0,
+    outlet_id      BIGINT NULL,
+    customer_id    BIGINT NOT NULL DEFAULT 0,
+    customer_nama  VARCHAR(255) NOT NULL DEFAULT '',
+    `desc`         VARCHAR(255) NOT NULL DEFAULT '',
+    hutang_piutang BIGINT NOT NULL DEFAULT 0,
+    ppn            DOUBLE NOT NULL DEFAULT 0,
+    created_by     BIGINT NOT NULL DEFAULT 0,
+    created_at     DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    updated_at     DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    deleted_at     DATETIME(6) NULL,
+    use_kas        BOOLEAN NOT NULL DEFAULT FALSE,
+    grand_total    DOUBLE NOT NULL DEFAULT 0,
+    terbayar       DOUBLE NOT NULL DEFAULT 0,
+    ppn_nominal    DOUBLE NOT NULL DEFAULT 0,
+    ppn_value      DOUBLE NOT NULL DEFAULT 0,
+    is_lunas       BIGINT NOT NULL DEFAULT 0,
+    charge         DOUBLE NOT NULL DEFAULT 0,
+    UNIQUE KEY uq_trx_beli_trx_code (trx_code),
+    KEY idx_trx_beli_comp_id (comp_id, id),
+    KEY idx_trx_beli_created_at (comp_id, created_at)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE trx_beli_detail (
+    trx_beli_code VARCHAR(255) NOT NULL DEFAULT '',
+    produk_id     BIGINT NOT NULL DEFAULT 0,
+    produk_name   VARCHAR(255) NOT NULL DEFAULT '',
+    harga_beli    DOUBLE NOT NULL DEFAULT 0,
+    qty           BIGINT NOT NULL DEFAULT 0,
+    stok_dipakai  BIGINT NOT NULL DEFAULT 0,
+    is_habis      BIGINT NOT NULL DEFAULT 0,
+    sub_total     DOUBLE NOT NULL DEFAULT 0,
+    comp_id       BIGINT NOT NULL DEFAULT 0,
+    outlet_id     BIGINT NULL,
+    created_at    DATETIME(6) NULL,
+    updated_at    DATETIME(6) NULL,
+    deleted_at    DATETIME(6) NULL,
+    KEY idx_trx_beli_detail_code (trx_beli_code, produk_id),
+    KEY idx_trx_beli_detail_comp_id (comp_id, produk_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- trx_hutang (payables) and trx_piutang (receivables), with the columns and
+-- types that `kiravbooks migrate` creates; codes are unique. A debt opened by
+-- a purchase or a sale carries that document's code.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_piutang (
+    id            BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    trx_code      VARCHAR(255),
+    due_date      DATETIME(6),
+    kreditur_id   BIGINT,
+    nama_kreditur VARCHAR(255),
+    role_kreditur BIGINT,
+    nominal       DOUBLE,
+    jmlh_terbayar DOUBLE,
+    sisa          DOUBLE,
+    created_at    DATETIME(6),
+    updated_at    DATETIME(6),
+    deleted_at    DATETIME(6),
+    created_by    BIGINT,
+    comp_id       BIGINT,
+    outlet_id     BIGINT,
+    UNIQUE KEY uq_trx_piutang_trx_code (trx_code),
+    KEY idx_trx_piutang_comp_id (comp_id, id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE trx_hutang (
+    id            BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    trx_code      VARCHAR(255),
+    date          DATETIME(6),
+    due_date      DATETIME(6),
+    debitur_id    BIGINT,
+    nama_debitur  VARCHAR(255),
+    role_debitur  BIGINT,
+    nominal       DOUBLE,
+    jmlh_terbayar DOUBLE,
+    sisa          DOUBLE,
+    created_by    BIGINT,
+    created_at    DATETIME(6),
+    updated_at    DATETIME(6),
+    deleted_at    DATETIME(6),
+    comp_id       BIGINT,
+    outlet_id     BIGINT,
+    UNIQUE KEY uq_trx_hutang_trx_code (trx_code),
+    KEY idx_trx_hutang_comp_id (comp_id, id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- payment_hutang / payment_piutang: payments of a payable / receivable. Only
+-- their creation changes the debt. Hard deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE payment_hutang (
+    id               BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id          BIGINT NOT NULL DEFAULT 0,
+    comp_nama        VARCHAR(255) NOT NULL DEFAULT '',
+    outlet_id        BIGINT NOT NULL DEFAULT 0,
+    outlet_nama      VARCHAR(255) NOT NULL DEFAULT '',
+    hutang_id        BIGINT NOT NULL DEFAULT 0,
+    tgl              DATETIME(6) NULL,
+    nominal_bayar    DOUBLE NOT NULL DEFAULT 0,
+    notes            VARCHAR(255) NOT NULL DEFAULT '',
+    tipe_bayar       BIGINT NOT NULL DEFAULT 0,
+    tipe_bayar_notes VARCHAR(255) NOT NULL DEFAULT '',
+    created_at       DATETIME(6) NULL,
+    updated_at       DATETIME(6) NULL,
+    deleted_at       DATETIME(6) NULL,
+    created_by       BIGINT NOT NULL DEFAULT 0,
+    KEY idx_payment_hutang_comp_id (comp_id, id),
+    KEY idx_payment_hutang_hutang_id (hutang_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE payment_piutang (
+    id               BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id          INT NOT NULL DEFAULT 0,
+    comp_nama        VARCHAR(255) NOT NULL DEFAULT '',
+    outlet_id        BIGINT NULL,
+    outlet_nama      VARCHAR(255) NOT NULL DEFAULT '',
+    piutang_id       BIGINT NOT NULL DEFAULT 0,
+    tgl              DATETIME(6) NULL,
+    nominal_bayar    DOUBLE NOT NULL DEFAULT 0,
+    notes            VARCHAR(255) NOT NULL DEFAULT '',
+    tipe_bayar       BIGINT NOT NULL DEFAULT 0,
+    tipe_bayar_notes VARCHAR(255) NOT NULL DEFAULT '',
+    created_at       DATETIME(6) NULL,
+    updated_at       DATETIME(6) NULL,
+    deleted_at       DATETIME(6) NULL,
+    created_by       BIGINT NOT NULL DEFAULT 0,
+    KEY idx_payment_piutang_comp_id (comp_id, id),
+    KEY idx_payment_piutang_piutang_id (piutang_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;

@@ -25,6 +25,11 @@ std::string InsertReturningId(Dialect d, std::string_view insert) {
 
 std::string_view CurrentSchema(Dialect d) { return d == Dialect::MySql ? "DATABASE()" : "current_schema()"; }
 
+std::string InsertIfAbsent(Dialect d, std::string_view insert) {
+  if (d == Dialect::MySql) return "INSERT IGNORE " + std::string(insert.substr(std::string_view("INSERT ").size()));
+  return std::string(insert) + " ON CONFLICT DO NOTHING";
+}
+
 std::string_view BoolLiteral(Dialect d, bool value) {
   if (d == Dialect::MySql) return value ? "1" : "0";
   return value ? "true" : "false";

@@ -29,6 +29,10 @@ std::string_view BeginStatement(Dialect d);
 // client reads LAST_INSERT_ID() of the same connection straight after the INSERT, so the text stays.
 std::string InsertReturningId(Dialect d, std::string_view insert);
 
+// An INSERT ... VALUES statement that does nothing when the row's unique key is already taken
+// (ON CONFLICT DO NOTHING / INSERT IGNORE). `insert` starts with "INSERT INTO ".
+std::string InsertIfAbsent(Dialect d, std::string_view insert);
+
 // The schema that unqualified table names resolve in, for information_schema look-ups.
 std::string_view CurrentSchema(Dialect d);
 

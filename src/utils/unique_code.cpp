@@ -133,4 +133,26 @@ std::string FirstCode(std::string_view kind_prefix, int time_zone_offset_hours) 
   return FirstCode(kind_prefix, time_zone_offset_hours, NowUnixSeconds());
 }
 
+std::optional<int64_t> CodeCounter(std::string_view code, std::string_view kind_prefix) {
+  const std::vector<std::string_view> parts = SplitDash(code);
+  if (parts.size() != 3 || parts[0] != kind_prefix || parts[2].empty()) return std::nullopt;
+  int64_t value = 0;
+  for (const char ch : parts[2]) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, int64_t{10}, &value) || __builtin_add_overflow(value, int64_t{ch - '0'}, &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours,
+                     int64_t now_unix_seconds) {
+  return JoinCode(kind_prefix, CodeDate(now_unix_seconds, time_zone_offset_hours), FormatCounter(counter));
+}
+
+std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours) {
+  return MakeCode(kind_prefix, counter, time_zone_offset_hours, NowUnixSeconds());
+}
+
 }  // namespace kb::utils

@@ -4,6 +4,7 @@
 // carries on across days. Pure functions of their arguments and the clock; uniqueness across
 // concurrent creations is the caller's matter.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ std::string GenerateUniqueCode(std::string_view last_code, int time_zone_offset_
 // from which GenerateUniqueCode makes counter 00000001.
 std::string FirstCode(std::string_view kind_prefix, int time_zone_offset_hours);
 std::string FirstCode(std::string_view kind_prefix, int time_zone_offset_hours, int64_t now_unix_seconds);
+
+// The counter of a well-formed code of the kind: exactly three "-"-separated parts, the first equal
+// to `kind_prefix`, the third a decimal number (signs and values beyond int64 are not well formed).
+// Anything else gives nothing.
+std::optional<int64_t> CodeCounter(std::string_view code, std::string_view kind_prefix);
+
+// "<kind_prefix>-<date at the offset>-<counter as %08d>".
+std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours);
+std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours,
+                     int64_t now_unix_seconds);
 
 // The date part for an instant at an hour offset: the UTC calendar date of now + offset, as
 // ddmmyyyy. Instants beyond int64 after the offset is added are held at the int64 limit.

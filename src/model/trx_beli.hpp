@@ -1,0 +1,128 @@
+#pragma once
+// Purchases: a header in trx_beli and one line per product bought in trx_beli_detail, tied by the
+// purchase's code. Lines have no key of their own: a line is named by its purchase code and
+// product. A purchase belongs to its comp_id; its lines carry the same comp_id.
+//
+// The column "desc" is a reserved word on both databases: select lists name it qualified
+// ("trx_beli.desc", see TrxBeliColumns), inserts and updates quote it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "utils/result.hpp"
+#include "utils/time.hpp"
+
+namespace kb::model {
+
+inline constexpr const char* TrxBeliTable = "trx_beli";
+inline constexpr const char* TrxBeliDetailTable = "trx_beli_detail";
+
+struct TrxBeliTables {
+  int64_t Id = 0;
+  std::string Trx_Code;
+  std::string No_Invoice;  // also named in the cash-drawer text of a purchase paid from the drawer
+  int64_t Comp_Id = 0;
+  std::optional<int64_t> Outlet_Id;
+  int64_t Customer_Id = 0;
+  std::string Customer_Nama;
+  std::string Desc;
+  int64_t Hutang_Piutang = 0;  // 1: the purchase opened a payable
+  double Ppn = 0;
+  int64_t Created_By = 0;
+  std::optional<utils::Time> Created_At;  // nothing: the column default
+  std::optional<utils::Time> Updated_At;  // nothing: the column default
+  std::optional<utils::Time> Deleted_At;
+  bool Use_Kas = false;  // paid from the cash drawer
+  double Grand_Total = 0;
+  double Terbayar = 0;
+  double Ppn_Nominal = 0;
+  double Ppn_Value = 0;
+  int64_t Is_Lunas = 0;  // 1: paid off
+  double Charge = 0;
+
+  static const char* TableName() { return TrxBeliTable; }
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("id", s.Id);
+    v("trx_code", s.Trx_Code);
+    v("no_invoice", s.No_Invoice);
+    v("comp_id", s.Comp_Id);
+    v("outlet_id", s.Outlet_Id);
+    v("customer_id", s.Customer_Id);
+    v("customer_nama", s.Customer_Nama);
+    v("desc", s.Desc);
+    v("hutang_piutang", s.Hutang_Piutang);
+    v("ppn", s.Ppn);
+    v("created_by", s.Created_By);
+    v("created_at", s.Created_At);
+    v("updated_at", s.Updated_At);
+    v("deleted_at", s.Deleted_At);
+    v("use_kas", s.Use_Kas);
+    v("grand_total", s.Grand_Total);
+    v("terbayar", s.Terbayar);
+    v("ppn_nominal", s.Ppn_Nominal);
+    v("ppn_value", s.Ppn_Value);
+    v("is_lunas", s.Is_Lunas);
+    v("charge", s.Charge);
+  }
+};
+
+// One bought product line. sub_total = qty x harga_beli when the server writes the line; the stock
+// rises by stok_dipakai, not by qty.
+struct TrxBeliDetailTables {
+  std::string Trx_Beli_Code;
+  int64_t Produk_Id = 0;
+  std::string Produk_Name;
+  double Harga_Beli = 0;  // price of one unit
+  int64_t Qty = 0;
+  int64_t Stok_Dipakai = 0;
+  int64_t Is_Habis = 0;
+  double Sub_Total = 0;
+  int64_t Comp_Id = 0;
+  std::optional<int64_t> Outlet_Id;
+  std::optional<utils::Time> Created_At;
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
+
+  static const char* TableName() { return TrxBeliDetailTable; }
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("trx_beli_code", s.Trx_Beli_Code);
+    v("produk_id", s.Produk_Id);
+    v("produk_name", s.Produk_Name);
+    v("harga_beli", s.Harga_Beli);
+    v("qty", s.Qty);
+    v("stok_dipakai", s.Stok_Dipakai);
+    v("is_habis", s.Is_Habis);
+    v("sub_total", s.Sub_Total);
+    v("comp_id", s.Comp_Id);
+    v("outlet_id", s.Outlet_Id);
+    v("created_at", s.Created_At);
+    v("updated_at", s.Updated_At);
+    v("deleted_at", s.Deleted_At);
+  }
+};
+
+// The select list of trx_beli in field order, every column qualified ("trx_beli.id, ...,
+// trx_beli.desc, ..."), for reads of TrxBeliTables.
+const std::string& TrxBeliColumns();
+
+// Inserts the header (unset stamps take the column defaults) on the caller's transaction and gives
+// the stored row, the defaults included. auth::kNotAuthorized for a company outside the scope,
+// kInsertFailed.
+Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
+
+// Inserts the line as given. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
+Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,
+                                                  const auth::Scope& scope);
+
+// Marks the purchase with that code paid off (is_lunas = 1, nothing else), as
+// UpdateLunasTrxJualByIdTx does for sales.
+Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
+                                               const auth::Scope& scope);
+
+}  // namespace kb::model

@@ -1,0 +1,162 @@
+#pragma once
+// Sales: a header in trx_jual and one line per product sold in trx_jual_detail, tied by the sale's
+// code. A sale belongs to its comp_id; its lines carry the same comp_id. Amounts, discounts and tax
+// are the client's figures, stored as given.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "utils/result.hpp"
+#include "utils/time.hpp"
+
+namespace kb::model {
+
+inline constexpr const char* TrxJualTable = "trx_jual";
+inline constexpr const char* TrxJualDetailTable = "trx_jual_detail";
+
+struct TrxJualTables {
+  int64_t Id = 0;
+  std::string Trx_Code;
+  std::string No_Invoice;
+  int64_t Comp_Id = 0;
+  std::optional<int64_t> Outlet_Id;
+  int64_t Customer_Id = 0;
+  std::string Customer_Nama;
+  int64_t Teknisi_Id = 0;
+  std::string Desc_Keterangan;
+  double Grand_Total_Ppn = 0;  // the receivable of an unpaid sale is built on it
+  double Disc_Item_Total = 0;
+  double Disc = 0;
+  double Disc_Value = 0;
+  double Disc_Nominal = 0;
+  int64_t Voucher_Id = 0;
+  std::string Voucher_Kode;
+  double Voucher_Nominal = 0;
+  int64_t Is_Internal_Toko = 0;
+  int64_t Created_By = 0;
+  utils::Time Created_At;
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
+  int64_t Is_Lunas = 0;  // 1: paid off
+  double Ppn_Nominal = 0;
+  double Ppn_Value = 0;
+  double Service_Charge = 0;
+  double Grand_Total = 0;
+  int64_t Payment_Type = 0;
+  std::string Payment_Nama;
+  std::string Comp_Nama;
+  std::string Teknisi_Nama;
+  std::string Outlet_Nama;
+  double Sc_Nominal = 0;
+  double Sc_Value = 0;
+  double Terbayar = 0;
+  std::optional<utils::Time> Tgl_Bayar;
+  std::optional<utils::Time> Tgl_Lunas;
+
+  static const char* TableName() { return TrxJualTable; }
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("id", s.Id);
+    v("trx_code", s.Trx_Code);
+    v("no_invoice", s.No_Invoice);
+    v("comp_id", s.Comp_Id);
+    v("outlet_id", s.Outlet_Id);
+    v("customer_id", s.Customer_Id);
+    v("customer_nama", s.Customer_Nama);
+    v("teknisi_id", s.Teknisi_Id);
+    v("desc_keterangan", s.Desc_Keterangan);
+    v("grand_total_ppn", s.Grand_Total_Ppn);
+    v("disc_item_total", s.Disc_Item_Total);
+    v("disc", s.Disc);
+    v("disc_value", s.Disc_Value);
+    v("disc_nominal", s.Disc_Nominal);
+    v("voucher_id", s.Voucher_Id);
+    v("voucher_kode", s.Voucher_Kode);
+    v("voucher_nominal", s.Voucher_Nominal);
+    v("is_internal_toko", s.Is_Internal_Toko);
+    v("created_by", s.Created_By);
+    v("created_at", s.Created_At);
+    v("updated_at", s.Updated_At);
+    v("deleted_at", s.Deleted_At);
+    v("is_lunas", s.Is_Lunas);
+    v("ppn_nominal", s.Ppn_Nominal);
+    v("ppn_value", s.Ppn_Value);
+    v("service_charge", s.Service_Charge);
+    v("grand_total", s.Grand_Total);
+    v("payment_type", s.Payment_Type);
+    v("payment_nama", s.Payment_Nama);
+    v("comp_nama", s.Comp_Nama);
+    v("teknisi_nama", s.Teknisi_Nama);
+    v("outlet_nama", s.Outlet_Nama);
+    v("sc_nominal", s.Sc_Nominal);
+    v("sc_value", s.Sc_Value);
+    v("terbayar", s.Terbayar);
+    v("tgl_bayar", s.Tgl_Bayar);
+    v("tgl_lunas", s.Tgl_Lunas);
+  }
+};
+
+// One sold product line (the columns; reads add the product itself in their answer records).
+// sub_total = qty x harga_jual_total when the server writes the line.
+struct TrxJualDetailTables {
+  int64_t Trx_Jual_Detail_Id = 0;
+  std::string Trx_Jual_Code;
+  bool Is_Package = false;
+  int64_t Produk_Id = 0;
+  std::string Produk_Name;
+  double Harga_Jual_Total = 0;  // selling price of one unit
+  double Harga_Beli_Total = 0;  // cost price, as the client gives it
+  int64_t Qty = 0;
+  double Sub_Total = 0;
+  double Laba = 0;
+  double Ppn = 0;
+  double Disc_Item = 0;
+  utils::Time Created_At;
+  std::optional<utils::Time> Updated_At;
+  std::optional<utils::Time> Deleted_At;
+  int64_t Comp_Id = 0;
+  std::optional<int64_t> Outlet_Id;
+
+  static const char* TableName() { return TrxJualDetailTable; }
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("trx_jual_detail_id", s.Trx_Jual_Detail_Id);
+    v("trx_jual_code", s.Trx_Jual_Code);
+    v("is_package", s.Is_Package);
+    v("produk_id", s.Produk_Id);
+    v("produk_name", s.Produk_Name);
+    v("harga_jual_total", s.Harga_Jual_Total);
+    v("harga_beli_total", s.Harga_Beli_Total);
+    v("qty", s.Qty);
+    v("sub_total", s.Sub_Total);
+    v("laba", s.Laba);
+    v("ppn", s.Ppn);
+    v("disc_item", s.Disc_Item);
+    v("created_at", s.Created_At);
+    v("updated_at", s.Updated_At);
+    v("deleted_at", s.Deleted_At);
+    v("comp_id", s.Comp_Id);
+    v("outlet_id", s.Outlet_Id);
+  }
+};
+
+// Inserts the header as given (every column but the id) on the caller's transaction and gives it
+// with its new id. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
+Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope);
+
+// Inserts the line as given and gives it with its new trx_jual_detail_id. auth::kNotAuthorized for
+// a company outside the scope, kInsertFailed.
+Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope);
+
+// Marks the sale with that code paid off (is_lunas = 1, nothing else) on the caller's transaction,
+// after locking its row; only a sale of `comp_id` (the settled debt's company) within the scope is
+// marked. Gives the row as marked. kNotFound when no such sale bears the code, kReadFailed,
+// kUpdateFailed.
+Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
+                                               const auth::Scope& scope);
+
+}  // namespace kb::model
