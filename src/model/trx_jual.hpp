@@ -8,6 +8,7 @@
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "responses/json_writer.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
 
@@ -143,6 +144,10 @@ struct TrxJualDetailTables {
     v("outlet_id", s.Outlet_Id);
   }
 };
+
+// Answers leave out the keys of the stamps and payment dates that are null.
+inline void Write(json::Writer& w, const TrxJualTables& row) { json::WriteOmittingNullTimes(w, row); }
+inline void Write(json::Writer& w, const TrxJualDetailTables& row) { json::WriteOmittingNullTimes(w, row); }
 
 // Inserts the header as given (every column but the id) on the caller's transaction and gives it
 // with its new id. auth::kNotAuthorized for a company outside the scope, kInsertFailed.

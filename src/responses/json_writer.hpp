@@ -185,6 +185,22 @@ void Write(Writer& w, const T& value) {
   }
 }
 
+// A record written as Write does, but leaving out the keys of its date-time fields that are null
+// (records whose answers omit unset stamps call it from their own Write overload).
+template <class R>
+void WriteOmittingNullTimes(Writer& w, const R& record) {
+  w.BeginObject();
+  R::Fields(record, [&w](std::string_view key, const auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<F, std::optional<Time>>) {
+      if (!field.has_value()) return;
+    }
+    w.Key(key);
+    Write(w, field);
+  });
+  w.EndObject();
+}
+
 // The whole value as JSON text; empty text (and *ok false) when the writer failed.
 template <class T>
 std::string Encode(const T& value, bool* ok = nullptr) {

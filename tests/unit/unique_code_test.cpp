@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,31 @@ TEST(UniqueCode, ClockOverloadsUseTodaysDate) {
   const std::string fresh = GenerateUniqueCode("", 7, "BLI");
   EXPECT_EQ(fresh.substr(0, 4), "BLI-");
   EXPECT_EQ(fresh.substr(fresh.size() - 9), "-00000001");
+}
+
+// Only a well-formed code of the kind steers its sequence.
+TEST(UniqueCode, CodeCounterOfWellFormedCodesOnly) {
+  struct Case {
+    const char* code;
+    const char* prefix;
+    std::optional<int64_t> counter;
+  };
+  const Case cases[] = {
+      {"HUT-15122026-00000042", "HUT", 42},
+      {"HUT-x-7", "HUT", 7},                 // the date part is not read
+      {"BLI-15122026-00000042", "HUT", {}},  // another kind's code
+      {"hut-15122026-00000042", "HUT", {}},  // prefixes compare exactly
+      {"HUT-15122026", "HUT", {}},
+      {"HUT-15122026-00000042-1", "HUT", {}},
+      {"HUT-15122026-", "HUT", {}},
+      {"HUT-15122026--5", "HUT", {}},
+      {"HUT-15122026-+5", "HUT", {}},
+      {"HUT-15122026-99999999999999999999", "HUT", {}},  // beyond int64
+      {"", "HUT", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodeCounter(c.code, c.prefix), c.counter) << c.code;
+  EXPECT_EQ(MakeCode("JLI", 42, 7, kDec15At03Utc), "JLI-15122026-00000042");
+  EXPECT_EQ(MakeCode("JLI", 123456789, 0, kDec15At03Utc), "JLI-15122026-123456789");
 }
 
 }  // namespace
