@@ -3,12 +3,14 @@
 #include "common/settings.hpp"
 #include "controller/alat/handlers.hpp"
 #include "controller/auths/handlers.hpp"
+#include "controller/beli/handlers.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/group/handlers.hpp"
 #include "controller/index.hpp"
 #include "controller/jasa/handlers.hpp"
 #include "controller/jenis_jasa/handlers.hpp"
+#include "controller/jual/handlers.hpp"
 #include "controller/kategori/handlers.hpp"
 #include "controller/kerusakan/handlers.hpp"
 #include "controller/m_model/handlers.hpp"
@@ -106,21 +108,21 @@ const std::vector<RouteEntry>& RouteTable() {
       {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
       {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Runs::kUpload},
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
-      {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", nullptr},
-      {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", nullptr},
+      {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", &controller::beli::GetAllTrxBeli},
+      {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", &controller::beli::GetTrxBeliWithDetailsByCode},
       {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", nullptr},
-      {"DELETE", "/api/v1/trx_beli/:code", Check::kSession, "beli.DeleteTrxBeliByCodeTx", nullptr},
-      {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", nullptr},
-      {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", nullptr},
-      {"POST", "/api/v1/trx_beli/d/:code", Check::kSession, "beli.CreateTrxDetailProduk", nullptr},
+      {"DELETE", "/api/v1/trx_beli/:code", Check::kSession, "beli.DeleteTrxBeliByCodeTx", &controller::beli::DeleteTrxBeliByCodeTx},
+      {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", &controller::beli::UpdateTrxDetailProduk},
+      {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", &controller::beli::DeleteTrxDetailProduk},
+      {"POST", "/api/v1/trx_beli/d/:code", Check::kSession, "beli.CreateTrxDetailProduk", &controller::beli::CreateTrxDetailProduk},
       {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", nullptr},
-      {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", nullptr},
-      {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", nullptr},
+      {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", &controller::jual::GetAllTrxJual},
+      {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", &controller::jual::GetTrxJualWithDetailsByCode},
       {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", nullptr},
-      {"DELETE", "/api/v1/trx_jual/:code", Check::kSession, "jual.DeleteTrxJualByCodeTx", nullptr},
-      {"PUT", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.UpdateTrxJualDetailProduk", nullptr},
-      {"DELETE", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.DeleteTrxJualDetailProduk", nullptr},
-      {"POST", "/api/v1/trx_jual/d/:code", Check::kSession, "jual.CreateTrxJualDetailProduk", nullptr},
+      {"DELETE", "/api/v1/trx_jual/:code", Check::kSession, "jual.DeleteTrxJualByCodeTx", &controller::jual::DeleteTrxJualByCodeTx},
+      {"PUT", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.UpdateTrxJualDetailProduk", &controller::jual::UpdateTrxJualDetailProduk},
+      {"DELETE", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.DeleteTrxJualDetailProduk", &controller::jual::DeleteTrxJualDetailProduk},
+      {"POST", "/api/v1/trx_jual/d/:code", Check::kSession, "jual.CreateTrxJualDetailProduk", &controller::jual::CreateTrxJualDetailProduk},
       {"GET", "/api/v1/user/", Check::kSession, "users.GetAllUsers", &controller::users::GetAllUsers},
       {"GET", "/api/v1/user/:id", Check::kSession, "users.GetUserById", &controller::users::GetUserById},
       {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Runs::kSlow},

@@ -1,43 +1,373 @@
 #pragma once
-// What the sale and purchase tables share below their own files: the paid-off mark by code.
+// What the sale and purchase tables share below their own files: the reads by code, the list, the
+// line writes, the deletion and the paid-off mark. Each operation is written once over a document
+// kind K, a traits struct of the table's own file that gives:
+//   Header, Line, Input        the header row, the line row, the line update body
+//   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
+//   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
+//   HeaderColumns()            the header's select list, qualified
+//   Code(line)                 the line's document code
+//   CheckPrices(line)          the refusals of its prices and quantities other than qty
+//   NewLine(body, code, now)   the line a line add stores from its body
+//   Insert(tx, line, scope)    the line insert
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "db/record.hpp"
+#include "model/document_records.hpp"
+#include "model/list.hpp"
+#include "model/produk.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
+#include "utils/pagination.hpp"
 #include "utils/result.hpp"
+#include "utils/time.hpp"
+
+namespace kb::model {
+
+// The refusals of the line values a write would store.
+inline constexpr const char* kQtyInvalid = "Qty tidak valid";
+inline constexpr const char* kPriceInvalid = "Harga tidak valid";
+inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";
+
+}  // namespace kb::model
 
 namespace kb::model::documents {
 
-// Locks the first row (lowest id) of `table` bearing the code and belonging to comp_id within the
-// scope, sets its is_lunas to 1 and gives it as marked. kNotFound, kReadFailed, kUpdateFailed.
-template <class R>
-Result<R> MarkPaidOff(db::Executor& tx, std::string_view table, const std::string& columns, std::string_view code,
-                      int64_t comp_id, const auth::Scope& scope) {
-  R row{};
+// The list keys of both kinds: "search" (the code contains the value, any letter case; sets the
+// page to 1), "comp_id", "outlet_id" and "customer_id" (equal; text that is no integer fails the
+// list), "customer_nama" and "trx_code" (equal as given). A part acts on every key it contains;
+// the other query keys the handlers pass narrow nothing.
+inline constexpr table::CriteriaKey kListKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(trx_code) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "comp_id = ?"},
+    {"outlet_id", KeyEffect::EqualInteger, "outlet_id = ?"},
+    {"customer_id", KeyEffect::EqualInteger, "customer_id = ?"},
+    {"customer_nama", KeyEffect::Equal, "customer_nama = ?"},
+    {"trx_code", KeyEffect::Equal, "trx_code = ?"},
+};
+inline constexpr table::CriteriaRules kListRules{kListKeys, KeyMatch::Contains, false, false, kListFailed};
+
+// The documents within the scope, newest id first; the total counts the same rows. The count's
+// failure kNotFound, the page's (and criteria's) kListFailed.
+template <class K>
+Result<ListPage<typename K::Header>> List(db::Executor& ex, utils::Pagination& pagination, std::string_view criteria,
+                                          const auth::Scope& scope) {
+  using H = typename K::Header;
+  static const table::ListSource source{K::kHeaderTable, K::HeaderColumns(), nullptr, "comp_id", kListRules};
+  auto start = table::StartList(source, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<H>>(start.error);
+  auto& [q, found] = *start.value;
+  if (found.searched) pagination.Page = 1;
+  q.order = "id DESC";
+  return RunList<H>(ex, q, pagination, ListErrors{kNotFound, kListFailed}, [](const db::Row& row) {
+    H record{};
+    db::ReadRecord(row, record);
+    return record;
+  });
+}
+
+// The first header (lowest id) bearing the code within the scope, locked when asked; nothing when
+// none. Throws db::Error.
+template <class K>
+std::optional<typename K::Header> HeaderByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope,
+                                               bool lock) {
+  const std::string table = K::kHeaderTable;
+  std::vector<db::Param> params{std::string(code)};
+  std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
+                    scope.Condition(table + ".comp_id", params) + " ORDER BY " + table + ".id LIMIT 1";
+  if (lock) sql += " FOR UPDATE";
+  auto rows = ex.Query(sql, params);
+  if (rows.empty()) return std::nullopt;
+  typename K::Header row{};
+  db::ReadRecord(rows.row(0), row);
+  return row;
+}
+
+// The header by code within the scope. kNotFound, kReadFailed.
+template <class K>
+Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope,
+                                      bool lock = false) {
+  using H = typename K::Header;
   try {
-    std::vector<db::Param> params{std::string(code), comp_id};
-    std::string sql = "SELECT " + columns + " FROM " + std::string(table) + " WHERE " + std::string(table) +
-                      ".trx_code = ? AND " + std::string(table) + ".comp_id = ? AND " +
-                      scope.Condition(std::string(table) + ".comp_id", params) + " ORDER BY " + std::string(table) +
-                      ".id LIMIT 1 FOR UPDATE";
+    auto row = HeaderByCode<K>(ex, code, scope, lock);
+    if (!row) return Fail<H>(kNotFound);
+    return Ok(std::move(*row));
+  } catch (const db::Error& e) {
+    return Fail<H>(kReadFailed, e);
+  }
+}
+
+// The products of the ids within the scope, by id. Throws db::Error.
+inline std::map<int64_t, ProdukTables> ProductsById(db::Executor& ex, const std::vector<int64_t>& ids,
+                                                    const auth::Scope& scope) {
+  std::map<int64_t, ProdukTables> out;
+  if (ids.empty()) return out;
+  static const std::string columns = db::SelectList<ProdukRow>("produk");
+  std::vector<db::Param> params;
+  std::string in;
+  for (int64_t id : ids) {
+    in += in.empty() ? "?" : ", ?";
+    params.emplace_back(id);
+  }
+  std::string sql = "SELECT " + columns + " FROM produk WHERE produk.id IN (" + in + ") AND " +
+                    scope.Condition("produk.comp_id", params);
+  auto rows = ex.Query(sql, params);
+  for (size_t i = 0; i < rows.rows(); ++i) {
+    ProdukRow row;
+    db::ReadRecord(rows.row(i), row);
+    static_cast<ProdukRow&>(out[row.Id]) = std::move(row);
+  }
+  return out;
+}
+
+// The header by code within the scope with the lines of its company under that code, each with
+// its product, read in one statement. A header missing gives kNotFound, a failed read kReadFailed;
+// a line whose product is missing (or of another company) fails the whole read with kNotFound.
+template <class K>
+Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Executor& ex, std::string_view code,
+                                                                         const auth::Scope& scope) {
+  using Data = DocumentData<typename K::Header, typename K::Line>;
+  auto header = ReadByCode<K>(ex, code, scope);
+  if (!header.ok()) return Fail<Data>(header.error);
+  Data data;
+  data.Trx_Beli = std::move(*header.value);
+  try {
+    static const std::string columns = db::SelectList<typename K::Line>();
+    std::string sql = "SELECT " + columns + " FROM " + K::kLineTable + " WHERE " + K::kLineCode +
+                      " = ? AND comp_id = ?";
+    if (K::kLineOrder != nullptr) sql += std::string(" ORDER BY ") + K::kLineOrder;
+    auto rows = ex.Query(sql, {std::string(code), data.Trx_Beli.Comp_Id});
+    data.Produks.resize(rows.rows());
+    for (size_t i = 0; i < rows.rows(); ++i) db::ReadRecord(rows.row(i), static_cast<typename K::Line&>(data.Produks[i]));
+  } catch (const db::Error& e) {
+    return Fail<Data>(kReadFailed, e);
+  }
+  std::vector<int64_t> ids;
+  for (const auto& line : data.Produks) ids.push_back(line.Produk_Id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  try {
+    auto products = ProductsById(ex, ids, scope.Within(data.Trx_Beli.Comp_Id));
+    for (auto& line : data.Produks) {
+      auto found = products.find(line.Produk_Id);
+      if (found == products.end()) return Fail<Data>(kNotFound);
+      line.Produk = found->second;
+    }
+  } catch (const db::Error& e) {
+    return Fail<Data>(kNotFound, e);
+  }
+  return Ok(std::move(data));
+}
+
+// The company of the document bearing the code, nothing when none does. Throws db::Error.
+template <class K>
+std::optional<int64_t> DocumentCompany(db::Executor& ex, std::string_view code) {
+  auto doc = ex.Query(std::string("SELECT comp_id FROM ") + K::kHeaderTable +
+                          " WHERE trx_code = ? ORDER BY id LIMIT 1",
+                      {std::string(code)});
+  if (doc.empty()) return std::nullopt;
+  return doc.row(0).Int(0);
+}
+
+// Line writes under a code: a document bearing it must be within the scope. kNotFound, kReadFailed.
+template <class K>
+Status DocumentInScope(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+  try {
+    auto comp_id = DocumentCompany<K>(tx, code);
+    if (comp_id && !scope.Allows(*comp_id)) return Fail(kNotFound);
+  } catch (const db::Error& e) {
+    return Fail(kReadFailed, e);
+  }
+  return OkStatus();
+}
+
+// A line of company comp_id may sit under the code and name the product: the document bearing the
+// code, when there is one, is of that company, and the product is one of that company's.
+// kNotFound, kReadFailed.
+template <class K>
+Status PlaceAllowed(db::Executor& tx, std::string_view code, int64_t produk_id, int64_t comp_id) {
+  try {
+    auto doc_company = DocumentCompany<K>(tx, code);
+    if (doc_company && *doc_company != comp_id) return Fail(kNotFound);
+    if (!ProdukInScope(tx, produk_id, auth::Scope::Company(comp_id))) return Fail(kNotFound);
+  } catch (const db::Error& e) {
+    return Fail(kReadFailed, e);
+  }
+  return OkStatus();
+}
+
+// The quantity (above 0 when adding; below 0 never) and the kind's prices of a line to be written.
+template <class K>
+Status CheckLine(const typename K::Line& line, bool adding) {
+  if (adding ? line.Qty <= 0 : line.Qty < 0) return Fail(kQtyInvalid);
+  return K::CheckPrices(line);
+}
+
+// A line add: the line built from the body under the code, its values checked, its company within
+// the scope (auth::kNotAuthorized), its place allowed (PlaceAllowed), then inserted.
+template <class K>
+Result<typename K::Line> AddLine(db::Executor& tx, std::string_view code, const typename K::Line& body,
+                                 const auth::Scope& scope) {
+  using L = typename K::Line;
+  L line = K::NewLine(body, std::string(code), utils::NowUtc());
+  if (Status st = CheckLine<K>(line, true); !st.ok()) return Fail<L>(st.error);
+  if (!scope.Allows(line.Comp_Id)) return Fail<L>(auth::kNotAuthorized);
+  if (Status st = PlaceAllowed<K>(tx, code, line.Produk_Id, line.Comp_Id); !st.ok()) return Fail<L>(st.error);
+  return K::Insert(tx, line, scope);
+}
+
+// The non-zero fields of a line update body as the columns to write and as a line holding them
+// (otherwise empty). Date-time texts must be RFC 3339 instants every database can store; nothing
+// when one is not.
+template <class K>
+std::optional<std::pair<db::Columns, typename K::Line>> WrittenFields(const typename K::Input& in) {
+  using L = typename K::Line;
+  std::pair<db::Columns, L> out;
+  bool bad_time = false;
+  K::Input::Fields(in, [&](std::string_view name, const auto& value) {
+    if (db::detail::IsZero(value)) return;
+    using V = std::remove_cvref_t<decltype(value)>;
+    L::Fields(out.second, [&](std::string_view column, auto& field) {
+      if (column != name) return;
+      using F = std::remove_cvref_t<decltype(field)>;
+      if constexpr (std::is_same_v<V, std::string> &&
+                    (std::is_same_v<F, utils::Time> || std::is_same_v<F, std::optional<utils::Time>>)) {
+        auto t = utils::ParseRfc3339(value);
+        if (!t || !utils::Storable(*t)) {
+          bad_time = true;
+          return;
+        }
+        field = *t;
+        out.first.emplace_back(name, *t);
+      } else if constexpr (std::is_same_v<F, V> || std::is_same_v<F, std::optional<V>>) {
+        field = value;
+        out.first.emplace_back(name, db::Param(value));
+      }
+    });
+  });
+  if (bad_time) return std::nullopt;
+  return out;
+}
+
+// A line update: writes the body's non-zero fields to every line under the code naming the product
+// within the scope; no such line is no failure, a document of the code outside the scope kNotFound.
+// The values written are checked; a written comp_id must be within the scope
+// (auth::kNotAuthorized); a write that moves lines (code, product or company) must leave each at an
+// allowed place (PlaceAllowed). Gives the line holding the written values. kInsertFailed when a
+// date-time text is no instant or the write fails.
+template <class K>
+Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, int64_t produk_id,
+                                     const typename K::Input& in, const auth::Scope& scope) {
+  using L = typename K::Line;
+  auto written = WrittenFields<K>(in);
+  if (!written) return Fail<L>(kInsertFailed);
+  auto& [cols, line] = *written;
+  if (Status st = CheckLine<K>(line, false); !st.ok()) return Fail<L>(st.error);
+  if (line.Comp_Id != 0 && !scope.Allows(line.Comp_Id)) return Fail<L>(auth::kNotAuthorized);
+  if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return Fail<L>(st.error);
+  if (cols.empty()) return Ok(std::move(line));
+
+  const std::string where = std::string(K::kLineCode) + " = ? AND produk_id = ? AND ";
+  std::vector<int64_t> companies;
+  try {
+    std::vector<db::Param> params{std::string(code), produk_id};
+    std::string sql = std::string("SELECT comp_id FROM ") + K::kLineTable + " WHERE " + where +
+                      scope.Condition("comp_id", params) + " FOR UPDATE";
     auto rows = tx.Query(sql, params);
-    if (rows.empty()) return Fail<R>(kNotFound);
-    db::ReadRecord(rows.row(0), row);
+    for (size_t i = 0; i < rows.rows(); ++i) companies.push_back(rows.row(i).Int(0));
   } catch (const db::Error& e) {
-    return Fail<R>(kReadFailed, e);
+    return Fail<L>(kReadFailed, e);
   }
+  if (companies.empty()) return Ok(std::move(line));
+
+  const std::string& new_code = K::Code(line);
+  if (!new_code.empty() || line.Produk_Id != 0 || line.Comp_Id != 0) {
+    if (line.Comp_Id != 0) companies.assign(1, line.Comp_Id);
+    std::sort(companies.begin(), companies.end());
+    companies.erase(std::unique(companies.begin(), companies.end()), companies.end());
+    for (int64_t comp_id : companies) {
+      Status st = PlaceAllowed<K>(tx, new_code.empty() ? code : std::string_view(new_code),
+                                  line.Produk_Id != 0 ? line.Produk_Id : produk_id, comp_id);
+      if (!st.ok()) return Fail<L>(st.error);
+    }
+  }
+
   try {
-    tx.Exec("UPDATE " + std::string(table) + " SET is_lunas = 1 WHERE id = ?", {row.Id});
+    std::vector<db::Param> params;
+    std::string sql = std::string("UPDATE ") + K::kLineTable + " SET ";
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (i > 0) sql += ", ";
+      sql += std::string(cols[i].first) + " = ?";
+      params.push_back(cols[i].second);
+    }
+    params.emplace_back(std::string(code));
+    params.emplace_back(produk_id);
+    sql += " WHERE " + where + scope.Condition("comp_id", params);
+    tx.Exec(sql, params);
   } catch (const db::Error& e) {
-    return Fail<R>(kUpdateFailed, e);
+    return Fail<L>(kInsertFailed, e);
   }
-  row.Is_Lunas = 1;
-  return Ok(std::move(row));
+  return Ok(std::move(line));
+}
+
+// Deletes every line under the code naming the product within the scope; none is no failure, a
+// document of the code outside the scope kNotFound. kDeleteFailed.
+template <class K>
+Status DeleteLines(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope) {
+  if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return st;
+  try {
+    std::vector<db::Param> params{std::string(code), produk_id};
+    const std::string sql = std::string("DELETE FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
+                            " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    tx.Exec(sql, params);
+  } catch (const db::Error& e) {
+    return Fail(kDeleteFailed, e);
+  }
+  return OkStatus();
+}
+
+// Locks the first header bearing the code within the scope and deletes that one row; its lines and
+// debt stay under the code (the code counter never issues it again). Gives the deleted header.
+// kNotFound, kReadFailed, kDeleteFailed.
+template <class K>
+Result<typename K::Header> DeleteByCode(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+  using H = typename K::Header;
+  auto row = ReadByCode<K>(tx, code, scope, true);
+  if (!row.ok()) return row;
+  try {
+    tx.Exec(std::string("DELETE FROM ") + K::kHeaderTable + " WHERE id = ?", {row.value->Id});
+  } catch (const db::Error& e) {
+    return Fail<H>(kDeleteFailed, e);
+  }
+  return row;
+}
+
+// Locks the first row (lowest id) of the kind's header table bearing the code and belonging to
+// comp_id within the scope, sets its is_lunas to 1 and gives it as marked. kNotFound, kReadFailed,
+// kUpdateFailed.
+template <class K>
+Result<typename K::Header> MarkPaidOff(db::Executor& tx, std::string_view code, int64_t comp_id,
+                                       const auth::Scope& scope) {
+  using H = typename K::Header;
+  auto row = ReadByCode<K>(tx, code, scope.Within(comp_id), true);
+  if (!row.ok()) return row;
+  try {
+    tx.Exec(std::string("UPDATE ") + K::kHeaderTable + " SET is_lunas = 1 WHERE id = ?", {row.value->Id});
+  } catch (const db::Error& e) {
+    return Fail<H>(kUpdateFailed, e);
+  }
+  row.value->Is_Lunas = 1;
+  return row;
 }
 
 }  // namespace kb::model::documents

@@ -18,6 +18,43 @@ db::Columns Quoted(db::Executor& ex, db::Columns cols) {
   return cols;
 }
 
+// Purchases as a document kind of model/documents.hpp.
+struct Purchases {
+  using Header = TrxBeliTables;
+  using Line = TrxBeliDetailTables;
+  using Input = TrxBeliDetailInput;
+  static constexpr const char* kHeaderTable = TrxBeliTable;
+  static constexpr const char* kLineTable = TrxBeliDetailTable;
+  static constexpr const char* kLineCode = "trx_beli_code";
+  static constexpr const char* kLineOrder = nullptr;  // lines have no key: the database's order
+
+  static const std::string& HeaderColumns() { return TrxBeliColumns(); }
+  static const std::string& Code(const Line& line) { return line.Trx_Beli_Code; }
+  static Status CheckPrices(const Line& line) {
+    if (line.Harga_Beli < 0) return Fail(kPriceInvalid);
+    if (line.Stok_Dipakai < 0) return Fail(kStokDipakaiInvalid);
+    return OkStatus();
+  }
+  static Line NewLine(const Line& body, std::string code, utils::Time now) {
+    Line line;
+    line.Trx_Beli_Code = std::move(code);
+    line.Produk_Id = body.Produk_Id;
+    line.Produk_Name = body.Produk_Name;
+    line.Harga_Beli = body.Harga_Beli;
+    line.Qty = body.Qty;
+    line.Stok_Dipakai = body.Stok_Dipakai;
+    line.Is_Habis = body.Is_Habis;
+    line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Beli;
+    line.Comp_Id = body.Comp_Id;
+    line.Outlet_Id = body.Outlet_Id;
+    line.Created_At = now;
+    return line;
+  }
+  static Result<Line> Insert(db::Executor& tx, const Line& line, const auth::Scope& scope) {
+    return CreateTrxBeliDetailTx(tx, line, scope);
+  }
+};
+
 }  // namespace
 
 const std::string& TrxBeliColumns() {
@@ -56,7 +93,34 @@ Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBel
 
 Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
                                                const auth::Scope& scope) {
-  return documents::MarkPaidOff<TrxBeliTables>(tx, TrxBeliTable, TrxBeliColumns(), code, comp_id, scope);
+  return documents::MarkPaidOff<Purchases>(tx, code, comp_id, scope);
+}
+
+Result<ListPage<TrxBeliTables>> GetTrxBeliList(db::Executor& ex, utils::Pagination& pagination,
+                                               std::string_view criteria, const auth::Scope& scope) {
+  return documents::List<Purchases>(ex, pagination, criteria, scope);
+}
+
+Result<TrxBeliData> GetTrxBeliWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
+  return documents::ReadWithLines<Purchases>(ex, code, scope);
+}
+
+Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_view code,
+                                               const TrxBeliDetailTables& body, const auth::Scope& scope) {
+  return documents::AddLine<Purchases>(tx, code, body, scope);
+}
+
+Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+                                                  const TrxBeliDetailInput& input, const auth::Scope& scope) {
+  return documents::UpdateLines<Purchases>(tx, code, produk_id, input, scope);
+}
+
+Status DeleteTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope) {
+  return documents::DeleteLines<Purchases>(tx, code, produk_id, scope);
+}
+
+Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+  return documents::DeleteByCode<Purchases>(tx, code, scope);
 }
 
 }  // namespace kb::model

@@ -1,10 +1,56 @@
 #include "model/trx_jual.hpp"
 
+#include <string>
+#include <vector>
+
+#include "db/dialect.hpp"
 #include "db/record.hpp"
 #include "model/documents.hpp"
 #include "model/server.hpp"
 
 namespace kb::model {
+
+namespace {
+
+// Sales as a document kind of model/documents.hpp.
+struct Sales {
+  using Header = TrxJualTables;
+  using Line = TrxJualDetailTables;
+  using Input = TrxJualDetailInput;
+  static constexpr const char* kHeaderTable = TrxJualTable;
+  static constexpr const char* kLineTable = TrxJualDetailTable;
+  static constexpr const char* kLineCode = "trx_jual_code";
+  static constexpr const char* kLineOrder = "trx_jual_detail_id";
+
+  static const std::string& HeaderColumns() {
+    static const std::string columns = db::SelectList<TrxJualTables>(TrxJualTable);
+    return columns;
+  }
+  static const std::string& Code(const Line& line) { return line.Trx_Jual_Code; }
+  static Status CheckPrices(const Line& line) {
+    if (line.Harga_Jual_Total < 0 || line.Harga_Beli_Total < 0) return Fail(kPriceInvalid);
+    return OkStatus();
+  }
+  static Line NewLine(const Line& body, std::string code, utils::Time now) {
+    Line line;
+    line.Trx_Jual_Code = std::move(code);
+    line.Produk_Id = body.Produk_Id;
+    line.Produk_Name = body.Produk_Name;
+    line.Harga_Jual_Total = body.Harga_Jual_Total;
+    line.Harga_Beli_Total = body.Harga_Beli_Total;
+    line.Qty = body.Qty;
+    line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Jual_Total;
+    line.Created_At = now;
+    line.Comp_Id = body.Comp_Id;
+    line.Outlet_Id = body.Outlet_Id;
+    return line;
+  }
+  static Result<Line> Insert(db::Executor& tx, const Line& line, const auth::Scope& scope) {
+    return CreateTrxJualDetailTx(tx, line, scope);
+  }
+};
+
+}  // namespace
 
 Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualTables>(auth::kNotAuthorized);
@@ -19,7 +65,23 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
   try {
-    td.Trx_Jual_Detail_Id = db::InsertRow(tx, TrxJualDetailTable, db::AllColumns(td, {"trx_jual_detail_id"}));
+    // The key is trx_jual_detail_id, not id: PostgreSQL returns it by name, MySQL gives it to the
+    // same connection straight after the insert.
+    std::string names, marks;
+    std::vector<db::Param> params;
+    for (auto& [name, value] : db::AllColumns(td, {"trx_jual_detail_id"})) {
+      names += names.empty() ? "" : ", ";
+      names += name;
+      marks += marks.empty() ? "?" : ", ?";
+      params.push_back(std::move(value));
+    }
+    const std::string sql = std::string("INSERT INTO ") + TrxJualDetailTable + " (" + names + ") VALUES (" + marks + ")";
+    if (tx.dialect() == db::Dialect::Postgres) {
+      td.Trx_Jual_Detail_Id = tx.Query(sql + " RETURNING trx_jual_detail_id", params).row(0).Int(0);
+    } else {
+      tx.Exec(sql, params);
+      td.Trx_Jual_Detail_Id = tx.Query("SELECT LAST_INSERT_ID()").row(0).Int(0);
+    }
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<TrxJualDetailTables>(kInsertFailed, e);
@@ -28,8 +90,34 @@ Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetai
 
 Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
                                                const auth::Scope& scope) {
-  static const std::string columns = db::SelectList<TrxJualTables>(TrxJualTable);
-  return documents::MarkPaidOff<TrxJualTables>(tx, TrxJualTable, columns, code, comp_id, scope);
+  return documents::MarkPaidOff<Sales>(tx, code, comp_id, scope);
+}
+
+Result<ListPage<TrxJualTables>> GetTrxJualList(db::Executor& ex, utils::Pagination& pagination,
+                                               std::string_view criteria, const auth::Scope& scope) {
+  return documents::List<Sales>(ex, pagination, criteria, scope);
+}
+
+Result<TrxJualData> GetTrxJualWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
+  return documents::ReadWithLines<Sales>(ex, code, scope);
+}
+
+Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_view code,
+                                               const TrxJualDetailTables& body, const auth::Scope& scope) {
+  return documents::AddLine<Sales>(tx, code, body, scope);
+}
+
+Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+                                                  const TrxJualDetailInput& input, const auth::Scope& scope) {
+  return documents::UpdateLines<Sales>(tx, code, produk_id, input, scope);
+}
+
+Status DeleteTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope) {
+  return documents::DeleteLines<Sales>(tx, code, produk_id, scope);
+}
+
+Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+  return documents::DeleteByCode<Sales>(tx, code, scope);
 }
 
 }  // namespace kb::model

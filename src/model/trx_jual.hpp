@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "model/document_records.hpp"
+#include "model/list.hpp"
 #include "responses/json_writer.hpp"
+#include "utils/pagination.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
 
@@ -145,9 +149,53 @@ struct TrxJualDetailTables {
   }
 };
 
+// The body of a line update: its non-zero fields are written to the lines, under the columns of the
+// same names (the date-times as RFC 3339 texts).
+struct TrxJualDetailInput {
+  std::string Trx_Jual_Code;  // moves the lines to that sale
+  int64_t Produk_Id = 0;      // moves the lines to that product
+  std::string Produk_Name;
+  double Harga_Beli_Total = 0;
+  double Harga_Jual_Total = 0;
+  int64_t Qty = 0;
+  double Sub_Total = 0;  // as given: never recomputed from qty and price
+  double Laba = 0;
+  double Ppn = 0;
+  double Disc_Item = 0;
+  int64_t Comp_Id = 0;
+  int64_t Outlet_Id = 0;
+  std::string Created_At;
+  std::string Updated_At;
+  std::string Deleted_At;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("trx_jual_code", s.Trx_Jual_Code);
+    v("produk_id", s.Produk_Id);
+    v("produk_name", s.Produk_Name);
+    v("harga_beli_total", s.Harga_Beli_Total);
+    v("harga_jual_total", s.Harga_Jual_Total);
+    v("qty", s.Qty);
+    v("sub_total", s.Sub_Total);
+    v("laba", s.Laba);
+    v("ppn", s.Ppn);
+    v("disc_item", s.Disc_Item);
+    v("comp_id", s.Comp_Id);
+    v("outlet_id", s.Outlet_Id);
+    v("created_at", s.Created_At);
+    v("updated_at", s.Updated_At);
+    v("deleted_at", s.Deleted_At);
+  }
+};
+
+// A sale with its lines, each with its product (the header under "trx_beli").
+using TrxJualDetail = DocumentLine<TrxJualDetailTables>;
+using TrxJualData = DocumentData<TrxJualTables, TrxJualDetailTables>;
+
 // Answers leave out the keys of the stamps and payment dates that are null.
 inline void Write(json::Writer& w, const TrxJualTables& row) { json::WriteOmittingNullTimes(w, row); }
 inline void Write(json::Writer& w, const TrxJualDetailTables& row) { json::WriteOmittingNullTimes(w, row); }
+inline void Write(json::Writer& w, const TrxJualDetail& row) { json::WriteOmittingNullTimes(w, row); }
 
 // Inserts the header as given (every column but the id) on the caller's transaction and gives it
 // with its new id. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
@@ -163,5 +211,46 @@ Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetai
 // kUpdateFailed.
 Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
                                                const auth::Scope& scope);
+
+// The sales within the scope, newest first. Criteria parts (a part acts on every key it contains):
+// "search" (the code contains the value in any letter case; sets the page to 1), "comp_id",
+// "outlet_id", "customer_id" (equal; text that is no integer fails with kListFailed),
+// "customer_nama", "trx_code" (equal). The total counts the same rows. The count's failure
+// kNotFound, the page's kListFailed.
+Result<ListPage<TrxJualTables>> GetTrxJualList(db::Executor& ex, utils::Pagination& pagination,
+                                               std::string_view criteria, const auth::Scope& scope);
+
+// The sale bearing the code within the scope, with the lines of its company under the code, each
+// with its product of that company. kNotFound (the sale, or any line's product, missing),
+// kReadFailed.
+Result<TrxJualData> GetTrxJualWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope);
+
+// On the caller's transaction: stores a line under the code from the body's product, name, prices,
+// qty, company and outlet, with sub_total = qty x harga_jual_total, created now; laba, ppn and
+// disc_item 0. Refusals before anything is written: kQtyInvalid (qty 0 or below), kPriceInvalid
+// (a negative price), auth::kNotAuthorized (a company outside the scope), kNotFound (a sale bearing
+// the code is of another company, or the product is not one of the line's company). kInsertFailed.
+// Stock is not touched.
+Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_view code,
+                                               const TrxJualDetailTables& body, const auth::Scope& scope);
+
+// On the caller's transaction: writes the non-zero fields of the input to every line under the code
+// naming the product, within the scope (none is no failure; sub_total is not recomputed; a sale
+// bearing the code outside the scope answers kNotFound). The same
+// refusals as a line add for the values written; lines moved to another code, product or company
+// must stay lines of a sale and product of their company (kNotFound). A date-time text that is no
+// RFC 3339 instant, or a failed write: kInsertFailed. Gives a line holding the written values.
+Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+                                                  const TrxJualDetailInput& input, const auth::Scope& scope);
+
+// On the caller's transaction: deletes every line under the code naming the product, within the
+// scope (none is no failure; a sale bearing the code outside the scope answers kNotFound).
+// kDeleteFailed.
+Status DeleteTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope);
+
+// On the caller's transaction: locks and deletes the sale bearing the code within the scope, the
+// header only (its lines and receivable stay). Gives the deleted header. kNotFound, kReadFailed,
+// kDeleteFailed.
+Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -30,10 +30,12 @@ void WriteEnvelope(json::Writer& w, int metaCode, std::string_view metastatus, s
   w.Key("is_paginated");
   w.Bool(ispaginated);
   w.EndObject();
+  // Unqualified, so that a type's own Write overload in its namespace is found here as in nested values.
+  using json::Write;
   w.Key("pagination");
-  json::Write(w, pagination);
+  Write(w, pagination);
   w.Key("data");
-  json::Write(w, payload);
+  Write(w, payload);
   w.EndObject();
 }
 

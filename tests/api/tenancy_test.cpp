@@ -32,6 +32,16 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   db.Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
           "total_saldo, keterangan, created_at) VALUES (?, ?, 0, 100, 100, 0, 100, 'awal', ?)",
           {a, owner.id, kb::utils::NowUtc()});
+  // A sale and a purchase of A, each with a line of A's product.
+  const int64_t produk = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Layar')", {a});
+  const std::string P = std::to_string(produk);
+  const std::string sale = "JLI-01012026-00000001", purchase = "BLI-01012026-00000001";
+  db.Exec("INSERT INTO trx_jual (trx_code, comp_id) VALUES (?, ?)", {sale, a});
+  db.Exec("INSERT INTO trx_jual_detail (trx_jual_code, produk_id, comp_id, qty) VALUES (?, ?, ?, 1)", {sale, produk, a});
+  db.Exec("INSERT INTO trx_beli (trx_code, comp_id) VALUES (?, ?)", {purchase, a});
+  db.Exec("INSERT INTO trx_beli_detail (trx_beli_code, produk_id, comp_id, qty) VALUES (?, ?, ?, 1)",
+          {purchase, produk, a});
+  const json line = {{"produk_id", produk}, {"qty", 2}, {"comp_id", a}};
   const std::string A = std::to_string(a), B = std::to_string(b);
   const std::string S = std::to_string(staff.id), O = std::to_string(owner.id);
   // The staff read takes the membership's id.
@@ -70,6 +80,19 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
        {{"email", "staff-owned@a.id"}, {"password", "dicuri123"}, {"nama", "x"}}, false},
       // Deleting an account the caller cannot see answers as for a missing account, and removes nothing.
       {"rival deletes staff", &rival, "DELETE", "/api/v1/user/" + S, nullptr, true},
+      // Sales and purchases of A, their lines and their deletion.
+      {"staff reads A's sale", &staff, "GET", "/api/v1/trx_jual/" + sale, nullptr, true},
+      {"rival reads A's sale", &rival, "GET", "/api/v1/trx_jual/" + sale, nullptr, false},
+      {"rival changes A's sale line", &rival, "PUT", "/api/v1/trx_jual/d/" + sale + "/" + P, {{"qty", 9}}, false},
+      {"rival removes A's sale line", &rival, "DELETE", "/api/v1/trx_jual/d/" + sale + "/" + P, nullptr, false},
+      {"rival adds a line to A's sale", &rival, "POST", "/api/v1/trx_jual/d/" + sale, line, false},
+      {"rival deletes A's sale", &rival, "DELETE", "/api/v1/trx_jual/" + sale, nullptr, false},
+      {"rival reads A's purchase", &rival, "GET", "/api/v1/trx_beli/" + purchase, nullptr, false},
+      {"rival changes A's purchase line", &rival, "PUT", "/api/v1/trx_beli/d/" + purchase + "/" + P, {{"qty", 9}},
+       false},
+      {"rival removes A's purchase line", &rival, "DELETE", "/api/v1/trx_beli/d/" + purchase + "/" + P, nullptr, false},
+      {"rival adds a line to A's purchase", &rival, "POST", "/api/v1/trx_beli/d/" + purchase, line, false},
+      {"rival deletes A's purchase", &rival, "DELETE", "/api/v1/trx_beli/" + purchase, nullptr, false},
       // Installation-wide lists: everyone reads, only general role 1 writes; fixed rows stay.
       {"rival reads shifts", &rival, "GET", "/api/v1/shift/", nullptr, true},
       {"rival adds a shift", &rival, "POST", "/api/v1/shift/", {{"nm", "malam"}}, false},
@@ -99,6 +122,15 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_shift").row(0).Int(0), 1);
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_role").row(0).Int(0), 3);
   EXPECT_EQ(db.Query("SELECT nama FROM login WHERE id = ?", {staff.id}).row(0).Text(0), "Kasir Dua");
+  for (const char* table : {"trx_jual", "trx_beli"}) {
+    EXPECT_EQ(db.Query(std::string("SELECT count(*) FROM ") + table).row(0).Int(0), 1) << table;
+  }
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jual_detail WHERE qty = 1").row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_beli_detail WHERE qty = 1").row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT (SELECT count(*) FROM trx_jual_detail) + (SELECT count(*) FROM trx_beli_detail)")
+                .row(0)
+                .Int(0),
+            2);
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
@@ -107,6 +139,11 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   ApiResult companies = app.Call("GET", "/api/v1/toko/", rival.token);
   ASSERT_EQ(companies.status, 200) << companies.body;
   for (const auto& row : companies.data()) EXPECT_NE(row.value("comp_name", ""), "Toko A") << companies.body;
+  for (const char* list : {"/api/v1/trx_jual/?comp_id=", "/api/v1/trx_beli/?comp_id="}) {
+    ApiResult documents = app.Call("GET", list + A, rival.token);
+    EXPECT_EQ(documents.status, 200) << list;
+    EXPECT_EQ(documents.data(), json::array()) << list << ": " << documents.body;
+  }
   ApiResult staff_list = app.Call("GET", "/api/v1/user/", rival.token);
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;
 }

@@ -1,0 +1,33 @@
+// The purchase routes: the list, one purchase with its lines, the line writes and the deletion. They
+// correct the stored records only: stock and average cost, the header's totals, the cash drawer,
+// the payable and the paid-off mark stay.
+#include "controller/beli/handlers.hpp"
+#include "controller/crud.hpp"
+#include "controller/document_handlers.hpp"
+#include "model/trx_beli.hpp"
+
+namespace kb::controller::beli {
+
+void GetAllTrxBeli(http::Context& c) {
+  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id", "customer_id", "customer_nama", "trx_code"}, {"beli"},
+                       &model::GetTrxBeliList);
+}
+
+void GetTrxBeliWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxBeliWithDetailsByCode); }
+
+void UpdateTrxDetailProduk(http::Context& c) {
+  documents::UpdateLines<model::TrxBeliDetailInput>(c, "TrxBeliDetailInput", &model::UpdateTrxBeliDetailTx);
+}
+
+void DeleteTrxDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxBeliDetailTx); }
+
+void CreateTrxDetailProduk(http::Context& c) {
+  documents::AddLine<model::TrxBeliDetailTables>(c, "TrxBeliDetailTables", &model::AddTrxBeliDetailTx);
+}
+
+// Answers data null (the sale deletion answers the deleted header).
+void DeleteTrxBeliByCodeTx(http::Context& c) {
+  documents::DeleteDocument<documents::Deleted::Null>(c, &model::DeleteTrxBeliByCodeTx);
+}
+
+}  // namespace kb::controller::beli

@@ -1,0 +1,94 @@
+#pragma once
+// The handler steps shared by the sale and purchase routes (controller/jual, controller/beli): one
+// document by code with its lines, and the line and document writes, each limited to the caller's
+// companies and run in one transaction. The areas pass their own operations and record names.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "auth/caller.hpp"
+#include "auth/scope.hpp"
+#include "controller/crud.hpp"
+#include "controller/handler_steps.hpp"
+#include "db/database.hpp"
+#include "http/context.hpp"
+#include "model/server.hpp"
+#include "responses/responses.hpp"
+#include "utils/result.hpp"
+
+namespace kb::controller::documents {
+
+// GET .../:code: read(executor, code, scope) answered with is_paginated true and pagination null.
+template <class Read>
+void ReadByCode(http::Context& c, Read&& read) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  crud::AnswerRow(c, read(model::Model.Main(), c.Param("code"), auth::Scope::Of(*caller)), {crud::kFetched, true});
+}
+
+// PUT .../d/:code/:prd_id: the body, then the product id ("Invalid ID format"), then
+// update(tx, code, product id, body, scope) answering the line it gives.
+template <class Input, class Update>
+void UpdateLines(http::Context& c, std::string_view record_name, Update&& update) {
+  Input in;
+  if (!BindOrAnswer(c, in, record_name)) return;
+  auto produk_id = PathId(c, "prd_id");
+  if (!produk_id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  const std::string code(c.Param("code"));
+  const auth::Scope scope = auth::Scope::Of(*caller);
+  crud::WriteRow(c, [&](db::Tx& tx) { return update(tx, code, *produk_id, in, scope); }, {crud::kFetched, false});
+}
+
+// DELETE .../d/:code/:prd_id: the product id, then remove(tx, code, product id, scope); data null.
+template <class Remove>
+void DeleteLines(http::Context& c, Remove&& remove) {
+  auto produk_id = PathId(c, "prd_id");
+  if (!produk_id) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  const std::string code(c.Param("code"));
+  const auth::Scope scope = auth::Scope::Of(*caller);
+  InTransaction(
+      c, [&](db::Tx& tx) { return remove(tx, code, *produk_id, scope); },
+      [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
+}
+
+// POST .../d/:code: the body as a line, then add(tx, code, line, scope) answering the stored line.
+template <class Line, class Add>
+void AddLine(http::Context& c, std::string_view record_name, Add&& add) {
+  Line body;
+  if (!BindOrAnswer(c, body, record_name)) return;
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  const std::string code(c.Param("code"));
+  const auth::Scope scope = auth::Scope::Of(*caller);
+  crud::WriteRow(c, [&](db::Tx& tx) { return add(tx, code, body, scope); }, {crud::kFetched, false});
+}
+
+// What a document deletion answers: the deleted header, or data null.
+enum class Deleted { Header, Null };
+
+// DELETE .../:code: remove(tx, code, scope) in one transaction.
+template <Deleted answer, class Remove>
+void DeleteDocument(http::Context& c, Remove&& remove) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return;
+  const std::string code(c.Param("code"));
+  const auth::Scope scope = auth::Scope::Of(*caller);
+  auto removal = [&](db::Tx& tx) { return remove(tx, code, scope); };
+  if constexpr (answer == Deleted::Header) {
+    crud::WriteRow(c, removal, {crud::kFetched, false});
+  } else {
+    InTransaction(
+        c,
+        [&](db::Tx& tx) {
+          auto removed = removal(tx);
+          return removed.ok() ? OkStatus() : Fail(removed.error);
+        },
+        [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
+  }
+}
+
+}  // namespace kb::controller::documents

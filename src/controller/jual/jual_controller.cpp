@@ -1,0 +1,34 @@
+// The sale routes: the list, one sale with its lines, the line writes and the deletion. They correct
+// the stored records only: stock, the header's totals, the receivable and the paid-off mark stay.
+#include "controller/crud.hpp"
+#include "controller/document_handlers.hpp"
+#include "controller/jual/handlers.hpp"
+#include "model/trx_jual.hpp"
+
+namespace kb::controller::jual {
+
+void GetAllTrxJual(http::Context& c) {
+  crud::ScopedListRows(c,
+                       {"search", "comp_id", "comp_nama", "outlet_id", "outlet_nama", "customer_id", "customer_nama",
+                        "trx_code", "teknisi_id", "teknisi_nama"},
+                       {"jual"}, &model::GetTrxJualList);
+}
+
+void GetTrxJualWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxJualWithDetailsByCode); }
+
+void UpdateTrxJualDetailProduk(http::Context& c) {
+  documents::UpdateLines<model::TrxJualDetailInput>(c, "TrxJualDetailInput", &model::UpdateTrxJualDetailTx);
+}
+
+void DeleteTrxJualDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxJualDetailTx); }
+
+void CreateTrxJualDetailProduk(http::Context& c) {
+  documents::AddLine<model::TrxJualDetailTables>(c, "TrxJualDetailTables", &model::AddTrxJualDetailTx);
+}
+
+// Answers the deleted header.
+void DeleteTrxJualByCodeTx(http::Context& c) {
+  documents::DeleteDocument<documents::Deleted::Header>(c, &model::DeleteTrxJualByCodeTx);
+}
+
+}  // namespace kb::controller::jual
