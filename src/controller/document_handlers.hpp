@@ -3,6 +3,7 @@
 // document by code with its lines, and the line and document writes, each limited to the caller's
 // companies and run in one transaction. The areas pass their own operations and record names.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,19 @@
 #include "utils/result.hpp"
 
 namespace kb::controller::documents {
+
+// What a write acts on: the path code, limited to the caller's companies.
+struct Target {
+  std::string code;
+  auth::Scope scope;
+};
+
+// The caller's target, or nothing after answering kNotAuthorized.
+inline std::optional<Target> TargetOrAnswer(http::Context& c) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c);
+  if (caller == nullptr) return std::nullopt;
+  return Target{std::string(c.Param("code")), auth::Scope::Of(*caller)};
+}
 
 // GET .../:code: read(executor, code, scope) answered with is_paginated true and pagination null.
 template <class Read>
@@ -34,10 +48,10 @@ void UpdateLines(http::Context& c, std::string_view record_name, Update&& update
   if (!BindOrAnswer(c, in, record_name)) return;
   auto produk_id = PathId(c, "prd_id");
   if (!produk_id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  const std::string code(c.Param("code"));
-  const auth::Scope scope = auth::Scope::Of(*caller);
+  auto target = TargetOrAnswer(c);
+  if (!target) return;
+  const std::string& code = target->code;
+  const auth::Scope& scope = target->scope;
   crud::WriteRow(c, [&](db::Tx& tx) { return update(tx, code, *produk_id, in, scope); }, {crud::kFetched, false});
 }
 
@@ -46,10 +60,10 @@ template <class Remove>
 void DeleteLines(http::Context& c, Remove&& remove) {
   auto produk_id = PathId(c, "prd_id");
   if (!produk_id) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  const std::string code(c.Param("code"));
-  const auth::Scope scope = auth::Scope::Of(*caller);
+  auto target = TargetOrAnswer(c);
+  if (!target) return;
+  const std::string& code = target->code;
+  const auth::Scope& scope = target->scope;
   InTransaction(
       c, [&](db::Tx& tx) { return remove(tx, code, *produk_id, scope); },
       [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
@@ -60,10 +74,10 @@ template <class Line, class Add>
 void AddLine(http::Context& c, std::string_view record_name, Add&& add) {
   Line body;
   if (!BindOrAnswer(c, body, record_name)) return;
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  const std::string code(c.Param("code"));
-  const auth::Scope scope = auth::Scope::Of(*caller);
+  auto target = TargetOrAnswer(c);
+  if (!target) return;
+  const std::string& code = target->code;
+  const auth::Scope& scope = target->scope;
   crud::WriteRow(c, [&](db::Tx& tx) { return add(tx, code, body, scope); }, {crud::kFetched, false});
 }
 
@@ -73,10 +87,10 @@ enum class Deleted { Header, Null };
 // DELETE .../:code: remove(tx, code, scope) in one transaction.
 template <Deleted answer, class Remove>
 void DeleteDocument(http::Context& c, Remove&& remove) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  const std::string code(c.Param("code"));
-  const auth::Scope scope = auth::Scope::Of(*caller);
+  auto target = TargetOrAnswer(c);
+  if (!target) return;
+  const std::string& code = target->code;
+  const auth::Scope& scope = target->scope;
   auto removal = [&](db::Tx& tx) { return remove(tx, code, scope); };
   if constexpr (answer == Deleted::Header) {
     crud::WriteRow(c, removal, {crud::kFetched, false});

@@ -2,12 +2,13 @@
 // What the sale and purchase tables share below their own files: the reads by code, the list, the
 // line writes, the deletion and the paid-off mark. Each operation is written once over a document
 // kind K, a traits struct of the table's own file that gives:
-//   Header, Line, Input        the header row, the line row, the line update body
+//   Header, Line               the header row and the line row (also the body of a line update)
 //   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
 //   HeaderColumns()            the header's select list, qualified
 //   Code(line)                 the line's document code
 //   CheckPrices(line)          the refusals of its prices and quantities other than qty
+//   ClearUnwritten(line)       clears the fields a line update never writes (a key of its own)
 //   NewLine(body, code, now)   the line a line add stores from its body
 //   Insert(tx, line, scope)    the line insert
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -226,52 +226,19 @@ Result<typename K::Line> AddLine(db::Executor& tx, std::string_view code, const 
   return K::Insert(tx, line, scope);
 }
 
-// The non-zero fields of a line update body as the columns to write and as a line holding them
-// (otherwise empty). Date-time texts must be RFC 3339 instants every database can store; nothing
-// when one is not.
-template <class K>
-std::optional<std::pair<db::Columns, typename K::Line>> WrittenFields(const typename K::Input& in) {
-  using L = typename K::Line;
-  std::pair<db::Columns, L> out;
-  bool bad_time = false;
-  K::Input::Fields(in, [&](std::string_view name, const auto& value) {
-    if (db::detail::IsZero(value)) return;
-    using V = std::remove_cvref_t<decltype(value)>;
-    L::Fields(out.second, [&](std::string_view column, auto& field) {
-      if (column != name) return;
-      using F = std::remove_cvref_t<decltype(field)>;
-      if constexpr (std::is_same_v<V, std::string> &&
-                    (std::is_same_v<F, utils::Time> || std::is_same_v<F, std::optional<utils::Time>>)) {
-        auto t = utils::ParseRfc3339(value);
-        if (!t || !utils::Storable(*t)) {
-          bad_time = true;
-          return;
-        }
-        field = *t;
-        out.first.emplace_back(name, *t);
-      } else if constexpr (std::is_same_v<F, V> || std::is_same_v<F, std::optional<V>>) {
-        field = value;
-        out.first.emplace_back(name, db::Param(value));
-      }
-    });
-  });
-  if (bad_time) return std::nullopt;
-  return out;
-}
-
-// A line update: writes the body's non-zero fields to every line under the code naming the product
-// within the scope; no such line is no failure, a document of the code outside the scope kNotFound.
-// The values written are checked; a written comp_id must be within the scope
-// (auth::kNotAuthorized); a write that moves lines (code, product or company) must leave each at an
-// allowed place (PlaceAllowed). Gives the line holding the written values. kInsertFailed when a
-// date-time text is no instant or the write fails.
+// A line update: writes the body's non-zero fields (but those ClearUnwritten clears) to every line
+// under the code naming the product within the scope; no such line is no failure, a document of the
+// code outside the scope kNotFound. The values written are checked; a written comp_id must be
+// within the scope (auth::kNotAuthorized); a write that moves lines (code, product or company) must
+// leave each at an allowed place (PlaceAllowed). Gives the line holding the written values.
+// kInsertFailed when the write fails.
 template <class K>
 Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, int64_t produk_id,
-                                     const typename K::Input& in, const auth::Scope& scope) {
+                                     const typename K::Line& in, const auth::Scope& scope) {
   using L = typename K::Line;
-  auto written = WrittenFields<K>(in);
-  if (!written) return Fail<L>(kInsertFailed);
-  auto& [cols, line] = *written;
+  L line = in;
+  K::ClearUnwritten(line);
+  const db::Columns cols = db::NonZeroColumns(line, {});
   if (Status st = CheckLine<K>(line, false); !st.ok()) return Fail<L>(st.error);
   if (line.Comp_Id != 0 && !scope.Allows(line.Comp_Id)) return Fail<L>(auth::kNotAuthorized);
   if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return Fail<L>(st.error);

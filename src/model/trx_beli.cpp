@@ -22,7 +22,6 @@ db::Columns Quoted(db::Executor& ex, db::Columns cols) {
 struct Purchases {
   using Header = TrxBeliTables;
   using Line = TrxBeliDetailTables;
-  using Input = TrxBeliDetailInput;
   static constexpr const char* kHeaderTable = TrxBeliTable;
   static constexpr const char* kLineTable = TrxBeliDetailTable;
   static constexpr const char* kLineCode = "trx_beli_code";
@@ -35,6 +34,7 @@ struct Purchases {
     if (line.Stok_Dipakai < 0) return Fail(kStokDipakaiInvalid);
     return OkStatus();
   }
+  static void ClearUnwritten(Line&) {}  // every field of a purchase line may be written
   static Line NewLine(const Line& body, std::string code, utils::Time now) {
     Line line;
     line.Trx_Beli_Code = std::move(code);
@@ -111,7 +111,7 @@ Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_vie
 }
 
 Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
-                                                  const TrxBeliDetailInput& input, const auth::Scope& scope) {
+                                                  const TrxBeliDetailTables& input, const auth::Scope& scope) {
   return documents::UpdateLines<Purchases>(tx, code, produk_id, input, scope);
 }
 

@@ -111,41 +111,6 @@ struct TrxBeliDetailTables {
   }
 };
 
-// The body of a line update: its non-zero fields are written to the lines, under the columns of the
-// same names (the date-times as RFC 3339 texts).
-struct TrxBeliDetailInput {
-  std::string Trx_Beli_Code;  // moves the lines to that purchase
-  int64_t Produk_Id = 0;      // moves the lines to that product
-  std::string Produk_Name;
-  double Harga_Beli = 0;
-  int64_t Qty = 0;
-  int64_t Stok_Dipakai = 0;  // the stock does not follow it
-  int64_t Is_Habis = 0;
-  double Sub_Total = 0;  // as given: never recomputed from qty and price
-  int64_t Comp_Id = 0;
-  int64_t Outlet_Id = 0;
-  std::string Created_At;
-  std::string Updated_At;
-  std::string Deleted_At;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("trx_beli_code", s.Trx_Beli_Code);
-    v("produk_id", s.Produk_Id);
-    v("produk_name", s.Produk_Name);
-    v("harga_beli", s.Harga_Beli);
-    v("qty", s.Qty);
-    v("stok_dipakai", s.Stok_Dipakai);
-    v("is_habis", s.Is_Habis);
-    v("sub_total", s.Sub_Total);
-    v("comp_id", s.Comp_Id);
-    v("outlet_id", s.Outlet_Id);
-    v("created_at", s.Created_At);
-    v("updated_at", s.Updated_At);
-    v("deleted_at", s.Deleted_At);
-  }
-};
-
 // A purchase with its lines, each with its product (every key answered, null ones as null).
 using TrxBeliDetail = DocumentLine<TrxBeliDetailTables>;
 using TrxBeliData = DocumentData<TrxBeliTables, TrxBeliDetailTables>;
@@ -179,7 +144,7 @@ Result<TrxBeliData> GetTrxBeliWithDetailsByCode(db::Executor& ex, std::string_vi
 Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_view code,
                                                const TrxBeliDetailTables& body, const auth::Scope& scope);
 Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
-                                                  const TrxBeliDetailInput& input, const auth::Scope& scope);
+                                                  const TrxBeliDetailTables& input, const auth::Scope& scope);
 Status DeleteTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope);
 Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope);
 

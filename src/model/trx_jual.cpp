@@ -16,7 +16,6 @@ namespace {
 struct Sales {
   using Header = TrxJualTables;
   using Line = TrxJualDetailTables;
-  using Input = TrxJualDetailInput;
   static constexpr const char* kHeaderTable = TrxJualTable;
   static constexpr const char* kLineTable = TrxJualDetailTable;
   static constexpr const char* kLineCode = "trx_jual_code";
@@ -30,6 +29,10 @@ struct Sales {
   static Status CheckPrices(const Line& line) {
     if (line.Harga_Jual_Total < 0 || line.Harga_Beli_Total < 0) return Fail(kPriceInvalid);
     return OkStatus();
+  }
+  static void ClearUnwritten(Line& line) {
+    line.Trx_Jual_Detail_Id = 0;
+    line.Is_Package = false;
   }
   static Line NewLine(const Line& body, std::string code, utils::Time now) {
     Line line;
@@ -108,7 +111,7 @@ Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_vie
 }
 
 Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
-                                                  const TrxJualDetailInput& input, const auth::Scope& scope) {
+                                                  const TrxJualDetailTables& input, const auth::Scope& scope) {
   return documents::UpdateLines<Sales>(tx, code, produk_id, input, scope);
 }
 

@@ -149,45 +149,6 @@ struct TrxJualDetailTables {
   }
 };
 
-// The body of a line update: its non-zero fields are written to the lines, under the columns of the
-// same names (the date-times as RFC 3339 texts).
-struct TrxJualDetailInput {
-  std::string Trx_Jual_Code;  // moves the lines to that sale
-  int64_t Produk_Id = 0;      // moves the lines to that product
-  std::string Produk_Name;
-  double Harga_Beli_Total = 0;
-  double Harga_Jual_Total = 0;
-  int64_t Qty = 0;
-  double Sub_Total = 0;  // as given: never recomputed from qty and price
-  double Laba = 0;
-  double Ppn = 0;
-  double Disc_Item = 0;
-  int64_t Comp_Id = 0;
-  int64_t Outlet_Id = 0;
-  std::string Created_At;
-  std::string Updated_At;
-  std::string Deleted_At;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("trx_jual_code", s.Trx_Jual_Code);
-    v("produk_id", s.Produk_Id);
-    v("produk_name", s.Produk_Name);
-    v("harga_beli_total", s.Harga_Beli_Total);
-    v("harga_jual_total", s.Harga_Jual_Total);
-    v("qty", s.Qty);
-    v("sub_total", s.Sub_Total);
-    v("laba", s.Laba);
-    v("ppn", s.Ppn);
-    v("disc_item", s.Disc_Item);
-    v("comp_id", s.Comp_Id);
-    v("outlet_id", s.Outlet_Id);
-    v("created_at", s.Created_At);
-    v("updated_at", s.Updated_At);
-    v("deleted_at", s.Deleted_At);
-  }
-};
-
 // A sale with its lines, each with its product (the header under "trx_beli").
 using TrxJualDetail = DocumentLine<TrxJualDetailTables>;
 using TrxJualData = DocumentData<TrxJualTables, TrxJualDetailTables>;
@@ -234,14 +195,15 @@ Result<TrxJualData> GetTrxJualWithDetailsByCode(db::Executor& ex, std::string_vi
 Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_view code,
                                                const TrxJualDetailTables& body, const auth::Scope& scope);
 
-// On the caller's transaction: writes the non-zero fields of the input to every line under the code
-// naming the product, within the scope (none is no failure; sub_total is not recomputed; a sale
+// On the caller's transaction: writes the non-zero fields of the input (a line update body, bound
+// under the line's keys; its trx_jual_detail_id and is_package are never written) to every line
+// under the code naming the product, within the scope (none is no failure; sub_total is not recomputed; a sale
 // bearing the code outside the scope answers kNotFound). The same
 // refusals as a line add for the values written; lines moved to another code, product or company
-// must stay lines of a sale and product of their company (kNotFound). A date-time text that is no
-// RFC 3339 instant, or a failed write: kInsertFailed. Gives a line holding the written values.
+// must stay lines of a sale and product of their company (kNotFound). A failed write: kInsertFailed.
+// Gives a line holding the written values.
 Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
-                                                  const TrxJualDetailInput& input, const auth::Scope& scope);
+                                                  const TrxJualDetailTables& input, const auth::Scope& scope);
 
 // On the caller's transaction: deletes every line under the code naming the product, within the
 // scope (none is no failure; a sale bearing the code outside the scope answers kNotFound).

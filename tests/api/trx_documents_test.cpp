@@ -227,7 +227,7 @@ TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
         {"negative qty", &owner_, put, {{"qty", -1}}, "Qty tidak valid"},
         {"negative price", &owner_, put, {{k.price, -5}}, "Harga tidak valid"},
         {"no whole product id", &owner_, k.path + "d/" + doc + "/abc", {{"qty", 4}}, "Invalid ID format"},
-        {"a date that is no instant", &owner_, put, {{"qty", 4}, {"updated_at", "kemarin"}}, "Data gagal ditambahkan"},
+        {"a date that is no instant", &owner_, put, {{"qty", 4}, {"updated_at", "kemarin"}}, nullptr},
         {"moved to B's product", &owner_, put, {{"produk_id", pb_}}, "Data tidak ditemukan"},
         {"moved to an unknown product", &owner_, put, {{"produk_id", 999999}}, "Data tidak ditemukan"},
         {"moved under B's document", &owner_, put, {{k.code_col, theirs}}, "Data tidak ditemukan"},
@@ -239,7 +239,9 @@ TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
     for (const auto& t : refusals) {
       ApiResult refused = app_->Call("PUT", t.path, t.who->token, t.body);
       EXPECT_EQ(refused.status, 400) << t.what << ": " << refused.body;
-      EXPECT_EQ(refused.message(), t.message) << t.what;
+      if (t.message != nullptr) {  // nullptr: the binding's own text
+        EXPECT_EQ(refused.message(), t.message) << t.what;
+      }
     }
     EXPECT_EQ(Lines(k, doc), (std::vector<std::string>{L(pa1_, 3, 100), L(pa1_, 3, 200), L(pa2_, 5, 50)}));
     EXPECT_EQ(Lines(k, theirs), (std::vector<std::string>{L(pb_, 1, 100)}));
@@ -261,6 +263,14 @@ TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
                               owner_.token, {{"laba", 2500}});
   EXPECT_EQ(laba.status, 200) << laba.body;
   EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE produk_id = ? AND laba = 2500", {pa1_}), 1);
+  // A sale line's own key and package flag are never written.
+  ApiResult key = app_->Call("PUT", "/api/v1/trx_jual/d/" + Code(kKinds[0], 1) + "/" + std::to_string(pa1_),
+                             owner_.token, {{"trx_jual_detail_id", 999999}, {"is_package", true}, {"qty", 4}});
+  EXPECT_EQ(key.status, 200) << key.body;
+  EXPECT_EQ(key.data()["trx_jual_detail_id"], 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE trx_jual_detail_id = 999999 OR is_package = ?", {true}),
+            0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE produk_id = ? AND qty = 4", {pa1_}), 1);
   Line(kKinds[1], Code(kKinds[1], 1), pa1_, a_);
   const std::string beli = "/api/v1/trx_beli/d/" + Code(kKinds[1], 1) + "/" + std::to_string(pa1_);
   ApiResult stok = app_->Call("PUT", beli, owner_.token, {{"stok_dipakai", -1}});

@@ -16,7 +16,7 @@ void GetAllTrxBeli(http::Context& c) {
 void GetTrxBeliWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxBeliWithDetailsByCode); }
 
 void UpdateTrxDetailProduk(http::Context& c) {
-  documents::UpdateLines<model::TrxBeliDetailInput>(c, "TrxBeliDetailInput", &model::UpdateTrxBeliDetailTx);
+  documents::UpdateLines<model::TrxBeliDetailTables>(c, "TrxBeliDetailInput", &model::UpdateTrxBeliDetailTx);
 }
 
 void DeleteTrxDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxBeliDetailTx); }

@@ -17,7 +17,7 @@ void GetAllTrxJual(http::Context& c) {
 void GetTrxJualWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxJualWithDetailsByCode); }
 
 void UpdateTrxJualDetailProduk(http::Context& c) {
-  documents::UpdateLines<model::TrxJualDetailInput>(c, "TrxJualDetailInput", &model::UpdateTrxJualDetailTx);
+  documents::UpdateLines<model::TrxJualDetailTables>(c, "TrxJualDetailInput", &model::UpdateTrxJualDetailTx);
 }
 
 void DeleteTrxJualDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxJualDetailTx); }
