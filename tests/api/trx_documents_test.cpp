@@ -7,10 +7,12 @@
 #include <cctype>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "model/trx_code.hpp"
 
 using kbtest::App;
 using kbtest::ApiResult;
@@ -383,6 +385,29 @@ TEST_P(TrxDocuments, DeletionsRemoveWhatTheyNameAndNothingElse) {
     EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + k.header + " WHERE trx_code = ?", {theirs}), 1);
     EXPECT_EQ(Lines(k, doc), (std::vector<std::string>{L(pa2_, 3, 300)}));
     EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang WHERE trx_code = ?", {doc}), 1);
+  }
+}
+
+// Deleting the newest document leaves the code counter where it was: its code is not issued again.
+TEST_P(TrxDocuments, DeletedNewestCodeIsNotIssuedAgain) {
+  const std::pair<const Kind*, kb::model::CodeKind> kinds[] = {{&kKinds[0], kb::model::CodeKind::Jual},
+                                                               {&kKinds[1], kb::model::CodeKind::Beli}};
+  for (const auto& [k, code_kind] : kinds) {
+    SCOPED_TRACE(k->name);
+    auto next = [&, kind = code_kind] {
+      auto tx = db().Begin();
+      auto code = kb::model::NextCodeTx(*tx, kind);
+      EXPECT_EQ(tx->Commit(), "");
+      return code.ok() ? *code.value : std::string();
+    };
+    auto counter = [](const std::string& code) { return std::stoll(code.substr(code.rfind('-') + 1)); };
+    const std::string first = next();
+    ASSERT_FALSE(first.empty());
+    Doc(*k, first, a_);
+    ASSERT_EQ(app_->Call("DELETE", k->path + first, owner_.token).status, 200);
+    const std::string second = next();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(counter(second), counter(first) + 1) << first << " then " << second;
   }
 }
 
