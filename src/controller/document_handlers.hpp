@@ -19,53 +19,51 @@
 
 namespace kb::controller::documents {
 
-// What a write acts on: the path code, limited to the caller's companies.
+// What a route acts on: the path code (and product id of the line routes), limited to the
+// caller's companies.
 struct Target {
   std::string code;
+  int64_t produk_id = 0;
   auth::Scope scope;
 };
 
-// The caller's target, or nothing after answering kNotAuthorized.
-inline std::optional<Target> TargetOrAnswer(http::Context& c) {
+// The path's product id when the route has one ("Invalid ID format"), then the caller; nothing
+// after answering a failure.
+inline std::optional<Target> TargetOrAnswer(http::Context& c, bool with_product) {
+  std::optional<int64_t> produk_id = 0;
+  if (with_product && !(produk_id = PathId(c, "prd_id"))) return std::nullopt;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return std::nullopt;
-  return Target{std::string(c.Param("code")), auth::Scope::Of(*caller)};
+  return Target{std::string(c.Param("code")), *produk_id, auth::Scope::Of(*caller)};
 }
 
 // GET .../:code: read(executor, code, scope) answered with is_paginated true and pagination null.
 template <class Read>
 void ReadByCode(http::Context& c, Read&& read) {
-  const auth::Caller* caller = crud::CallerOrAnswer(c);
-  if (caller == nullptr) return;
-  crud::AnswerRow(c, read(model::Model.Main(), c.Param("code"), auth::Scope::Of(*caller)), {crud::kFetched, true});
+  auto t = TargetOrAnswer(c, false);
+  if (!t) return;
+  crud::AnswerRow(c, read(model::Model.Main(), t->code, t->scope), {crud::kFetched, true});
 }
 
-// PUT .../d/:code/:prd_id: the body, then the product id ("Invalid ID format"), then
-// update(tx, code, product id, body, scope) answering the line it gives.
-template <class Input, class Update>
+// PUT .../d/:code/:prd_id: the body, then the target, then update(tx, code, product id, body,
+// scope) answering the line it gives.
+template <class Line, class Update>
 void UpdateLines(http::Context& c, std::string_view record_name, Update&& update) {
-  Input in;
+  Line in;
   if (!BindOrAnswer(c, in, record_name)) return;
-  auto produk_id = PathId(c, "prd_id");
-  if (!produk_id) return;
-  auto target = TargetOrAnswer(c);
-  if (!target) return;
-  const std::string& code = target->code;
-  const auth::Scope& scope = target->scope;
-  crud::WriteRow(c, [&](db::Tx& tx) { return update(tx, code, *produk_id, in, scope); }, {crud::kFetched, false});
+  auto t = TargetOrAnswer(c, true);
+  if (!t) return;
+  crud::WriteRow(c, [&](db::Tx& tx) { return update(tx, t->code, t->produk_id, in, t->scope); },
+                 {crud::kFetched, false});
 }
 
-// DELETE .../d/:code/:prd_id: the product id, then remove(tx, code, product id, scope); data null.
+// DELETE .../d/:code/:prd_id: the target, then remove(tx, code, product id, scope); data null.
 template <class Remove>
 void DeleteLines(http::Context& c, Remove&& remove) {
-  auto produk_id = PathId(c, "prd_id");
-  if (!produk_id) return;
-  auto target = TargetOrAnswer(c);
-  if (!target) return;
-  const std::string& code = target->code;
-  const auth::Scope& scope = target->scope;
+  auto t = TargetOrAnswer(c, true);
+  if (!t) return;
   InTransaction(
-      c, [&](db::Tx& tx) { return remove(tx, code, *produk_id, scope); },
+      c, [&](db::Tx& tx) { return remove(tx, t->code, t->produk_id, t->scope); },
       [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
 }
 
@@ -74,11 +72,9 @@ template <class Line, class Add>
 void AddLine(http::Context& c, std::string_view record_name, Add&& add) {
   Line body;
   if (!BindOrAnswer(c, body, record_name)) return;
-  auto target = TargetOrAnswer(c);
-  if (!target) return;
-  const std::string& code = target->code;
-  const auth::Scope& scope = target->scope;
-  crud::WriteRow(c, [&](db::Tx& tx) { return add(tx, code, body, scope); }, {crud::kFetched, false});
+  auto t = TargetOrAnswer(c, false);
+  if (!t) return;
+  crud::WriteRow(c, [&](db::Tx& tx) { return add(tx, t->code, body, t->scope); }, {crud::kFetched, false});
 }
 
 // What a document deletion answers: the deleted header, or data null.
@@ -87,11 +83,9 @@ enum class Deleted { Header, Null };
 // DELETE .../:code: remove(tx, code, scope) in one transaction.
 template <Deleted answer, class Remove>
 void DeleteDocument(http::Context& c, Remove&& remove) {
-  auto target = TargetOrAnswer(c);
-  if (!target) return;
-  const std::string& code = target->code;
-  const auth::Scope& scope = target->scope;
-  auto removal = [&](db::Tx& tx) { return remove(tx, code, scope); };
+  auto t = TargetOrAnswer(c, false);
+  if (!t) return;
+  auto removal = [&](db::Tx& tx) { return remove(tx, t->code, t->scope); };
   if constexpr (answer == Deleted::Header) {
     crud::WriteRow(c, removal, {crud::kFetched, false});
   } else {
