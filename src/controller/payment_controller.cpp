@@ -116,21 +116,11 @@ void Create(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
 
-  model::PaymentTables<typename R::Kind> row;
-  row.Comp_Id = in.Comp_Id;
-  row.Comp_Nama = in.Comp_Nama;
-  row.Outlet_Id = in.Outlet_Id;
-  row.Outlet_Nama = in.Outlet_Nama;
-  row.Debt_Id = in.Debt_Id;
-  row.Tgl = in.Tgl;
-  row.Nominal_Bayar = in.Nominal_Bayar;
-  row.Notes = in.Notes;
-  row.Tipe_Bayar = in.Tipe_Bayar;
-  row.Tipe_Bayar_Notes = in.Tipe_Bayar_Notes;
-  row.Created_At = utils::NowUtc();
-  row.Created_By = caller->user_id;
+  // A posted creator or creation time is not taken (nor an id or stamp: the flow drops them).
+  in.Created_At = utils::NowUtc();
+  in.Created_By = caller->user_id;
   crud::WriteRow(
-      c, [&](db::Tx& tx) { return flows::CreatePayment<typename R::Kind>(tx, auth::Scope::Of(*caller), row); },
+      c, [&](db::Tx& tx) { return flows::CreatePayment<typename R::Kind>(tx, auth::Scope::Of(*caller), in); },
       {"Data berhasil ditambahkan", true});
 }
 

@@ -381,51 +381,39 @@ TEST_P(Payments, ConcurrentPaymentsOfOneDebt) {
   const std::string code = "JLI-01012026-00000003";
   const int64_t sale = Document("trx_jual", code, a_);
   const int64_t debt = Debt<PiutangPayment>(code, a_, 100000, 0, 100000);
-  constexpr int kThreads = 20;
-  std::vector<std::string> messages(kThreads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      messages[i] = app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
-                               {{"comp_id", a_}, {"piutang_id", debt}, {"nominal_bayar", 7000}})
-                        .message();
-    });
-  }
-  for (auto& t : threads) t.join();
-  int ok = 0;
-  for (const auto& m : messages) {
-    if (m == "Data berhasil ditambahkan") {
-      ++ok;
-    } else {
-      EXPECT_EQ(m, "Nominal melebihi sisa");
+  // Twenty payments of the amount at once; gives how many were stored, the others answering
+  // `refusal`.
+  auto round = [&](double amount, const char* refusal) {
+    constexpr int kThreads = 20;
+    std::vector<std::string> messages(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        messages[i] = app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
+                                 {{"comp_id", a_}, {"piutang_id", debt}, {"nominal_bayar", amount}})
+                          .message();
+      });
     }
-  }
-  EXPECT_EQ(ok, 14);
+    for (auto& t : threads) t.join();
+    int stored = 0;
+    for (const auto& m : messages) {
+      if (m == "Data berhasil ditambahkan") {
+        ++stored;
+      } else {
+        EXPECT_EQ(m, refusal);
+      }
+    }
+    return stored;
+  };
+  EXPECT_EQ(round(7000, "Nominal melebihi sisa"), 14);
   auto [paid, sisa] = Amounts<PiutangPayment>(debt);
   EXPECT_EQ(paid, 98000);
   EXPECT_EQ(sisa, 2000);
   EXPECT_EQ(Num("SELECT sum(nominal_bayar) FROM payment_piutang WHERE piutang_id = ?", {debt}), paid);
   EXPECT_EQ(IsLunas("trx_jual", sale), 0);
 
-  // The rest, again concurrently: exactly one closes the debt.
-  threads.clear();
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      messages[i] = app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
-                               {{"comp_id", a_}, {"piutang_id", debt}, {"nominal_bayar", 2000}})
-                        .message();
-    });
-  }
-  for (auto& t : threads) t.join();
-  int closing = 0;
-  for (const auto& m : messages) {
-    if (m == "Data berhasil ditambahkan") {
-      ++closing;
-    } else {
-      EXPECT_EQ(m, "Sudah lunas");
-    }
-  }
-  EXPECT_EQ(closing, 1);
+  // The rest, again twenty at once: exactly one closes the debt.
+  EXPECT_EQ(round(2000, "Sudah lunas"), 1);
   EXPECT_EQ(Amounts<PiutangPayment>(debt), (std::pair<double, double>{100000, 0}));
   EXPECT_EQ(Num("SELECT sum(nominal_bayar) FROM payment_piutang WHERE piutang_id = ?", {debt}), 100000);
   EXPECT_EQ(IsLunas("trx_jual", sale), 1);
