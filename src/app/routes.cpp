@@ -7,6 +7,7 @@
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/group/handlers.hpp"
+#include "controller/hutang/payments.hpp"
 #include "controller/index.hpp"
 #include "controller/jasa/handlers.hpp"
 #include "controller/jenis_jasa/handlers.hpp"
@@ -16,6 +17,7 @@
 #include "controller/m_model/handlers.hpp"
 #include "controller/outlet/handlers.hpp"
 #include "controller/phone_country/handlers.hpp"
+#include "controller/piutang/payments.hpp"
 #include "controller/produk/handlers.hpp"
 #include "controller/profile/handlers.hpp"
 #include "controller/roles/handlers.hpp"
@@ -139,11 +141,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", nullptr},
       {"PUT", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.UpdateTrxHutang", nullptr},
       {"DELETE", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.DeleteTrxHutang", nullptr},
-      {"GET", "/api/v1/py_hutang/", Check::kSession, "hutang.GetAllPaymentHutang", nullptr},
-      {"GET", "/api/v1/py_hutang/:id", Check::kSession, "hutang.GetPaymentHutangById", nullptr},
-      {"POST", "/api/v1/py_hutang/", Check::kSession, "hutang.CreatePaymentHutang", nullptr},
-      {"PUT", "/api/v1/py_hutang/:id", Check::kSession, "hutang.UpdatePaymentHutangById", nullptr},
-      {"DELETE", "/api/v1/py_hutang/:id", Check::kSession, "hutang.DeletePaymentHutangById", nullptr},
+      {"GET", "/api/v1/py_hutang/", Check::kSession, "hutang.GetAllPaymentHutang", &controller::hutang::GetAllPaymentHutang},
+      {"GET", "/api/v1/py_hutang/:id", Check::kSession, "hutang.GetPaymentHutangById", &controller::hutang::GetPaymentHutangById},
+      {"POST", "/api/v1/py_hutang/", Check::kSession, "hutang.CreatePaymentHutang", &controller::hutang::CreatePaymentHutang},
+      {"PUT", "/api/v1/py_hutang/:id", Check::kSession, "hutang.UpdatePaymentHutangById", &controller::hutang::UpdatePaymentHutangById},
+      {"DELETE", "/api/v1/py_hutang/:id", Check::kSession, "hutang.DeletePaymentHutangById", &controller::hutang::DeletePaymentHutangById},
       {"GET", "/api/v1/stok_opname/", Check::kSession, "stok.GetAllStokOpname", &controller::stok::GetAllStokOpname},
       {"GET", "/api/v1/stok_opname/:id", Check::kSession, "stok.GetStokOpnameById", &controller::stok::GetStokOpnameById},
       {"POST", "/api/v1/stok_opname/", Check::kSession, "stok.CreateStokOpname", &controller::stok::CreateStokOpname},
@@ -182,11 +184,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", nullptr},
       {"PUT", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.UpdateTrxPiutang", nullptr},
       {"DELETE", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.DeleteTrxPiutang", nullptr},
-      {"GET", "/api/v1/py_piutang/", Check::kSession, "piutang.GetAllPaymentPiutang", nullptr},
-      {"GET", "/api/v1/py_piutang/:id", Check::kSession, "piutang.GetPaymentPiutangById", nullptr},
-      {"POST", "/api/v1/py_piutang/", Check::kSession, "piutang.CreatePaymentPiutang", nullptr},
-      {"PUT", "/api/v1/py_piutang/:id", Check::kSession, "piutang.UpdatePaymentPiutangById", nullptr},
-      {"DELETE", "/api/v1/py_piutang/:id", Check::kSession, "piutang.DeletePaymentPiutangById", nullptr},
+      {"GET", "/api/v1/py_piutang/", Check::kSession, "piutang.GetAllPaymentPiutang", &controller::piutang::GetAllPaymentPiutang},
+      {"GET", "/api/v1/py_piutang/:id", Check::kSession, "piutang.GetPaymentPiutangById", &controller::piutang::GetPaymentPiutangById},
+      {"POST", "/api/v1/py_piutang/", Check::kSession, "piutang.CreatePaymentPiutang", &controller::piutang::CreatePaymentPiutang},
+      {"PUT", "/api/v1/py_piutang/:id", Check::kSession, "piutang.UpdatePaymentPiutangById", &controller::piutang::UpdatePaymentPiutangById},
+      {"DELETE", "/api/v1/py_piutang/:id", Check::kSession, "piutang.DeletePaymentPiutangById", &controller::piutang::DeletePaymentPiutangById},
       {"GET", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.GetAllPengeluaran", nullptr},
       {"GET", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.GetPengeluaranById", nullptr},
       {"POST", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.CreatePengeluaran", nullptr},

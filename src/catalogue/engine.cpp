@@ -384,6 +384,7 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
           q.Where(Qualify(ex, d, key.columns.at(0)) + (key.effect == KeyEffect::DateFrom ? " >= ?" : " < ?"), *day);
           break;
         }
+        case KeyEffect::EqualTime: break;  // typed lists only
         case KeyEffect::OrderColumn: order_column = std::string(value); break;
         case KeyEffect::OrderDirection: order_direction = std::string(value); break;
         case KeyEffect::OrderPair: {

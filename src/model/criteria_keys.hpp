@@ -22,6 +22,7 @@ enum class KeyEffect {
   Search,          // a LIKE condition on the key's columns; marks a search
   Equal,           // equality, the value bound as text
   EqualInteger,    // equality, the value bound as an integer (what is no integer: see the list's rules)
+  EqualTime,       // equality with a date-time column, the value bound as a parsed date-time
   OrderColumn,     // the requested order column (a later part overrides an earlier one)
   OrderDirection,  // the requested order direction
   OrderPair,       // one part order:<column>:<direction>

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "utils/numbers.hpp"
+#include "utils/time.hpp"
 
 namespace kb::model {
 
@@ -112,6 +113,15 @@ Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const 
             } else {
               q.Where("1 = 0");
             }
+            break;
+          }
+          case KeyEffect::EqualTime: {
+            // Bound as a date-time, so that no request text reaches the database's own reading.
+            auto t = utils::ParseRfc3339(value);
+            if (!t) t = utils::ParseTimestamp(value);
+            if (!t) t = utils::ParseLocalDate(value);
+            if (!t || !utils::Storable(*t)) return Fail<CriteriaResult>(rules.not_time);
+            Condition(q, key.condition, *t);
             break;
           }
           case KeyEffect::OrderColumn:

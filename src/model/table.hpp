@@ -190,8 +190,8 @@ enum class Empty {
 
 struct CriteriaKey {
   std::string_view key;
-  KeyEffect effect;                  // Search, Equal, EqualInteger, OrderColumn, OrderDirection, OrderPair
-  std::string_view condition = {};   // Search, Equal, EqualInteger: the statement text; each '?' takes the value
+  KeyEffect effect;                  // Search, Equal, EqualInteger, EqualTime, OrderColumn, OrderDirection, OrderPair
+  std::string_view condition = {};   // Search, Equal, EqualInteger, EqualTime: the statement text; each '?' takes the value
   SearchForm form = SearchForm::LowerContains;
   Empty empty = Empty::Skip;
 };
@@ -204,6 +204,9 @@ struct CriteriaRules {
   // An EqualInteger value that is no integer fails the list with this text; nullptr: the condition
   // matches no row.
   const char* not_integer = nullptr;
+  // An EqualTime value that is no date-time (RFC 3339, a database timestamp text, or year-month-day
+  // read as that day's midnight in the server's time zone) fails the list with this text.
+  const char* not_time = kListFailed;
 };
 
 struct CriteriaResult {

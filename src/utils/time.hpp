@@ -39,6 +39,14 @@ std::optional<Time> ParseRfc3339(std::string_view text);
 // year that no answer can carry.
 bool Storable(const Time& t);
 
+// Reads a calendar date written year-month-day (2026-12-16, four-digit year) as midnight of that
+// day in the server's time zone, shown at that zone's offset. Anything else, or a day that does not
+// exist, gives nullopt.
+std::optional<Time> ParseLocalDate(std::string_view text);
+
+// The calendar day of t in its own zone, as midnight UTC of that day.
+Time DateAtUtcMidnight(const Time& t);
+
 // nanos outside [0, 1e9) is carried into the seconds.
 Time TimeFromUnix(int64_t secs, int32_t nanos, int32_t offset_seconds = 0);
 Time NowUtc();

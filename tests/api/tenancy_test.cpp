@@ -44,6 +44,22 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   const json line = {{"produk_id", produk}, {"qty", 2}, {"comp_id", a}};
   const std::string A = std::to_string(a), B = std::to_string(b);
   const std::string S = std::to_string(staff.id), O = std::to_string(owner.id);
+  // A debt of each kind of A with a payment each, and a payable of B with its payment.
+  auto debt_of = [&](const char* table, const char* code, int64_t comp) {
+    return db.Insert(std::string("INSERT INTO ") + table +
+                         " (trx_code, nominal, jmlh_terbayar, sisa, comp_id) VALUES (?, 100, 10, 90, ?)",
+                     {std::string(code), comp});
+  };
+  auto payment_of = [&](const char* table, const char* key, int64_t comp, int64_t debt) {
+    return db.Insert(std::string("INSERT INTO ") + table + " (comp_id, " + key +
+                         ", nominal_bayar, notes) VALUES (?, ?, 10, 'awal')",
+                     {comp, debt});
+  };
+  const int64_t hutang_a = debt_of("trx_hutang", "HUT-A", a), piutang_a = debt_of("trx_piutang", "PIU-A", a);
+  const int64_t hutang_b = debt_of("trx_hutang", "HUT-B", b);
+  const std::string PH = std::to_string(payment_of("payment_hutang", "hutang_id", a, hutang_a));
+  const std::string PP = std::to_string(payment_of("payment_piutang", "piutang_id", a, piutang_a));
+  const int64_t payment_b = payment_of("payment_hutang", "hutang_id", b, hutang_b);
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
@@ -98,6 +114,22 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"rival adds a shift", &rival, "POST", "/api/v1/shift/", {{"nm", "malam"}}, false},
       {"rival deletes general role 2", &rival, "DELETE", "/api/v1/roles/general/2", nullptr, false},
       {"rival deletes company role 1", &rival, "DELETE", "/api/v1/roles/company/1", nullptr, false},
+      // Payments: those of A's debts are A's; a payment of B cannot name A's debt.
+      {"rival reads A's payable payment", &rival, "GET", "/api/v1/py_hutang/" + PH, nullptr, false},
+      {"rival reads A's receivable payment", &rival, "GET", "/api/v1/py_piutang/" + PP, nullptr, false},
+      {"staff reads A's payable payment", &staff, "GET", "/api/v1/py_hutang/" + PH, nullptr, true},
+      {"rival pays A's payable for A", &rival, "POST", "/api/v1/py_hutang/",
+       {{"comp_id", a}, {"hutang_id", hutang_a}, {"nominal_bayar", 5}}, false},
+      {"rival pays A's payable as B", &rival, "POST", "/api/v1/py_hutang/",
+       {{"comp_id", b}, {"hutang_id", hutang_a}, {"nominal_bayar", 5}}, false},
+      {"rival pays A's receivable as B", &rival, "POST", "/api/v1/py_piutang/",
+       {{"comp_id", b}, {"piutang_id", piutang_a}, {"nominal_bayar", 5}}, false},
+      {"rival changes A's payment", &rival, "PUT", "/api/v1/py_hutang/" + PH, {{"nominal_bayar", 1}}, false},
+      {"rival moves B's payment to A's payable", &rival, "PUT", "/api/v1/py_hutang/" + std::to_string(payment_b),
+       {{"hutang_id", hutang_a}}, false},
+      {"rival moves B's payment into A", &rival, "PUT", "/api/v1/py_hutang/" + std::to_string(payment_b),
+       {{"comp_id", a}}, false},
+      {"rival deletes A's payment", &rival, "DELETE", "/api/v1/py_piutang/" + PP, nullptr, false},
       // Allowed changes at the end: the owner edits the staff account, the staff edits itself.
       {"owner edits staff", &owner, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Satu"}}, true},
       {"staff edits itself", &staff, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Dua"}}, true},
@@ -131,6 +163,13 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
                 .row(0)
                 .Int(0),
             2);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM payment_hutang").row(0).Int(0), 2);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM payment_piutang").row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT sum(nominal_bayar) FROM payment_hutang").row(0).Double(0), 20);
+  EXPECT_EQ(db.Query("SELECT hutang_id, comp_id FROM payment_hutang WHERE id = ?", {payment_b}).row(0).Int(0), hutang_b);
+  EXPECT_EQ(db.Query("SELECT comp_id FROM payment_hutang WHERE id = ?", {payment_b}).row(0).Int(0), b);
+  EXPECT_EQ(db.Query("SELECT sum(sisa) FROM trx_hutang").row(0).Double(0), 180);
+  EXPECT_EQ(db.Query("SELECT sisa FROM trx_piutang").row(0).Double(0), 90);
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
@@ -143,6 +182,11 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
     ApiResult documents = app.Call("GET", list + A, rival.token);
     EXPECT_EQ(documents.status, 200) << list;
     EXPECT_EQ(documents.data(), json::array()) << list << ": " << documents.body;
+  }
+  for (const char* list : {"/api/v1/py_hutang/?comp_id=", "/api/v1/py_piutang/?comp_id="}) {
+    ApiResult payments = app.Call("GET", list + A, rival.token);
+    ASSERT_EQ(payments.status, 200) << payments.body;
+    for (const auto& row : payments.data()) EXPECT_NE(row["comp_id"], a) << payments.body;
   }
   ApiResult staff_list = app.Call("GET", "/api/v1/user/", rival.token);
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;

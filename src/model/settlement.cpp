@@ -1,0 +1,77 @@
+#include "model/settlement.hpp"
+
+#include <cmath>
+
+#include "db/record.hpp"
+#include "model/server.hpp"
+#include "model/table.hpp"
+
+namespace kb::model {
+
+namespace {
+
+template <class Debt>
+Result<Debt> LockDebt(db::Executor& tx, const table::Table& t, int64_t id, const auth::Scope& scope) {
+  try {
+    std::vector<db::Param> params;
+    std::string sql = "SELECT " + db::SelectList<Debt>() + " FROM " + t.name + " WHERE " +
+                      table::ByIdCondition(t, id, scope, params) + " FOR UPDATE";
+    auto rows = tx.Query(sql, params);
+    if (rows.empty()) return Fail<Debt>(kNotFound);
+    Debt debt{};
+    db::ReadRecord(rows.row(0), debt);
+    return Ok(std::move(debt));
+  } catch (const db::Error& e) {
+    return Fail<Debt>(kReadFailed, e);
+  }
+}
+
+template <class Debt>
+Result<Debt> WriteSettlement(db::Executor& tx, const char* table, Debt debt, const Settlement& s) {
+  const utils::Time now = utils::NowUtc();
+  try {
+    db::UpdateRow(tx, table, {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", now}}, "id = ?",
+                  {debt.Id});
+  } catch (const db::Error& e) {
+    return Fail<Debt>(kUpdateFailed, e);
+  }
+  debt.Jmlh_Terbayar = s.jmlh_terbayar;
+  debt.Sisa = s.sisa;
+  debt.Updated_At = now;
+  return Ok(std::move(debt));
+}
+
+}  // namespace
+
+Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar) {
+  if (!(nominal_bayar > 0)) return Fail<Settlement>(kNominalBayarTidakValid);
+  if (std::fabs(sisa) <= kAmountTolerance) return Fail<Settlement>(kSudahLunas);
+  if (nominal_bayar > sisa + kAmountTolerance) return Fail<Settlement>(kMelebihiSisa);
+  if (nominal_bayar > nominal + kAmountTolerance) return Fail<Settlement>(kMelebihiTotal);
+  Settlement s;
+  s.jmlh_terbayar = jmlh_terbayar + nominal_bayar;
+  s.sisa = sisa - nominal_bayar;
+  if (std::fabs(s.sisa) <= kAmountTolerance) {
+    s.sisa = 0;
+    s.paid_off = true;
+  }
+  return Ok(s);
+}
+
+Result<TrxHutangTables> LockTrxHutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  return LockDebt<TrxHutangTables>(tx, kTrxHutangRows, id, scope);
+}
+
+Result<TrxPiutangTables> LockTrxPiutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  return LockDebt<TrxPiutangTables>(tx, kTrxPiutangRows, id, scope);
+}
+
+Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, TrxHutangTables debt, const Settlement& s) {
+  return WriteSettlement(tx, TrxHutangTable, std::move(debt), s);
+}
+
+Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, TrxPiutangTables debt, const Settlement& s) {
+  return WriteSettlement(tx, TrxPiutangTable, std::move(debt), s);
+}
+
+}  // namespace kb::model

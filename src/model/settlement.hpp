@@ -1,0 +1,49 @@
+#pragma once
+// How a payment settles its debt: the debt row locked for the payment's transaction, the checks and
+// new amounts of the payment against the locked values, and the settlement write (jmlh_terbayar,
+// sisa, updated_at). Payments of one debt are serialised by the row lock, so two concurrent
+// payments never start from the same remaining amount. The debt row is the last lock of the order
+// of model/row_locks.hpp; the paid-off mark of the document that opened the debt follows it.
+#include <cstdint>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "model/debts.hpp"
+#include "utils/result.hpp"
+
+namespace kb::model {
+
+inline constexpr const char* kSudahLunas = "Sudah lunas";
+inline constexpr const char* kMelebihiSisa = "Nominal melebihi sisa";
+inline constexpr const char* kMelebihiTotal = "Nominal melebihi total";
+inline constexpr const char* kNominalBayarTidakValid = "Nominal bayar tidak valid";
+
+// Amounts closer than this are the same amount: float sums of fractional payments leave remainders
+// far below it, and no currency amount of the shops is finer.
+inline constexpr double kAmountTolerance = 0.005;
+
+// A payment's effect on its debt.
+struct Settlement {
+  double jmlh_terbayar = 0;
+  double sisa = 0;  // 0 exactly once the debt is paid off
+  bool paid_off = false;
+};
+
+// Checks the payment against the debt's amounts, in this order: kNominalBayarTidakValid for an
+// amount of 0 or below, kSudahLunas when the remaining amount is within the tolerance of 0,
+// kMelebihiSisa when the amount exceeds the remaining amount by more than the tolerance, then
+// kMelebihiTotal likewise for the total. Gives the paid amount raised and the remaining amount
+// lowered by the payment; a remaining amount within the tolerance of 0 becomes 0 and pays it off.
+Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar);
+
+// Locks the debt row with that id within the scope (SELECT ... FOR UPDATE) on the caller's
+// transaction and gives it as locked. kNotFound, kReadFailed.
+Result<TrxHutangTables> LockTrxHutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
+Result<TrxPiutangTables> LockTrxPiutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
+
+// The settlement write on the locked debt: jmlh_terbayar and sisa as settled, updated_at now.
+// Gives the debt with its new values. kUpdateFailed.
+Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, TrxHutangTables debt, const Settlement& s);
+Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, TrxPiutangTables debt, const Settlement& s);
+
+}  // namespace kb::model

@@ -1,0 +1,425 @@
+// Payments of payables and receivables: the settlement of a debt (the payment flow run directly on
+// a transaction, and through the routes), its refusals, the paid-off mark of the sale or purchase
+// bearing the debt's code, the reads, updates and deletes that leave the debt as it is, the lists
+// and their keys, and concurrent payments of one debt.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.hpp"
+#include "auth/caller_record.hpp"
+#include "auth/scope.hpp"
+#include "flows/payments.hpp"
+#include "model/payments.hpp"
+#include "utils/time.hpp"
+
+using kbtest::ApiResult;
+using kbtest::App;
+using kbtest::Backend;
+using json = nlohmann::ordered_json;
+using kb::model::HutangPayment;
+using kb::model::PiutangPayment;
+
+namespace {
+
+class Payments : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
+    app_ = std::make_unique<App>(GetParam());
+    owner_ = app_->CreateAccount("owner@a.id");
+    rival_ = app_->CreateAccount("rival@b.id");
+    a_ = app_->CreateCompany("Toko A", owner_.id);
+    b_ = app_->CreateCompany("Toko B", rival_.id);
+  }
+  kb::db::Database& db() { return app_->db().Db(); }
+  double Num(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
+    return db().Query(sql, params).row(0).Double(0);
+  }
+  int64_t Int(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
+    return db().Query(sql, params).row(0).Int(0);
+  }
+
+  // A sale or purchase document bearing the code, unpaid.
+  int64_t Document(const char* table, const std::string& code, int64_t comp) {
+    return db().Insert(std::string("INSERT INTO ") + table + " (trx_code, comp_id, is_lunas, created_at) VALUES (?, ?, 0, ?)",
+                       {code, comp, kb::utils::NowUtc()});
+  }
+  // A debt of the kind's table with its amounts.
+  template <class K>
+  int64_t Debt(const std::string& code, int64_t comp, double nominal, double paid, double sisa) {
+    const char* table = std::is_same_v<K, HutangPayment> ? "trx_hutang" : "trx_piutang";
+    return db().Insert(std::string("INSERT INTO ") + table +
+                           " (trx_code, nominal, jmlh_terbayar, sisa, comp_id, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                       {code, nominal, paid, sisa, comp, kb::utils::NowUtc()});
+  }
+  template <class K>
+  static const char* DebtTable() {
+    return std::is_same_v<K, HutangPayment> ? "trx_hutang" : "trx_piutang";
+  }
+  template <class K>
+  std::pair<double, double> Amounts(int64_t debt) {
+    auto row = db().Query(std::string("SELECT jmlh_terbayar, sisa FROM ") + DebtTable<K>() + " WHERE id = ?", {debt});
+    return {row.row(0).Double(0), row.row(0).Double(1)};
+  }
+  int64_t IsLunas(const char* table, int64_t id) {
+    return Int(std::string("SELECT is_lunas FROM ") + table + " WHERE id = ?", {id});
+  }
+
+  kb::auth::Caller OwnerCaller() const { return kb::auth::Caller{owner_.id, 2, {{a_, 1}}}; }
+
+  // Runs the payment flow on a transaction of its own: committed when it succeeds, rolled back
+  // otherwise. Gives "" or the failure text.
+  template <class K>
+  std::string Pay(int64_t debt, double amount, int64_t comp = 0) {
+    kb::model::PaymentTables<K> p;
+    p.Comp_Id = comp != 0 ? comp : a_;
+    p.Debt_Id = debt;
+    p.Nominal_Bayar = amount;
+    p.Notes = "cicilan";
+    p.Created_By = owner_.id;
+    p.Created_At = kb::utils::NowUtc();
+    auto tx = db().Begin();
+    auto stored = kb::flows::CreatePayment<K>(*tx, kb::auth::Scope::Of(OwnerCaller()), p);
+    if (!stored.ok()) {
+      tx->Rollback();
+      return stored.error;
+    }
+    EXPECT_GT(stored.value->Id, 0);
+    return tx->Commit();
+  }
+
+  template <class K>
+  void SettlementRoad(const char* doc_table, const std::string& code) {
+    SCOPED_TRACE(code);
+    const int64_t doc = Document(doc_table, code, a_);
+    const int64_t debt = Debt<K>(code, a_, 100000, 0, 100000);
+    EXPECT_EQ(Pay<K>(debt, 40000), "");
+    EXPECT_EQ(Amounts<K>(debt), (std::pair<double, double>{40000, 60000}));
+    EXPECT_EQ(IsLunas(doc_table, doc), 0);
+    EXPECT_EQ(Pay<K>(debt, 60000), "");
+    EXPECT_EQ(Amounts<K>(debt), (std::pair<double, double>{100000, 0}));
+    EXPECT_EQ(IsLunas(doc_table, doc), 1);
+    EXPECT_EQ(Pay<K>(debt, 1), "Sudah lunas");
+    EXPECT_EQ(Int(std::string("SELECT count(*) FROM ") + K::kTable + " WHERE " + K::kDebtKey + " = ?", {debt}), 2);
+  }
+
+  std::unique_ptr<App> app_;
+  App::Account owner_, rival_;
+  int64_t a_ = 0, b_ = 0;
+};
+
+// 40000 then 60000 close a debt of 100000 and mark the document bearing its code; a third payment
+// is refused. Payables of a purchase and receivables of a sale.
+TEST_P(Payments, PaymentsCloseTheDebtAndMarkItsDocument) {
+  SettlementRoad<HutangPayment>("trx_beli", "BLI-01012026-00000001");
+  SettlementRoad<PiutangPayment>("trx_jual", "JLI-01012026-00000001");
+}
+
+// The mark rules of the two kinds: a payable holding both codes marks only the sale, a receivable
+// marks both documents.
+TEST_P(Payments, MarkRulesOfTheTwoKinds) {
+  const std::string code = "JLI-BLI-1";
+  const int64_t sale = Document("trx_jual", code, a_);
+  const int64_t purchase = Document("trx_beli", code, a_);
+  EXPECT_EQ(Pay<HutangPayment>(Debt<HutangPayment>(code, a_, 10, 0, 10), 10), "");
+  EXPECT_EQ(IsLunas("trx_jual", sale), 1);
+  EXPECT_EQ(IsLunas("trx_beli", purchase), 0);
+  db().Exec("UPDATE trx_jual SET is_lunas = 0");
+  EXPECT_EQ(Pay<PiutangPayment>(Debt<PiutangPayment>(code, a_, 10, 0, 10), 10), "");
+  EXPECT_EQ(IsLunas("trx_jual", sale), 1);
+  EXPECT_EQ(IsLunas("trx_beli", purchase), 1);
+  // A code of neither kind marks nothing and closes the debt.
+  const int64_t plain = Debt<HutangPayment>("HUT-01012026-00000001", a_, 5, 0, 5);
+  EXPECT_EQ(Pay<HutangPayment>(plain, 5), "");
+  EXPECT_EQ(Amounts<HutangPayment>(plain).second, 0);
+}
+
+// Every refusal leaves no payment and the debt as it was.
+TEST_P(Payments, RefusedPaymentsStoreNothing) {
+  const int64_t open = Debt<HutangPayment>("HUT-1", a_, 100, 0, 100);
+  const int64_t over_total = Debt<HutangPayment>("HUT-2", a_, 100, 0, 200);  // sisa above nominal
+  const int64_t closed = Debt<HutangPayment>("HUT-3", a_, 100, 100, 0);
+  const int64_t foreign = Debt<HutangPayment>("HUT-4", b_, 100, 0, 100);
+  // A sale's receivable whose sale was deleted: the final payment fails at the mark.
+  const int64_t orphan = Debt<PiutangPayment>("JLI-01012026-00000009", a_, 100, 40, 60);
+  struct Case {
+    const char* what;
+    bool receivable;
+    int64_t debt;
+    double amount;
+    int64_t comp;
+    const char* error;
+  } cases[] = {
+      {"above the remaining amount and the total", false, open, 150, 0, "Nominal melebihi sisa"},
+      {"just above the remaining amount", false, open, 100.006, 0, "Nominal melebihi sisa"},
+      {"above the total, not the remaining amount", false, over_total, 150, 0, "Nominal melebihi total"},
+      {"a paid-off debt", false, closed, 1, 0, "Sudah lunas"},
+      {"zero", false, open, 0, 0, "Nominal bayar tidak valid"},
+      {"negative", false, open, -50, 0, "Nominal bayar tidak valid"},
+      {"an unknown debt", false, 999999, 10, 0, "Data tidak ditemukan"},
+      {"another company's debt", false, foreign, 10, 0, "Data tidak ditemukan"},
+      {"another company's debt named as its own", false, foreign, 10, b_, "Data tidak ditemukan"},
+      {"the own debt under another company", false, open, 10, b_, "Data tidak ditemukan"},
+      {"the final payment of a deleted sale", true, orphan, 60, 0, "Data tidak ditemukan"},
+  };
+  for (const auto& c : cases) {
+    std::string error = c.receivable ? Pay<PiutangPayment>(c.debt, c.amount, c.comp)
+                                     : Pay<HutangPayment>(c.debt, c.amount, c.comp);
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  EXPECT_EQ(Int("SELECT count(*) FROM payment_hutang") + Int("SELECT count(*) FROM payment_piutang"), 0);
+  EXPECT_EQ(Amounts<HutangPayment>(open), (std::pair<double, double>{0, 100}));
+  EXPECT_EQ(Amounts<HutangPayment>(over_total), (std::pair<double, double>{0, 200}));
+  EXPECT_EQ(Amounts<HutangPayment>(foreign), (std::pair<double, double>{0, 100}));
+  EXPECT_EQ(Amounts<PiutangPayment>(orphan), (std::pair<double, double>{40, 60}));
+  // Within the tolerance the payment passes and closes the debt.
+  EXPECT_EQ(Pay<HutangPayment>(open, 100.004), "");
+  EXPECT_EQ(Amounts<HutangPayment>(open).second, 0);
+}
+
+// Fractional payments whose exact float sum leaves a remainder close the debt: the remaining
+// amount within 0.005 of zero is stored as 0.
+TEST_P(Payments, FractionalPaymentsCloseTheDebt) {
+  struct Case {
+    double nominal;
+    std::vector<double> payments;
+  } cases[] = {
+      {100, {33.33, 33.33, 33.33, 0.01}},  // exactly: 5e-15 stays open
+      {0.3, {0.1, 0.1, 0.1}},              // exactly: the last 0.1 is above 0.09999999999999998
+  };
+  for (const auto& c : cases) {
+    const int64_t debt = Debt<PiutangPayment>("PIU-" + std::to_string(c.nominal), a_, c.nominal, 0, c.nominal);
+    for (double p : c.payments) EXPECT_EQ(Pay<PiutangPayment>(debt, p), "") << c.nominal << " " << p;
+    auto [paid, sisa] = Amounts<PiutangPayment>(debt);
+    EXPECT_EQ(sisa, 0) << c.nominal;
+    EXPECT_NEAR(paid, c.nominal, 1e-9);
+    EXPECT_EQ(Pay<PiutangPayment>(debt, 0.01), "Sudah lunas");
+  }
+}
+
+// The routes: create (JSON and form), read with the debt, update and delete leaving the debt as it
+// is, an update of a payment of a paid-off debt marking its document again, path ids.
+TEST_P(Payments, RoutesReadUpdateAndDeleteWithoutTouchingTheDebt) {
+  const std::string code = "BLI-01012026-00000002";
+  const int64_t purchase = Document("trx_beli", code, a_);
+  const int64_t debt = Debt<HutangPayment>(code, a_, 100000, 0, 100000);
+  const std::string D = std::to_string(debt);
+
+  ApiResult first = app_->Call("POST", "/api/v1/py_hutang/", owner_.token,
+                               {{"comp_id", a_}, {"hutang_id", debt}, {"nominal_bayar", 40000},
+                                {"tgl", "2026-03-05T23:30:00+07:00"}, {"notes", "pertama"}, {"id", 777},
+                                {"created_by", 999}});
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.message(), "Data berhasil ditambahkan");
+  EXPECT_NE(first.data()["id"], 777);
+  EXPECT_EQ(first.data()["created_by"], owner_.id);
+  const std::string P = std::to_string(first.data()["id"].get<int64_t>());
+
+  // A form gives the day as year-month-day: midnight in the server's time zone.
+  ApiResult second = app_->CallRaw("POST", "/api/v1/py_hutang/", owner_.token,
+                                   "comp_id=" + std::to_string(a_) + "&hutang_id=" + D +
+                                       "&nominal_bayar=60000&tgl=2026-03-06&notes=kedua",
+                                   "application/x-www-form-urlencoded");
+  ASSERT_EQ(second.status, 200) << second.body;
+  std::tm local{};
+  local.tm_year = 126;
+  local.tm_mon = 2;
+  local.tm_mday = 6;
+  local.tm_isdst = -1;
+  const int64_t midnight = std::mktime(&local);
+  auto stored_tgl = db().Query("SELECT tgl FROM payment_hutang WHERE id = ?", {second.data()["id"].get<int64_t>()})
+                        .row(0).Time(0);
+  ASSERT_TRUE(stored_tgl);
+  EXPECT_EQ(stored_tgl->unix_seconds, midnight);
+  EXPECT_EQ(Amounts<HutangPayment>(debt), (std::pair<double, double>{100000, 0}));
+  EXPECT_EQ(IsLunas("trx_beli", purchase), 1);
+  EXPECT_EQ(app_->Call("POST", "/api/v1/py_hutang/", owner_.token,
+                       {{"comp_id", a_}, {"hutang_id", debt}, {"nominal_bayar", 1}})
+                .message(),
+            "Sudah lunas");
+
+  ApiResult got = app_->Call("GET", "/api/v1/py_hutang/" + P, owner_.token);
+  ASSERT_EQ(got.status, 200) << got.body;
+  EXPECT_EQ(got.data()["payment_hutang"]["notes"], "pertama");
+  EXPECT_EQ(got.data()["trx_hutang"]["id"], debt);
+  EXPECT_EQ(got.data()["trx_hutang"]["sisa"], 0);
+
+  // The update changes the payment only; the payable's cuts tgl to its date (midnight UTC), and
+  // the paid-off debt's purchase is marked again.
+  db().Exec("UPDATE trx_beli SET is_lunas = 0 WHERE id = ?", {purchase});
+  ApiResult updated = app_->Call("PUT", "/api/v1/py_hutang/" + P, owner_.token,
+                                 {{"nominal_bayar", 45000}, {"notes", "koreksi"}, {"tgl", "2026-03-05T23:30:00+07:00"}});
+  ASSERT_EQ(updated.status, 200) << updated.body;
+  EXPECT_EQ(updated.message(), "Data berhasil diupdate");
+  EXPECT_EQ(updated.data()["nominal_bayar"], 45000);
+  EXPECT_EQ(updated.data()["tgl"], "2026-03-05T00:00:00Z");
+  EXPECT_EQ(Amounts<HutangPayment>(debt), (std::pair<double, double>{100000, 0}));
+  EXPECT_EQ(IsLunas("trx_beli", purchase), 1);
+
+  struct Refusal {
+    const char* method;
+    std::string path;
+    json body;
+    const char* message;
+  } refusals[] = {
+      {"GET", "/api/v1/py_hutang/abc", nullptr, "strconv.Atoi: parsing \"abc\": invalid syntax"},
+      {"PUT", "/api/v1/py_hutang/12x", {{"notes", "x"}}, "strconv.Atoi: parsing \"12x\": invalid syntax"},
+      {"DELETE", "/api/v1/py_piutang/99999999999999999999", nullptr,
+       "strconv.Atoi: parsing \"99999999999999999999\": value out of range"},
+      {"GET", "/api/v1/py_hutang/0", nullptr, "Data tidak ditemukan"},
+      {"PUT", "/api/v1/py_hutang/" + P, {{"nominal_bayar", "banyak"}}, "Invalid format"},
+      {"PUT", "/api/v1/py_hutang/" + P, {{"nominal_bayar", -5}}, "Nominal bayar tidak valid"},
+      {"PUT", "/api/v1/py_hutang/" + P, {{"hutang_id", 999999}}, "Data tidak ditemukan"},
+  };
+  for (const auto& r : refusals) {
+    ApiResult res = app_->Call(r.method, r.path, owner_.token, r.body);
+    EXPECT_EQ(res.status, 400) << r.path;
+    EXPECT_EQ(res.message(), r.message) << r.path << " " << res.body;
+  }
+  // The receivable update answers the reader's own text for a body it cannot read.
+  const int64_t receivable = Debt<PiutangPayment>("PIU-9", a_, 50, 0, 50);
+  ASSERT_EQ(Pay<PiutangPayment>(receivable, 10), "");
+  const int64_t rp = Int("SELECT max(id) FROM payment_piutang");
+  ApiResult bad = app_->Call("PUT", "/api/v1/py_piutang/" + std::to_string(rp), owner_.token, {{"nominal_bayar", "x"}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.message(), "Invalid format");
+  EXPECT_NE(bad.message().find("nominal_bayar"), std::string::npos) << bad.body;
+  // The receivable update writes tgl as given and an explicit outlet_id 0.
+  db().Exec("UPDATE payment_piutang SET outlet_id = 4 WHERE id = ?", {rp});
+  ApiResult piu = app_->Call("PUT", "/api/v1/py_piutang/" + std::to_string(rp), owner_.token,
+                             {{"tgl", "2026-03-05T23:30:00+07:00"}, {"outlet_id", 0}});
+  ASSERT_EQ(piu.status, 200) << piu.body;
+  EXPECT_EQ(Int("SELECT outlet_id FROM payment_piutang WHERE id = ?", {rp}), 0);
+  EXPECT_EQ(db().Query("SELECT tgl FROM payment_piutang WHERE id = ?", {rp}).row(0).Time(0)->unix_seconds,
+            kb::utils::ParseRfc3339("2026-03-05T23:30:00+07:00")->unix_seconds);
+
+  ApiResult removed = app_->Call("DELETE", "/api/v1/py_hutang/" + P, owner_.token);
+  ASSERT_EQ(removed.status, 200) << removed.body;
+  EXPECT_EQ(removed.message(), "Data berhasil dihapus");
+  EXPECT_TRUE(removed.data().is_null());
+  EXPECT_EQ(Amounts<HutangPayment>(debt), (std::pair<double, double>{100000, 0}));
+  EXPECT_EQ(app_->Call("DELETE", "/api/v1/py_hutang/" + P, owner_.token).message(), "Data tidak ditemukan");
+  // A payment whose debt is gone reads as not found.
+  db().Exec("DELETE FROM trx_hutang WHERE id = ?", {debt});
+  const std::string rest = std::to_string(second.data()["id"].get<int64_t>());
+  EXPECT_EQ(app_->Call("GET", "/api/v1/py_hutang/" + rest, owner_.token).message(), "Data tidak ditemukan");
+  EXPECT_EQ(app_->Call("PUT", "/api/v1/py_hutang/" + rest, owner_.token, {{"notes", "x"}}).message(),
+            "Data tidak ditemukan");
+}
+
+// The lists: scoped to the caller's companies whatever the criteria say, their keys, a total that
+// counts the same rows, limit 0 as one page of everything, the receivables' order.
+TEST_P(Payments, ListsKeysAndScope) {
+  const int64_t debt_a = Debt<HutangPayment>("HUT-A", a_, 1000, 0, 1000);
+  const int64_t debt_b = Debt<HutangPayment>("HUT-B", b_, 1000, 0, 1000);
+  // A tgl filter given as year-month-day means that day's midnight in the server's time zone.
+  const kb::utils::Time day = *kb::utils::ParseLocalDate("2026-03-05");
+  const kb::utils::Time later = *kb::utils::ParseRfc3339("2026-03-06T10:00:00Z");
+  auto payment = [&](const char* table, const char* debt_key, int64_t comp, int64_t debt, const char* notes,
+                     const kb::utils::Time& tgl, double amount) {
+    db().Insert(std::string("INSERT INTO ") + table + " (comp_id, " + debt_key +
+                    ", notes, tgl, nominal_bayar, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                {comp, debt, std::string(notes), tgl, amount, kb::utils::NowUtc()});
+  };
+  payment("payment_hutang", "hutang_id", a_, debt_a, "Transfer BCA", day, 10);
+  payment("payment_hutang", "hutang_id", a_, debt_a, "tunai", later, 20);
+  payment("payment_hutang", "hutang_id", b_, debt_b, "transfer rival", day, 30);
+  payment("payment_piutang", "piutang_id", a_, 1, "Kas", day, 5);
+  payment("payment_piutang", "piutang_id", a_, 1, "tunai", day, 7);
+  payment("payment_piutang", "piutang_id", b_, 2, "tunai", day, 9);
+
+  struct Case {
+    std::string query;
+    std::vector<double> amounts;  // in answer order; empty with a message: the failure
+    const char* failure = nullptr;
+  } cases[] = {
+      {"py_hutang/", {10, 20}},
+      {"py_hutang/?comp_id=" + std::to_string(b_), {}},
+      {"py_hutang/?search=TRANSFER", {10}},
+      {"py_hutang/?hutang_id=" + std::to_string(debt_b), {}},
+      // A part of the search text that names tgl acts as that key: a date, or a failed list.
+      {"py_hutang/?search=a,tgl:2026-03-05", {10}},
+      {"py_hutang/?search=tgl", {}, "Data gagal diambil"},
+      {"py_hutang/?search=a,tgl:%27%3B%20DROP%20TABLE%20x", {}, "Data gagal diambil"},
+      {"py_hutang/?search=x,tgl:2026-02-30", {}, "Data gagal diambil"},
+      {"py_hutang/?comp_id=abc", {}, "Data gagal diambil"},
+      {"py_hutang/?limit=1&page=2", {20}},
+      {"py_hutang/?limit=0", {10, 20}},
+      {"py_piutang/", {5, 7}},
+      {"py_piutang/?search=tunai", {7}},
+      {"py_piutang/?search=,order:nominal_bayar,direction:DESC", {7, 5}},
+      {"py_piutang/?search=,order:nominal_bayar;drop,direction:desc", {5, 7}},
+  };
+  for (const auto& c : cases) {
+    ApiResult r = app_->Call("GET", "/api/v1/" + c.query, owner_.token);
+    if (c.failure != nullptr) {
+      EXPECT_EQ(r.status, 400) << c.query;
+      EXPECT_EQ(r.message(), c.failure) << c.query;
+      EXPECT_TRUE(r.json["pagination"].is_array()) << c.query;
+      continue;
+    }
+    ASSERT_EQ(r.status, 200) << c.query << " " << r.body;
+    std::vector<double> amounts;
+    for (const auto& row : r.data()) amounts.push_back(row["nominal_bayar"].get<double>());
+    EXPECT_EQ(amounts, c.amounts) << c.query << " " << r.body;
+    if (c.query.find("limit") == std::string::npos) {
+      EXPECT_EQ(r.json["pagination"]["total_data"], c.amounts.size()) << c.query;
+    }
+  }
+  EXPECT_EQ(app_->Call("GET", "/api/v1/py_hutang/?limit=1&page=2", owner_.token).json["pagination"]["total_data"], 2);
+}
+
+// Twenty concurrent payments of one debt: never more paid than its nominal, never a remaining
+// amount below 0, the stored payments add up to the paid amount, and the last one marks the sale.
+TEST_P(Payments, ConcurrentPaymentsOfOneDebt) {
+  const std::string code = "JLI-01012026-00000003";
+  const int64_t sale = Document("trx_jual", code, a_);
+  const int64_t debt = Debt<PiutangPayment>(code, a_, 100000, 0, 100000);
+  // Twenty payments of the amount at once; gives how many were stored, the others answering
+  // `refusal`.
+  auto round = [&](double amount, const char* refusal) {
+    constexpr int kThreads = 20;
+    std::vector<std::string> messages(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        messages[i] = app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
+                                 {{"comp_id", a_}, {"piutang_id", debt}, {"nominal_bayar", amount}})
+                          .message();
+      });
+    }
+    for (auto& t : threads) t.join();
+    int stored = 0;
+    for (const auto& m : messages) {
+      if (m == "Data berhasil ditambahkan") {
+        ++stored;
+      } else {
+        EXPECT_EQ(m, refusal);
+      }
+    }
+    return stored;
+  };
+  EXPECT_EQ(round(7000, "Nominal melebihi sisa"), 14);
+  auto [paid, sisa] = Amounts<PiutangPayment>(debt);
+  EXPECT_EQ(paid, 98000);
+  EXPECT_EQ(sisa, 2000);
+  EXPECT_EQ(Num("SELECT sum(nominal_bayar) FROM payment_piutang WHERE piutang_id = ?", {debt}), paid);
+  EXPECT_EQ(IsLunas("trx_jual", sale), 0);
+
+  // The rest, again twenty at once: exactly one closes the debt.
+  EXPECT_EQ(round(2000, "Sudah lunas"), 1);
+  EXPECT_EQ(Amounts<PiutangPayment>(debt), (std::pair<double, double>{100000, 0}));
+  EXPECT_EQ(Num("SELECT sum(nominal_bayar) FROM payment_piutang WHERE piutang_id = ?", {debt}), 100000);
+  EXPECT_EQ(IsLunas("trx_jual", sale), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Payments, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The settlement rule of a payment against its debt (tolerance 0.005), and the date-only form
+// rule of the payment and debt dates.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+
+#include "http/form_date.hpp"
+#include "model/settlement.hpp"
+#include "utils/time.hpp"
+
+namespace {
+
+TEST(Settlement, ChecksAndNewAmounts) {
+  struct Case {
+    double nominal, paid, sisa, amount;
+    const char* error;  // nullptr: settles
+    double new_paid, new_sisa;
+    bool paid_off;
+  } cases[] = {
+      {100000, 0, 100000, 40000, nullptr, 40000, 60000, false},
+      {100000, 40000, 60000, 60000, nullptr, 100000, 0, true},
+      {100000, 100000, 0, 1, "Sudah lunas", 0, 0, false},
+      {100, 99.996, 0.004, 1, "Sudah lunas", 0, 0, false},      // a remainder within the tolerance
+      {100, 0, 100, 100.005, nullptr, 100.005, 0, true},        // at the tolerance: passes, closes
+      {100, 0, 100, 100.0051, "Nominal melebihi sisa", 0, 0, false},
+      {100, 0, 100, 1000, "Nominal melebihi sisa", 0, 0, false},  // above both: sisa first
+      {100, 0, 200, 150, "Nominal melebihi total", 0, 0, false},
+      {100, 0, 200, 100.004, nullptr, 100.004, 99.996, false},
+      {100, 0, 100, 0, "Nominal bayar tidak valid", 0, 0, false},
+      {100, 0, 100, -1, "Nominal bayar tidak valid", 0, 0, false},
+      {100, 0, -10, 5, "Nominal melebihi sisa", 0, 0, false},  // a debt stored below 0 takes nothing
+  };
+  for (const auto& c : cases) {
+    auto s = kb::model::Settle(c.nominal, c.paid, c.sisa, c.amount);
+    if (c.error != nullptr) {
+      EXPECT_EQ(s.error, c.error) << c.sisa << " " << c.amount;
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.error << " " << c.sisa << " " << c.amount;
+    EXPECT_DOUBLE_EQ(s.value->jmlh_terbayar, c.new_paid);
+    EXPECT_NEAR(s.value->sisa, c.new_sisa, 1e-9);
+    EXPECT_EQ(s.value->paid_off, c.paid_off) << c.sisa << " " << c.amount;
+    if (c.paid_off) {
+      EXPECT_EQ(s.value->sisa, 0.0);  // stored as exactly 0
+    }
+  }
+}
+
+int64_t LocalMidnight(int year, int month, int day) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+TEST(Settlement, DatesOfFormsAndTheDayCut) {
+  auto day = kb::utils::ParseLocalDate("2024-02-29");
+  ASSERT_TRUE(day);
+  EXPECT_EQ(day->unix_seconds, LocalMidnight(2024, 2, 29));
+  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-2-1", "2024-02-01T00:00:00Z", "", "abcd-ef-gh"}) {
+    EXPECT_FALSE(kb::utils::ParseLocalDate(bad)) << bad;
+  }
+  // The day cut reads the date in the time's own zone.
+  struct Cut {
+    const char* in;
+    const char* out;
+  } cuts[] = {
+      {"2026-03-05T23:30:00+07:00", "2026-03-05T00:00:00Z"},
+      {"2026-03-05T23:30:00-05:00", "2026-03-05T00:00:00Z"},
+      {"2026-03-05T00:00:00Z", "2026-03-05T00:00:00Z"},
+      {"1969-12-31T12:00:00Z", "1969-12-31T00:00:00Z"},
+  };
+  for (const auto& c : cuts) {
+    EXPECT_EQ(kb::utils::FormatRfc3339(kb::utils::DateAtUtcMidnight(*kb::utils::ParseRfc3339(c.in))), c.out) << c.in;
+  }
+}
+
+struct Dated {
+  std::optional<kb::utils::Time> tgl;
+  std::optional<kb::utils::Time> created_at;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("tgl", s.tgl);
+    v("created_at", s.created_at);
+  }
+};
+
+kb::Result<Dated> Bind(const std::string& body, const std::string& type) {
+  kb::http::Request req;
+  req.method = "POST";
+  req.body = body;
+  req.headers.push_back({"Content-Type", type});
+  kb::http::Context c(std::move(req));
+  Dated d;
+  kb::Status st = kb::http::BindWithFormDays(c, d, "Dated", {"tgl"});
+  if (!st.ok()) return kb::Fail<Dated>(st.error);
+  return kb::Ok(d);
+}
+
+TEST(Settlement, FormBodiesGiveTheNamedDatesAsDays) {
+  const char* form = "application/x-www-form-urlencoded";
+  auto f = Bind("tgl=2026-03-06&created_at=2026-03-06T10:00:00Z", form);
+  ASSERT_TRUE(f.ok()) << f.error;
+  EXPECT_EQ(f.value->tgl->unix_seconds, LocalMidnight(2026, 3, 6));
+  EXPECT_EQ(f.value->created_at->unix_seconds, kb::utils::ParseRfc3339("2026-03-06T10:00:00Z")->unix_seconds);
+  EXPECT_FALSE(Bind("tgl=", form).value->tgl);
+  // Only the named fields take days; a day in JSON, or a date-time in the form's day, fails.
+  EXPECT_FALSE(Bind("created_at=2026-03-06", form).ok());
+  EXPECT_FALSE(Bind("tgl=2026-03-06T10:00:00Z", form).ok());
+  EXPECT_NE(Bind("tgl=2026-02-30", form).error.find("tgl"), std::string::npos);
+  EXPECT_FALSE(Bind(R"({"tgl":"2026-03-06"})", "application/json").ok());
+  auto j = Bind(R"({"tgl":"2026-03-06T10:00:00+07:00"})", "application/json");
+  ASSERT_TRUE(j.ok()) << j.error;
+  EXPECT_EQ(j.value->tgl->offset_seconds, 7 * 3600);
+}
+
+}  // namespace
