@@ -1,6 +1,7 @@
 #include "utils/time.hpp"
 
 #include <chrono>
+#include <ctime>
 
 namespace kb::utils {
 
@@ -223,6 +224,27 @@ std::optional<Time> ParseRfc3339(std::string_view s) {
     if ((s[zone] != '+' && s[zone] != '-') || s[zone + 3] != ':' || zone < 19) return std::nullopt;
   }
   return ParseTimestamp(s);
+}
+
+std::optional<Time> ParseLocalDay(std::string_view s) {
+  int year = 0, month = 0, day = 0;
+  if (s.size() != 10 || !ReadDigits(s, 0, 4, year) || s[4] != '-' || !ReadDigits(s, 5, 2, month) || s[7] != '-' ||
+      !ReadDigits(s, 8, 2, day)) {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month)) {
+    return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_isdst = -1;  // the zone's rules decide
+  const std::time_t local = std::mktime(&tm);
+  if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1) return std::nullopt;  // not representable
+  Time out{static_cast<int64_t>(local), 0, static_cast<int32_t>(tm.tm_gmtoff)};
+  if (!Storable(out)) return std::nullopt;
+  return out;
 }
 
 bool Storable(const Time& t) {

@@ -32,6 +32,11 @@ std::optional<Time> ParseTimestamp(std::string_view text);
 // zone form gives nullopt, as do out-of-range fields.
 std::optional<Time> ParseRfc3339(std::string_view text);
 
+// Reads a calendar day "2026-12-16" (exactly four, two and two digits) as midnight of that day in
+// the server's time zone, carrying that zone's offset. Another form, an impossible day or an
+// instant Storable refuses gives nullopt.
+std::optional<Time> ParseLocalDay(std::string_view text);
+
 // Whether the instant can be stored and read back by every database and session zone of the
 // server: its year is within 0001..9999 both in UTC (MySQL stores UTC) and at +07:00 (the
 // PostgreSQL sessions' zone), i.e. from 0001-01-01T00:00:00Z up to, not including,
