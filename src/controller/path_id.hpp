@@ -20,22 +20,8 @@ inline std::string IntegerParserFailure(std::string_view text) {
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
   bool all_digits = !digits.empty();
   for (char ch : digits) all_digits = all_digits && ch >= '0' && ch <= '9';
-  std::string quoted = "\"";
-  for (unsigned char b : text) {
-    if (b == '"' || b == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(b);
-    } else if (b < 0x20 || b == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += kHex[b >> 4];
-      quoted += kHex[b & 0xF];
-    } else {
-      quoted += static_cast<char>(b);
-    }
-  }
-  quoted += '"';
-  return "strconv.Atoi: parsing " + quoted + (all_digits ? ": value out of range" : ": invalid syntax");
+  return "strconv.Atoi: parsing " + utils::QuotedForError(text) +
+         (all_digits ? ": value out of range" : ": invalid syntax");
 }
 
 // Reads the path parameter; answers the parser's failure text and gives nothing when it is no number.
