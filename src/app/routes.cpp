@@ -5,6 +5,7 @@
 #include "controller/auths/handlers.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
+#include "controller/debts.hpp"
 #include "controller/group/handlers.hpp"
 #include "controller/index.hpp"
 #include "controller/jasa/handlers.hpp"
@@ -132,11 +133,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.UpdateTipePaymentById", &controller::tipe_payment::UpdateTipePaymentById},
       {"DELETE", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.DeleteTipePaymentById", &controller::tipe_payment::DeleteTipePaymentById},
       {"GET", "/api/v1/trx_hutang/unique_code", Check::kSession, "hutang.GetUniqueCodeTrxHutang", nullptr},
-      {"GET", "/api/v1/trx_hutang/", Check::kSession, "hutang.GetAllTrxHutang", nullptr},
-      {"GET", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.GetTrxHutangById", nullptr},
-      {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", nullptr},
-      {"PUT", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.UpdateTrxHutang", nullptr},
-      {"DELETE", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.DeleteTrxHutang", nullptr},
+      {"GET", "/api/v1/trx_hutang/", Check::kSession, "hutang.GetAllTrxHutang", &controller::hutang::GetAllTrxHutang},
+      {"GET", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.GetTrxHutangById", &controller::hutang::GetTrxHutangById},
+      {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", &controller::hutang::CreateTrxHutang},
+      {"PUT", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.UpdateTrxHutang", &controller::hutang::UpdateTrxHutang},
+      {"DELETE", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.DeleteTrxHutang", &controller::hutang::DeleteTrxHutang},
       {"GET", "/api/v1/py_hutang/", Check::kSession, "hutang.GetAllPaymentHutang", nullptr},
       {"GET", "/api/v1/py_hutang/:id", Check::kSession, "hutang.GetPaymentHutangById", nullptr},
       {"POST", "/api/v1/py_hutang/", Check::kSession, "hutang.CreatePaymentHutang", nullptr},
@@ -175,11 +176,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/dashboard/service_terbanyak", Check::kSession, "dashboard.GetServiceTerbanyak", nullptr},
       {"GET", "/api/v1/dashboard/chart_service", Check::kSession, "dashboard.GetChartService", nullptr},
       {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", nullptr},
-      {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", nullptr},
-      {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", nullptr},
-      {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", nullptr},
-      {"PUT", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.UpdateTrxPiutang", nullptr},
-      {"DELETE", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.DeleteTrxPiutang", nullptr},
+      {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", &controller::piutang::GetAllTrxPiutang},
+      {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", &controller::piutang::GetTrxPiutangById},
+      {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", &controller::piutang::CreateTrxPiutang},
+      {"PUT", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.UpdateTrxPiutang", &controller::piutang::UpdateTrxPiutang},
+      {"DELETE", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.DeleteTrxPiutang", &controller::piutang::DeleteTrxPiutang},
       {"GET", "/api/v1/py_piutang/", Check::kSession, "piutang.GetAllPaymentPiutang", nullptr},
       {"GET", "/api/v1/py_piutang/:id", Check::kSession, "piutang.GetPaymentPiutangById", nullptr},
       {"POST", "/api/v1/py_piutang/", Check::kSession, "piutang.CreatePaymentPiutang", nullptr},

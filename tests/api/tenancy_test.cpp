@@ -34,6 +34,10 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
           {a, owner.id, kb::utils::NowUtc()});
   const std::string A = std::to_string(a), B = std::to_string(b);
   const std::string S = std::to_string(staff.id), O = std::to_string(owner.id);
+  const std::string hutang_a = std::to_string(db.Insert(
+      "INSERT INTO trx_hutang (trx_code, nominal, sisa, comp_id) VALUES ('HUT-01012026-00000001', 10, 10, ?)", {a}));
+  const std::string piutang_a = std::to_string(db.Insert(
+      "INSERT INTO trx_piutang (trx_code, nominal, sisa, comp_id) VALUES ('PIU-01012026-00000001', 10, 10, ?)", {a}));
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
@@ -61,6 +65,19 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
        {{"value", "99"}, {"comp_id", a}}, false},
       {"rival reads A's staff", &rival, "GET", "/api/v1/user/" + staff_membership, nullptr, false},
       {"owner reads A's staff", &owner, "GET", "/api/v1/user/" + staff_membership, nullptr, true},
+      // Payables and receivables of A: another company's caller neither reads, changes, moves,
+      // deletes nor adds them; A's cashier reads them.
+      {"rival reads A's payable", &rival, "GET", "/api/v1/trx_hutang/" + hutang_a, nullptr, false},
+      {"rival reads A's receivable", &rival, "GET", "/api/v1/trx_piutang/" + piutang_a, nullptr, false},
+      {"rival changes A's payable", &rival, "PUT", "/api/v1/trx_hutang/" + hutang_a, {{"sisa", 1}}, false},
+      {"rival changes A's receivable", &rival, "PUT", "/api/v1/trx_piutang/" + piutang_a, {{"sisa", 1}}, false},
+      {"owner moves A's payable to B", &owner, "PUT", "/api/v1/trx_hutang/" + hutang_a, {{"comp_id", b}}, false},
+      {"rival deletes A's payable", &rival, "DELETE", "/api/v1/trx_hutang/" + hutang_a, nullptr, false},
+      {"rival deletes A's receivable", &rival, "DELETE", "/api/v1/trx_piutang/" + piutang_a, nullptr, false},
+      {"rival adds a payable to A", &rival, "POST", "/api/v1/trx_hutang/", {{"comp_id", a}, {"nominal", 5}}, false},
+      {"rival adds a receivable to A", &rival, "POST", "/api/v1/trx_piutang/", {{"comp_id", a}, {"nominal", 5}}, false},
+      {"staff reads A's payable", &staff, "GET", "/api/v1/trx_hutang/" + hutang_a, nullptr, true},
+      {"staff reads A's receivable", &staff, "GET", "/api/v1/trx_piutang/" + piutang_a, nullptr, true},
       // The takeover attempt: changing another company's account through one's own company.
       {"rival takes over staff via B", &rival, "PUT", "/api/v1/user/" + B + "/" + S,
        {{"email", "rival-owned@b.id"}, {"password", "dicuri123"}, {"nama", "x"}}, false},
@@ -99,11 +116,22 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_shift").row(0).Int(0), 1);
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_role").row(0).Int(0), 3);
   EXPECT_EQ(db.Query("SELECT nama FROM login WHERE id = ?", {staff.id}).row(0).Text(0), "Kasir Dua");
+  for (const char* table : {"trx_hutang", "trx_piutang"}) {
+    auto debts = db.Query(std::string("SELECT comp_id, sisa FROM ") + table);
+    ASSERT_EQ(debts.rows(), 1u) << table;
+    EXPECT_EQ(debts.row(0).Int(0), a) << table;
+    EXPECT_EQ(debts.row(0).Double(1), 10) << table;
+  }
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
   EXPECT_EQ(outlets.status, 200);
   EXPECT_TRUE(outlets.data().empty() || outlets.data().is_null()) << outlets.body;
+  for (const char* list : {"/api/v1/trx_hutang/?comp_id=", "/api/v1/trx_piutang/?comp_id="}) {
+    ApiResult debts = app.Call("GET", list + A, rival.token);
+    EXPECT_EQ(debts.status, 200) << debts.body;
+    EXPECT_TRUE(debts.data().empty()) << debts.body;
+  }
   ApiResult companies = app.Call("GET", "/api/v1/toko/", rival.token);
   ASSERT_EQ(companies.status, 200) << companies.body;
   for (const auto& row : companies.data()) EXPECT_NE(row.value("comp_name", ""), "Toko A") << companies.body;
