@@ -25,6 +25,7 @@
 #include "controller/stok/handlers.hpp"
 #include "controller/tags/handlers.hpp"
 #include "controller/tipe_payment/handlers.hpp"
+#include "controller/trx_code.hpp"
 #include "controller/users/handlers.hpp"
 #include "middlewares/middlewares.hpp"
 
@@ -106,7 +107,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", &controller::produk::UpdateProdukById},
       {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
       {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Runs::kUpload},
-      {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
+      {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", &controller::beli::GetUniqueCodeTrxBeli},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", nullptr},
       {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", nullptr},
@@ -114,7 +115,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", nullptr},
       {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", nullptr},
       {"POST", "/api/v1/trx_beli/d/:code", Check::kSession, "beli.CreateTrxDetailProduk", nullptr},
-      {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", nullptr},
+      {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", &controller::jual::GetUniqueCodeTrxJual},
       {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", nullptr},
       {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", nullptr},
       {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", nullptr},
@@ -132,7 +133,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.CreateTipePayment", &controller::tipe_payment::CreateTipePayment},
       {"PUT", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.UpdateTipePaymentById", &controller::tipe_payment::UpdateTipePaymentById},
       {"DELETE", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.DeleteTipePaymentById", &controller::tipe_payment::DeleteTipePaymentById},
-      {"GET", "/api/v1/trx_hutang/unique_code", Check::kSession, "hutang.GetUniqueCodeTrxHutang", nullptr},
+      {"GET", "/api/v1/trx_hutang/unique_code", Check::kSession, "hutang.GetUniqueCodeTrxHutang", &controller::hutang::GetUniqueCodeTrxHutang},
       {"GET", "/api/v1/trx_hutang/", Check::kSession, "hutang.GetAllTrxHutang", &controller::hutang::GetAllTrxHutang},
       {"GET", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.GetTrxHutangById", &controller::hutang::GetTrxHutangById},
       {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", &controller::hutang::CreateTrxHutang},
@@ -175,7 +176,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/dashboard/teknisitask", Check::kSession, "dashboard.GetTeknisiTask", nullptr},
       {"GET", "/api/v1/dashboard/service_terbanyak", Check::kSession, "dashboard.GetServiceTerbanyak", nullptr},
       {"GET", "/api/v1/dashboard/chart_service", Check::kSession, "dashboard.GetChartService", nullptr},
-      {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", nullptr},
+      {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", &controller::piutang::GetUniqueCodeTrxPiutang},
       {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", &controller::piutang::GetAllTrxPiutang},
       {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", &controller::piutang::GetTrxPiutangById},
       {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", &controller::piutang::CreateTrxPiutang},

@@ -1,6 +1,6 @@
 // Payables (/api/v1/trx_hutang/) and receivables (/api/v1/trx_piutang/) on both databases: the five
 // routes of each kind with their message differences, the update rules, the list keys within the
-// caller's companies, codes of direct creations (also fifty at once).
+// caller's companies, codes of direct creations (also fifty at once) and the four code previews.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -382,6 +382,67 @@ TEST_P(Debts, StrangeAndForeignCodesDoNotSteerTheSequence) {
       db().Exec(std::string("INSERT INTO ") + k.table + " (trx_code, comp_id) VALUES (?, ?)", {code, a_});
     }
     EXPECT_EQ(Counter(k, Create(k, {{"nominal", 1}})), ++expected);
+  }
+}
+
+TEST_P(Debts, CodePreviews) {
+  struct Preview {
+    const char* path;
+    const char* table;
+    const char* prefix;
+    const char* foreign;  // a code of another kind that a row of this table may carry
+  } previews[] = {
+      {"/api/v1/trx_jual/unique_code", "trx_jual", "JLI", "BLI-01012026-00000700"},
+      {"/api/v1/trx_beli/unique_code", "trx_beli", "BLI", "JLI-01012026-00000700"},
+      {"/api/v1/trx_hutang/unique_code", "trx_hutang", "HUT", "BLI-01012026-00000700"},
+      {"/api/v1/trx_piutang/unique_code", "trx_piutang", "PIU", "JLI-01012026-00000700"},
+  };
+  for (const auto& p : previews) {
+    SCOPED_TRACE(p.path);
+    const std::string prefix = p.prefix;
+    auto preview = [&](const std::string& query = "", const std::string& body = "") {
+      ApiResult r = body.empty() ? Call("GET", p.path + query)
+                                 : app_->CallRaw("GET", p.path + query, owner_.token, body, kMultipartType);
+      EXPECT_EQ(r.status, 200) << r.body;
+      return r;
+    };
+    // An empty table: the first code, dated at UTC without "gmt".
+    ApiResult first = preview();
+    EXPECT_EQ(first.message(), "Data berhasil diambil");
+    EXPECT_EQ(first.meta()["is_paginated"], true);
+    EXPECT_TRUE(first.json["pagination"].is_null());
+    EXPECT_EQ(first.data(), json({{"code", kb::utils::MakeCode(prefix, 1, 0)}}));
+
+    // The counter after the newest code of the prefix; a newer code of another kind is ignored.
+    const std::string insert = std::string("INSERT INTO ") + p.table + " (trx_code, comp_id) VALUES (?, ?)";
+    db().Exec(insert, {prefix + "-01012020-00000041", a_});
+    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
+    db().Exec(insert, {std::string(p.foreign), a_});
+    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
+    // Newer malformed codes of the prefix are ignored: the stored counter holds.
+    db().Exec("UPDATE trx_code_counter SET counter = 41 WHERE prefix = ?", {prefix});
+    db().Exec(insert, {prefix + "-01012026-00000900-1", a_});
+    db().Exec(insert, {prefix + "-01012026-x", a_});
+
+    struct Ask {
+      std::string query;
+      std::string body;  // multipart
+      int offset;
+    } asks[] = {
+        {"", "", 0},
+        {"", Multipart({{"gmt", "7"}}), 7},
+        {"", Multipart({{"gmt", "-11"}}), -11},
+        {"", Multipart({{"gmt", "abc"}}), 0},
+        {"", Multipart({{"gmt", "99999999999"}}), 0},
+        {"?gmt=7", "", 0},  // the query string is not read
+        {"?gmt=7", Multipart({{"other", "1"}}), 0},
+    };
+    for (const auto& a : asks) {
+      EXPECT_EQ(preview(a.query, a.body).data()["code"], kb::utils::MakeCode(prefix, 42, a.offset)) << a.body << a.query;
+    }
+    // Previews reserve nothing.
+    EXPECT_EQ(Count("SELECT counter FROM trx_code_counter WHERE prefix = ?", {prefix}), 41);
+    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
   }
 }
 
