@@ -1,6 +1,5 @@
 #include "model/debts.hpp"
 
-#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -137,7 +136,8 @@ std::optional<utils::Time> DateText(const std::string& text) {
 // The columns an update writes, or kDateInvalid.
 Result<db::Columns> UpdateColumns(const InputTrxHutang& in) {
   db::Columns cols = db::NonZeroColumns(in, {"date", "due_date"});
-  for (auto [name, text] : {std::pair<std::string_view, const std::string*>{"date", &in.Date}, {"due_date", &in.Due_Date}}) {
+  const std::pair<std::string_view, const std::string*> texts[] = {{"date", &in.Date}, {"due_date", &in.Due_Date}};
+  for (const auto& [name, text] : texts) {
     if (text->empty()) continue;
     auto t = DateText(*text);
     if (!t) return Fail<db::Columns>(kDateInvalid);

@@ -222,7 +222,8 @@ TEST_P(Debts, UpdateRules) {
   }
 
   // A payable's date texts: a calendar day is midnight in the server's zone, RFC 3339 as given.
-  ASSERT_EQ(Call("PUT", Path(kHutang, hut), {{"date", "2027-01-31"}, {"due_date", "2027-02-28T12:00:00Z"}}).status, 200);
+  ApiResult dated = Call("PUT", Path(kHutang, hut), {{"date", "2027-01-31"}, {"due_date", "2027-02-28T12:00:00Z"}});
+  ASSERT_EQ(dated.status, 200) << dated.body;
   json stored = Call("GET", Path(kHutang, hut)).data();
   EXPECT_EQ(Seconds(stored["date"]), kb::utils::ParseLocalDay("2027-01-31")->unix_seconds);
   EXPECT_EQ(Seconds(stored["due_date"]), Seconds("2027-02-28T12:00:00Z"));
@@ -438,7 +439,8 @@ TEST_P(Debts, CodePreviews) {
         {"?gmt=7", Multipart({{"other", "1"}}), 0},
     };
     for (const auto& a : asks) {
-      EXPECT_EQ(preview(a.query, a.body).data()["code"], kb::utils::MakeCode(prefix, 42, a.offset)) << a.body << a.query;
+      EXPECT_EQ(preview(a.query, a.body).data()["code"], kb::utils::MakeCode(prefix, 42, a.offset))
+          << a.body << a.query;
     }
     // Previews reserve nothing.
     EXPECT_EQ(Count("SELECT counter FROM trx_code_counter WHERE prefix = ?", {prefix}), 41);

@@ -98,7 +98,8 @@ TEST(DayDates, FormsGiveDaysJsonGivesRfc3339) {
     } refused[] = {
         {"due_date=2027-03-01T00:00:00Z", form,
          "parsing time \"2027-03-01T00:00:00Z\" for field DayDated.due_date: expected year-month-day (2006-01-02)"},
-        {"date=01-03-2027", form, "parsing time \"01-03-2027\" for field DayDated.date: expected year-month-day (2006-01-02)"},
+        {"date=01-03-2027", form,
+         "parsing time \"01-03-2027\" for field DayDated.date: expected year-month-day (2006-01-02)"},
         {R"({"due_date":"2027-03-01"})", "application/json",
          "parsing time \"2027-03-01\" for field DayDated.due_date: invalid time"},
     };
