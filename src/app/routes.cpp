@@ -6,6 +6,7 @@
 #include "controller/beli/handlers.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
+#include "controller/debts.hpp"
 #include "controller/group/handlers.hpp"
 #include "controller/hutang/payments.hpp"
 #include "controller/index.hpp"
@@ -28,6 +29,7 @@
 #include "controller/stok/handlers.hpp"
 #include "controller/tags/handlers.hpp"
 #include "controller/tipe_payment/handlers.hpp"
+#include "controller/trx_code.hpp"
 #include "controller/users/handlers.hpp"
 #include "middlewares/middlewares.hpp"
 
@@ -109,7 +111,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", &controller::produk::UpdateProdukById},
       {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
       {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Runs::kUpload},
-      {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
+      {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", &controller::beli::GetUniqueCodeTrxBeli},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", &controller::beli::GetAllTrxBeli},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", &controller::beli::GetTrxBeliWithDetailsByCode},
       {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", nullptr},
@@ -117,7 +119,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", &controller::beli::UpdateTrxDetailProduk},
       {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", &controller::beli::DeleteTrxDetailProduk},
       {"POST", "/api/v1/trx_beli/d/:code", Check::kSession, "beli.CreateTrxDetailProduk", &controller::beli::CreateTrxDetailProduk},
-      {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", nullptr},
+      {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", &controller::jual::GetUniqueCodeTrxJual},
       {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", &controller::jual::GetAllTrxJual},
       {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", &controller::jual::GetTrxJualWithDetailsByCode},
       {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", nullptr},
@@ -135,12 +137,12 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.CreateTipePayment", &controller::tipe_payment::CreateTipePayment},
       {"PUT", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.UpdateTipePaymentById", &controller::tipe_payment::UpdateTipePaymentById},
       {"DELETE", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.DeleteTipePaymentById", &controller::tipe_payment::DeleteTipePaymentById},
-      {"GET", "/api/v1/trx_hutang/unique_code", Check::kSession, "hutang.GetUniqueCodeTrxHutang", nullptr},
-      {"GET", "/api/v1/trx_hutang/", Check::kSession, "hutang.GetAllTrxHutang", nullptr},
-      {"GET", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.GetTrxHutangById", nullptr},
-      {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", nullptr},
-      {"PUT", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.UpdateTrxHutang", nullptr},
-      {"DELETE", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.DeleteTrxHutang", nullptr},
+      {"GET", "/api/v1/trx_hutang/unique_code", Check::kSession, "hutang.GetUniqueCodeTrxHutang", &controller::hutang::GetUniqueCodeTrxHutang},
+      {"GET", "/api/v1/trx_hutang/", Check::kSession, "hutang.GetAllTrxHutang", &controller::hutang::GetAllTrxHutang},
+      {"GET", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.GetTrxHutangById", &controller::hutang::GetTrxHutangById},
+      {"POST", "/api/v1/trx_hutang/", Check::kSession, "hutang.CreateTrxHutang", &controller::hutang::CreateTrxHutang},
+      {"PUT", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.UpdateTrxHutang", &controller::hutang::UpdateTrxHutang},
+      {"DELETE", "/api/v1/trx_hutang/:id", Check::kSession, "hutang.DeleteTrxHutang", &controller::hutang::DeleteTrxHutang},
       {"GET", "/api/v1/py_hutang/", Check::kSession, "hutang.GetAllPaymentHutang", &controller::hutang::GetAllPaymentHutang},
       {"GET", "/api/v1/py_hutang/:id", Check::kSession, "hutang.GetPaymentHutangById", &controller::hutang::GetPaymentHutangById},
       {"POST", "/api/v1/py_hutang/", Check::kSession, "hutang.CreatePaymentHutang", &controller::hutang::CreatePaymentHutang},
@@ -178,12 +180,12 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/dashboard/teknisitask", Check::kSession, "dashboard.GetTeknisiTask", nullptr},
       {"GET", "/api/v1/dashboard/service_terbanyak", Check::kSession, "dashboard.GetServiceTerbanyak", nullptr},
       {"GET", "/api/v1/dashboard/chart_service", Check::kSession, "dashboard.GetChartService", nullptr},
-      {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", nullptr},
-      {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", nullptr},
-      {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", nullptr},
-      {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", nullptr},
-      {"PUT", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.UpdateTrxPiutang", nullptr},
-      {"DELETE", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.DeleteTrxPiutang", nullptr},
+      {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", &controller::piutang::GetUniqueCodeTrxPiutang},
+      {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", &controller::piutang::GetAllTrxPiutang},
+      {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", &controller::piutang::GetTrxPiutangById},
+      {"POST", "/api/v1/trx_piutang/", Check::kSession, "piutang.CreateTrxPiutang", &controller::piutang::CreateTrxPiutang},
+      {"PUT", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.UpdateTrxPiutang", &controller::piutang::UpdateTrxPiutang},
+      {"DELETE", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.DeleteTrxPiutang", &controller::piutang::DeleteTrxPiutang},
       {"GET", "/api/v1/py_piutang/", Check::kSession, "piutang.GetAllPaymentPiutang", &controller::piutang::GetAllPaymentPiutang},
       {"GET", "/api/v1/py_piutang/:id", Check::kSession, "piutang.GetPaymentPiutangById", &controller::piutang::GetPaymentPiutangById},
       {"POST", "/api/v1/py_piutang/", Check::kSession, "piutang.CreatePaymentPiutang", &controller::piutang::CreatePaymentPiutang},

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/settings.hpp"
+#include "utils/numbers.hpp"
 
 namespace kb::auth {
 
@@ -27,24 +28,6 @@ constexpr char kShortSecret[] = "JWT_SECRET is shorter than 32 bytes";
 std::function<int64_t()>& TestClock() {
   static std::function<int64_t()> clock;
   return clock;
-}
-
-// Double-quoted, with quotes, backslashes and control bytes escaped (for error texts).
-std::string Quoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char b : s) {
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += static_cast<char>(b);
-    } else if (b < 0x20 || b == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", b);
-      out += buf;
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out + "\"";
 }
 
 // Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates, at most
@@ -141,16 +124,16 @@ std::string FormatUserId(const json* v) {
 // An unsigned decimal 64-bit integer: digits only.
 Result<uint64_t> ParseUint64(std::string_view text) {
   if (text.empty()) {
-    return Fail<uint64_t>("strconv.ParseUint: parsing " + Quoted(text) + ": invalid syntax");
+    return Fail<uint64_t>("strconv.ParseUint: parsing " + utils::QuotedForError(text) + ": invalid syntax");
   }
   uint64_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') {
-      return Fail<uint64_t>("strconv.ParseUint: parsing " + Quoted(text) + ": invalid syntax");
+      return Fail<uint64_t>("strconv.ParseUint: parsing " + utils::QuotedForError(text) + ": invalid syntax");
     }
     if (__builtin_mul_overflow(n, 10u, &n) ||
         __builtin_add_overflow(n, static_cast<unsigned>(c - '0'), &n)) {
-      return Fail<uint64_t>("strconv.ParseUint: parsing " + Quoted(text) +
+      return Fail<uint64_t>("strconv.ParseUint: parsing " + utils::QuotedForError(text) +
                             ": value out of range");
     }
   }
@@ -212,7 +195,7 @@ void SetClockForTesting(std::function<int64_t()> unix_seconds) {
 }
 
 Result<int64_t> ParseTimeToLive(std::string_view text) {
-  const std::string syntax = "strconv.Atoi: parsing " + Quoted(text) + ": invalid syntax";
+  const std::string syntax = "strconv.Atoi: parsing " + utils::QuotedForError(text) + ": invalid syntax";
   std::string_view digits = text;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -230,7 +213,7 @@ Result<int64_t> ParseTimeToLive(std::string_view text) {
     }
   }
   if (overflow || (!negative && n == INT64_MIN)) {
-    return Fail<int64_t>("strconv.Atoi: parsing " + Quoted(text) + ": value out of range");
+    return Fail<int64_t>("strconv.Atoi: parsing " + utils::QuotedForError(text) + ": value out of range");
   }
   return Ok(negative ? n : -n);
 }

@@ -145,6 +145,7 @@ Status Body::ParseJson(std::string_view json) {
     return Fail(std::string("json: cannot unmarshal ") + KindName(FromJson(doc).kind) + " into an object");
   }
   for (auto it = doc.begin(); it != doc.end(); ++it) members_.emplace_back(it.key(), FromJson(it.value()));
+  own_ = members_.size();
   return OkStatus();
 }
 
@@ -213,6 +214,7 @@ Status Body::Parse(const Context& c) {
     }
   }
   // Form binding also sees the query string, after the body's own fields.
+  own_ = members_.size();
   for (const auto& [k, value] : c.QueryPairs()) {
     if (Status st = AddFormValue(k, value); !st.ok()) return st;
   }
@@ -236,6 +238,13 @@ Status Body::AddFormValue(std::string_view name, std::string_view value) {
 const BodyValue* Body::Find(std::string_view key) const {
   for (const auto& [k, v] : members_) {
     if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+const BodyValue* Body::FindOwn(std::string_view key) const {
+  for (size_t i = 0; i < own_ && i < members_.size(); ++i) {
+    if (members_[i].first == key) return &members_[i].second;
   }
   return nullptr;
 }
@@ -338,6 +347,26 @@ Status AssignField(const BodyValue& v, utils::Time& out, std::string_view record
   }
   out = *t;
   return OkStatus();
+}
+
+Status AssignFormDay(const BodyValue& v, utils::Time& out, std::string_view record, std::string_view field) {
+  if (v.text.empty()) return OkStatus();
+  auto t = utils::ParseLocalDay(v.text);
+  if (!t) {
+    return Fail("parsing time \"" + v.text + "\" for field " + std::string(record) + "." + std::string(field) +
+                ": expected year-month-day (2006-01-02)");
+  }
+  out = *t;
+  return OkStatus();
+}
+
+Status AssignFormDay(const BodyValue& v, std::optional<utils::Time>& out, std::string_view record,
+                     std::string_view field) {
+  if (v.text.empty()) return OkStatus();
+  utils::Time t;
+  Status st = AssignFormDay(v, t, record, field);
+  if (st.ok()) out = t;
+  return st;
 }
 
 }  // namespace kb::http

@@ -51,6 +51,8 @@ class Body {
   // Parses raw JSON (used for nested objects and arrays of records).
   Status ParseJson(std::string_view json);
   const BodyValue* Find(std::string_view key) const;
+  // A field the body itself carries (a form's own fields, without the query string's).
+  const BodyValue* FindOwn(std::string_view key) const;
   // The body gives the key a value: present, not null, and not an empty form field.
   bool Gives(std::string_view key) const {
     const BodyValue* v = Find(key);
@@ -67,6 +69,7 @@ class Body {
 
   std::vector<std::pair<std::string, BodyValue>> members_;
   std::vector<FormFile> files_;
+  size_t own_ = 0;  // members_[0, own_) come from the body itself
   bool form_ = false;
 };
 
@@ -88,6 +91,17 @@ Status AssignField(const BodyValue& v, double& out, std::string_view record, std
 Status AssignField(const BodyValue& v, bool& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, std::string& out, std::string_view record, std::string_view field);
 Status AssignField(const BodyValue& v, utils::Time& out, std::string_view record, std::string_view field);
+// A form value of a day-dated record (below): year-month-day, midnight in the server's time zone.
+// An empty value leaves the field as it is.
+Status AssignFormDay(const BodyValue& v, utils::Time& out, std::string_view record, std::string_view field);
+Status AssignFormDay(const BodyValue& v, std::optional<utils::Time>& out, std::string_view record,
+                     std::string_view field);
+
+// A record whose date-times a form gives as calendar days declares
+//   static constexpr bool kFormDatesAreDays = true;
+// its JSON bodies still carry RFC 3339 texts.
+template <class R>
+concept FormDatesAreDays = requires { requires R::kFormDatesAreDays; };
 
 template <class R>
 Status BindFields(const Body& body, R& record, std::string_view record_name);
@@ -144,6 +158,14 @@ Status BindFields(const Body& body, R& record, std::string_view record_name) {
     const BodyValue* v = body.Find(name);
     if (v == nullptr) return;
     if (v->kind == BodyValue::Kind::Null) return;  // null keeps the field as it is
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (FormDatesAreDays<R> &&
+                  (std::is_same_v<F, utils::Time> || std::is_same_v<F, std::optional<utils::Time>>)) {
+      if (v->from_form) {
+        result = AssignFormDay(*v, field, record_name, name);
+        return;
+      }
+    }
     result = detail::AssignAny(*v, field, record_name, name);
   });
   return result;

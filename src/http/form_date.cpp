@@ -12,7 +12,7 @@ Status AssignField(const BodyValue& v, FormDay& out, std::string_view record, st
     return st;
   }
   if (v.text.empty()) return OkStatus();
-  auto day = utils::ParseLocalDate(v.text);
+  auto day = utils::ParseLocalDay(v.text);
   if (!day || !utils::Storable(*day)) {
     return Fail("parsing time \"" + v.text + "\" for field " + std::string(record) + "." + std::string(field) +
                 (day ? ": time out of range" : ": invalid date"));

@@ -119,7 +119,7 @@ Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const 
             // Bound as a date-time, so that no request text reaches the database's own reading.
             auto t = utils::ParseRfc3339(value);
             if (!t) t = utils::ParseTimestamp(value);
-            if (!t) t = utils::ParseLocalDate(value);
+            if (!t) t = utils::ParseLocalDay(value);
             if (!t || !utils::Storable(*t)) return Fail<CriteriaResult>(rules.not_time);
             Condition(q, key.condition, *t);
             break;

@@ -112,12 +112,14 @@ void AssignParam(F& field, const db::Param& p) {
     }
   } else if constexpr (std::is_integral_v<F>) {
     field = static_cast<F>(p.i);
+  } else if constexpr (std::is_floating_point_v<F>) {
+    field = static_cast<F>(p.kind == db::Param::Kind::Double ? p.d : static_cast<double>(p.i));
   }
 }
 }  // namespace detail
 
 // Sets the written columns into the record (the answer of an update is the row as read with the
-// written fields replaced). Fields are matched by name; string, integer and time fields.
+// written fields replaced). Fields are matched by name; string, integer, floating and time fields.
 template <class R>
 void ApplyColumns(R& record, const db::Columns& cols) {
   R::Fields(record, [&](std::string_view name, auto& field) {

@@ -1,5 +1,7 @@
 #include "utils/numbers.hpp"
 
+#include <cstdio>
+
 namespace kb::utils {
 
 std::optional<int64_t> ParseSignedDecimal(std::string_view text) {
@@ -23,6 +25,23 @@ std::optional<int64_t> ParseSignedDecimal(std::string_view text) {
     }
   }
   return value;
+}
+
+std::string QuotedForError(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char b : text) {
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", b);
+      out += buf;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace kb::utils

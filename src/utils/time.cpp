@@ -226,7 +226,7 @@ std::optional<Time> ParseRfc3339(std::string_view s) {
   return ParseTimestamp(s);
 }
 
-std::optional<Time> ParseLocalDate(std::string_view s) {
+std::optional<Time> ParseLocalDay(std::string_view s) {
   int year = 0, month = 0, day = 0;
   if (s.size() != 10 || !ReadDigits(s, 0, 4, year) || s[4] != '-' || !ReadDigits(s, 5, 2, month) || s[7] != '-' ||
       !ReadDigits(s, 8, 2, day)) {
@@ -235,17 +235,16 @@ std::optional<Time> ParseLocalDate(std::string_view s) {
   if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month)) {
     return std::nullopt;
   }
-  // The zone's offset at that midnight (mktime applies the zone's rules, summer time included).
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
   tm.tm_mday = day;
-  tm.tm_isdst = -1;
-  const std::time_t at = std::mktime(&tm);
-  if (at == static_cast<std::time_t>(-1) && (tm.tm_year != year - 1900 || tm.tm_mday != day)) return std::nullopt;
-  const auto offset = static_cast<int32_t>(tm.tm_gmtoff);
-  const int64_t local = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay;
-  return Time{local - offset, 0, offset};
+  tm.tm_isdst = -1;  // the zone's rules decide
+  const std::time_t local = std::mktime(&tm);
+  if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1) return std::nullopt;  // not representable
+  Time out{static_cast<int64_t>(local), 0, static_cast<int32_t>(tm.tm_gmtoff)};
+  if (!Storable(out)) return std::nullopt;
+  return out;
 }
 
 Time DateAtUtcMidnight(const Time& t) {

@@ -32,17 +32,17 @@ std::optional<Time> ParseTimestamp(std::string_view text);
 // zone form gives nullopt, as do out-of-range fields.
 std::optional<Time> ParseRfc3339(std::string_view text);
 
+// Reads a calendar day "2026-12-16" (exactly four, two and two digits) as midnight of that day in
+// the server's time zone, carrying that zone's offset. Another form, an impossible day or an
+// instant Storable refuses gives nullopt.
+std::optional<Time> ParseLocalDay(std::string_view text);
+
 // Whether the instant can be stored and read back by every database and session zone of the
 // server: its year is within 0001..9999 both in UTC (MySQL stores UTC) and at +07:00 (the
 // PostgreSQL sessions' zone), i.e. from 0001-01-01T00:00:00Z up to, not including,
 // 10000-01-01T00:00:00+07:00. Anything written must pass; a value past it would read back as a
 // year that no answer can carry.
 bool Storable(const Time& t);
-
-// Reads a calendar date written year-month-day (2026-12-16, four-digit year) as midnight of that
-// day in the server's time zone, shown at that zone's offset. Anything else, or a day that does not
-// exist, gives nullopt.
-std::optional<Time> ParseLocalDate(std::string_view text);
 
 // The calendar day of t in its own zone, as midnight UTC of that day.
 Time DateAtUtcMidnight(const Time& t);

@@ -319,7 +319,7 @@ TEST_P(Payments, ListsKeysAndScope) {
   const int64_t debt_a = Debt<HutangPayment>("HUT-A", a_, 1000, 0, 1000);
   const int64_t debt_b = Debt<HutangPayment>("HUT-B", b_, 1000, 0, 1000);
   // A tgl filter given as year-month-day means that day's midnight in the server's time zone.
-  const kb::utils::Time day = *kb::utils::ParseLocalDate("2026-03-05");
+  const kb::utils::Time day = *kb::utils::ParseLocalDay("2026-03-05");
   const kb::utils::Time later = *kb::utils::ParseRfc3339("2026-03-06T10:00:00Z");
   auto payment = [&](const char* table, const char* debt_key, int64_t comp, int64_t debt, const char* notes,
                      const kb::utils::Time& tgl, double amount) {

@@ -60,6 +60,7 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   const std::string PH = std::to_string(payment_of("payment_hutang", "hutang_id", a, hutang_a));
   const std::string PP = std::to_string(payment_of("payment_piutang", "piutang_id", a, piutang_a));
   const int64_t payment_b = payment_of("payment_hutang", "hutang_id", b, hutang_b);
+  const std::string HA = std::to_string(hutang_a), PA = std::to_string(piutang_a);
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
@@ -87,6 +88,19 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
        {{"value", "99"}, {"comp_id", a}}, false},
       {"rival reads A's staff", &rival, "GET", "/api/v1/user/" + staff_membership, nullptr, false},
       {"owner reads A's staff", &owner, "GET", "/api/v1/user/" + staff_membership, nullptr, true},
+      // Payables and receivables of A: another company's caller neither reads, changes, moves,
+      // deletes nor adds them; A's cashier reads them.
+      {"rival reads A's payable", &rival, "GET", "/api/v1/trx_hutang/" + HA, nullptr, false},
+      {"rival reads A's receivable", &rival, "GET", "/api/v1/trx_piutang/" + PA, nullptr, false},
+      {"rival changes A's payable", &rival, "PUT", "/api/v1/trx_hutang/" + HA, {{"sisa", 1}}, false},
+      {"rival changes A's receivable", &rival, "PUT", "/api/v1/trx_piutang/" + PA, {{"sisa", 1}}, false},
+      {"owner moves A's payable to B", &owner, "PUT", "/api/v1/trx_hutang/" + HA, {{"comp_id", b}}, false},
+      {"rival deletes A's payable", &rival, "DELETE", "/api/v1/trx_hutang/" + HA, nullptr, false},
+      {"rival deletes A's receivable", &rival, "DELETE", "/api/v1/trx_piutang/" + PA, nullptr, false},
+      {"rival adds a payable to A", &rival, "POST", "/api/v1/trx_hutang/", {{"comp_id", a}, {"nominal", 5}}, false},
+      {"rival adds a receivable to A", &rival, "POST", "/api/v1/trx_piutang/", {{"comp_id", a}, {"nominal", 5}}, false},
+      {"staff reads A's payable", &staff, "GET", "/api/v1/trx_hutang/" + HA, nullptr, true},
+      {"staff reads A's receivable", &staff, "GET", "/api/v1/trx_piutang/" + PA, nullptr, true},
       // The takeover attempt: changing another company's account through one's own company.
       {"rival takes over staff via B", &rival, "PUT", "/api/v1/user/" + B + "/" + S,
        {{"email", "rival-owned@b.id"}, {"password", "dicuri123"}, {"nama", "x"}}, false},
@@ -170,11 +184,20 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT comp_id FROM payment_hutang WHERE id = ?", {payment_b}).row(0).Int(0), b);
   EXPECT_EQ(db.Query("SELECT sum(sisa) FROM trx_hutang").row(0).Double(0), 180);
   EXPECT_EQ(db.Query("SELECT sisa FROM trx_piutang").row(0).Double(0), 90);
+  for (const char* table : {"trx_hutang", "trx_piutang"}) {
+    EXPECT_EQ(db.Query(std::string("SELECT count(*) FROM ") + table + " WHERE comp_id = ?", {a}).row(0).Int(0), 1)
+        << table;
+  }
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
   EXPECT_EQ(outlets.status, 200);
   EXPECT_TRUE(outlets.data().empty() || outlets.data().is_null()) << outlets.body;
+  for (const char* list : {"/api/v1/trx_hutang/?comp_id=", "/api/v1/trx_piutang/?comp_id="}) {
+    ApiResult debts = app.Call("GET", list + A, rival.token);
+    EXPECT_EQ(debts.status, 200) << debts.body;
+    EXPECT_TRUE(debts.data().empty()) << debts.body;
+  }
   ApiResult companies = app.Call("GET", "/api/v1/toko/", rival.token);
   ASSERT_EQ(companies.status, 200) << companies.body;
   for (const auto& row : companies.data()) EXPECT_NE(row.value("comp_name", ""), "Toko A") << companies.body;

@@ -57,11 +57,11 @@ int64_t LocalMidnight(int year, int month, int day) {
 }
 
 TEST(Settlement, DatesOfFormsAndTheDayCut) {
-  auto day = kb::utils::ParseLocalDate("2024-02-29");
+  auto day = kb::utils::ParseLocalDay("2024-02-29");
   ASSERT_TRUE(day);
   EXPECT_EQ(day->unix_seconds, LocalMidnight(2024, 2, 29));
   for (const char* bad : {"2023-02-29", "2024-13-01", "2024-2-1", "2024-02-01T00:00:00Z", "", "abcd-ef-gh"}) {
-    EXPECT_FALSE(kb::utils::ParseLocalDate(bad)) << bad;
+    EXPECT_FALSE(kb::utils::ParseLocalDay(bad)) << bad;
   }
   // The day cut reads the date in the time's own zone.
   struct Cut {
