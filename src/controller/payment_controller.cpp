@@ -12,7 +12,7 @@
 #include "controller/hutang/payments.hpp"
 #include "controller/piutang/payments.hpp"
 #include "flows/payments.hpp"
-#include "http/form_date.hpp"
+#include "controller/path_id.hpp"
 #include "model/payments.hpp"
 #include "model/server.hpp"
 #include "model/table.hpp"
@@ -43,36 +43,6 @@ struct PiutangRoutes {
   static constexpr const char* kUpdateBindFailure = nullptr;
 };
 
-// The integer parser's text for a path id that is no decimal integer.
-std::string IntegerParseFailure(std::string_view text) {
-  std::string quoted = "\"";
-  bool digits = !text.empty();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
-    if (!(ch >= '0' && ch <= '9') && !(i == 0 && (ch == '+' || ch == '-') && text.size() > 1)) digits = false;
-    if (ch == '"' || ch == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(ch);
-    } else if (ch < 0x20 || ch >= 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += kHex[ch >> 4];
-      quoted += kHex[ch & 0xf];
-    } else {
-      quoted += static_cast<char>(ch);
-    }
-  }
-  quoted += '"';
-  return "strconv.Atoi: parsing " + quoted + (digits ? ": value out of range" : ": invalid syntax");
-}
-
-// The path id, or nothing after answering the parser's failure text.
-std::optional<int64_t> PaymentPathId(http::Context& c) {
-  auto id = utils::ParseSignedDecimal(c.Param("id"));
-  if (!id) responses::ErrorMessage(c, IntegerParseFailure(c.Param("id")));
-  return id;
-}
-
 // The answer of one payment with its debt.
 template <class R>
 struct PaymentWithDebt {
@@ -94,7 +64,7 @@ void List(http::Context& c) {
 
 template <class R>
 void GetById(http::Context& c) {
-  auto id = PaymentPathId(c);
+  auto id = PathIdOrParserFailure(c);
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
@@ -111,7 +81,7 @@ void GetById(http::Context& c) {
 template <class R>
 void Create(http::Context& c) {
   model::PaymentTables<typename R::Kind> in;
-  Status bound = http::BindWithFormDays(c, in, R::kRecord, {"tgl"});
+  Status bound = http::Bind(c, in, R::kRecord);
   if (!bound.ok()) return responses::ErrorMessage(c, bound.error);
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
@@ -126,10 +96,10 @@ void Create(http::Context& c) {
 
 template <class R>
 void Update(http::Context& c) {
-  auto id = PaymentPathId(c);
+  auto id = PathIdOrParserFailure(c);
   if (!id) return;
   model::InputPayment<typename R::Kind> change;
-  Status bound = http::BindWithFormDays(c, change, R::kInput, {"tgl"});
+  Status bound = http::Bind(c, change, R::kInput);
   if (!bound.ok()) return responses::ErrorMessage(c, R::kUpdateBindFailure != nullptr ? R::kUpdateBindFailure : bound.error);
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
@@ -143,7 +113,7 @@ void Update(http::Context& c) {
 
 template <class R>
 void Delete(http::Context& c) {
-  auto id = PaymentPathId(c);
+  auto id = PathIdOrParserFailure(c);
   if (!id) return;
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;

@@ -50,6 +50,7 @@ struct PiutangPayment {
 
 template <class K>
 struct PaymentTables {
+  static constexpr bool kFormDatesAreDays = true;  // a form gives tgl as year-month-day
   int64_t Id = 0;
   int64_t Comp_Id = 0;
   std::string Comp_Nama;  // stored as given
@@ -95,6 +96,7 @@ using PaymentPiutangTables = PaymentTables<PiutangPayment>;
 // receivable payment (0 included); a given tgl is written (payables: cut to its date).
 template <class K>
 struct InputPayment {
+  static constexpr bool kFormDatesAreDays = true;
   int64_t Debt_Id = 0;
   int64_t Comp_Id = 0;
   std::string Comp_Nama;

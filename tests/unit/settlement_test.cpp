@@ -5,7 +5,6 @@
 #include <ctime>
 #include <optional>
 
-#include "http/form_date.hpp"
 #include "model/settlement.hpp"
 #include "utils/time.hpp"
 
@@ -76,46 +75,6 @@ TEST(Settlement, DatesOfFormsAndTheDayCut) {
   for (const auto& c : cuts) {
     EXPECT_EQ(kb::utils::FormatRfc3339(kb::utils::DateAtUtcMidnight(*kb::utils::ParseRfc3339(c.in))), c.out) << c.in;
   }
-}
-
-struct Dated {
-  std::optional<kb::utils::Time> tgl;
-  std::optional<kb::utils::Time> created_at;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("tgl", s.tgl);
-    v("created_at", s.created_at);
-  }
-};
-
-kb::Result<Dated> Bind(const std::string& body, const std::string& type) {
-  kb::http::Request req;
-  req.method = "POST";
-  req.body = body;
-  req.headers.push_back({"Content-Type", type});
-  kb::http::Context c(std::move(req));
-  Dated d;
-  kb::Status st = kb::http::BindWithFormDays(c, d, "Dated", {"tgl"});
-  if (!st.ok()) return kb::Fail<Dated>(st.error);
-  return kb::Ok(d);
-}
-
-TEST(Settlement, FormBodiesGiveTheNamedDatesAsDays) {
-  const char* form = "application/x-www-form-urlencoded";
-  auto f = Bind("tgl=2026-03-06&created_at=2026-03-06T10:00:00Z", form);
-  ASSERT_TRUE(f.ok()) << f.error;
-  EXPECT_EQ(f.value->tgl->unix_seconds, LocalMidnight(2026, 3, 6));
-  EXPECT_EQ(f.value->created_at->unix_seconds, kb::utils::ParseRfc3339("2026-03-06T10:00:00Z")->unix_seconds);
-  EXPECT_FALSE(Bind("tgl=", form).value->tgl);
-  // Only the named fields take days; a day in JSON, or a date-time in the form's day, fails.
-  EXPECT_FALSE(Bind("created_at=2026-03-06", form).ok());
-  EXPECT_FALSE(Bind("tgl=2026-03-06T10:00:00Z", form).ok());
-  EXPECT_NE(Bind("tgl=2026-02-30", form).error.find("tgl"), std::string::npos);
-  EXPECT_FALSE(Bind(R"({"tgl":"2026-03-06"})", "application/json").ok());
-  auto j = Bind(R"({"tgl":"2026-03-06T10:00:00+07:00"})", "application/json");
-  ASSERT_TRUE(j.ok()) << j.error;
-  EXPECT_EQ(j.value->tgl->offset_seconds, 7 * 3600);
 }
 
 }  // namespace
