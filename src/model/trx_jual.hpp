@@ -197,10 +197,10 @@ Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_vie
 
 // On the caller's transaction: writes the non-zero fields of the input (a line update body, bound
 // under the line's keys; its trx_jual_detail_id and is_package are never written) to every line
-// under the code naming the product, within the scope (none is no failure; sub_total is not recomputed; a sale
-// bearing the code outside the scope answers kNotFound). The same
-// refusals as a line add for the values written; lines moved to another code, product or company
-// must stay lines of a sale and product of their company (kNotFound). A failed write: kInsertFailed.
+// under the code naming the product, within the scope. None is no failure; sub_total is not
+// recomputed; a sale bearing the code outside the scope answers kNotFound. The values written are
+// refused as in a line add (a qty below 0); lines moved to another code, product or company must
+// stay lines of a sale and product of their company (kNotFound). A failed write: kInsertFailed.
 // Gives a line holding the written values.
 Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
                                                   const TrxJualDetailTables& input, const auth::Scope& scope);
