@@ -30,10 +30,13 @@ void WriteEnvelope(json::Writer& w, int metaCode, std::string_view metastatus, s
   w.Key("is_paginated");
   w.Bool(ispaginated);
   w.EndObject();
+  // Unqualified, so that a type's own Write in its namespace (such as a record that leaves out its
+  // null stamps) is found for the top-level value too, as it is for nested ones.
+  using json::Write;
   w.Key("pagination");
-  json::Write(w, pagination);
+  Write(w, pagination);
   w.Key("data");
-  json::Write(w, payload);
+  Write(w, payload);
   w.EndObject();
 }
 
