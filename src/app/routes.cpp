@@ -3,12 +3,14 @@
 #include "common/settings.hpp"
 #include "controller/alat/handlers.hpp"
 #include "controller/auths/handlers.hpp"
+#include "controller/beli/create.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/group/handlers.hpp"
 #include "controller/index.hpp"
 #include "controller/jasa/handlers.hpp"
 #include "controller/jenis_jasa/handlers.hpp"
+#include "controller/jual/create.hpp"
 #include "controller/kategori/handlers.hpp"
 #include "controller/kerusakan/handlers.hpp"
 #include "controller/m_model/handlers.hpp"
@@ -108,7 +110,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", nullptr},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", nullptr},
-      {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", nullptr},
+      {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", &controller::beli::CreateTrxBeliTx},
       {"DELETE", "/api/v1/trx_beli/:code", Check::kSession, "beli.DeleteTrxBeliByCodeTx", nullptr},
       {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", nullptr},
       {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", nullptr},
@@ -116,7 +118,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", nullptr},
       {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", nullptr},
       {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", nullptr},
-      {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", nullptr},
+      {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", &controller::jual::CreateTrxJualTx},
       {"DELETE", "/api/v1/trx_jual/:code", Check::kSession, "jual.DeleteTrxJualByCodeTx", nullptr},
       {"PUT", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.UpdateTrxJualDetailProduk", nullptr},
       {"DELETE", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.DeleteTrxJualDetailProduk", nullptr},

@@ -1,0 +1,153 @@
+#pragma once
+// The one creation of a stock document, shared by sales (flows/trx_jual) and purchases
+// (flows/trx_beli): a kind struct says what differs (the records it writes, the stock change of a
+// line, the debt it opens, whether it pays from the cash drawer); the order of the steps, the
+// checks and the locks are here once.
+//
+// Everything runs on the caller's transaction, and nothing is written before every refusal that
+// needs no row lock has been made:
+//   1. the input's figures (CheckInput of the kind), the caller's company, and the products (and
+//      outlet) of the document's company, in one statement;
+//   2. the row locks in the house's order: the company row with the newest drawer row when the
+//      document pays from the drawer ("Saldo tidak cukup" here), then every stock row of the
+//      request's products by ascending product id (LockInOrder), then the code counter of the kind
+//      (NextCodeTx). Two documents therefore never wait on each other's rows in opposite orders;
+//   3. one time stamp, after the locks (for a drawer payment never earlier than the newest drawer
+//      row), for every stamp of the document;
+//   4. the header, then per line its row and its stock change from the locked stock row as the
+//      earlier lines left it ("Stok kurang" / "Stok habis" for a sale), then the drawer row and
+//      the debt.
+// The caller rolls back on failure.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "model/company_saldo.hpp"
+#include "model/references.hpp"
+#include "model/row_locks.hpp"
+#include "model/server.hpp"
+#include "model/stok.hpp"
+#include "model/trx_code.hpp"
+#include "utils/result.hpp"
+#include "utils/time.hpp"
+
+namespace kb::flows {
+
+// Refusals of the documents' figures, shared by every route that writes lines, documents, debts
+// and payments.
+inline constexpr const char* kQtyInvalid = "Qty tidak valid";
+inline constexpr const char* kHargaInvalid = "Harga tidak valid";
+inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";
+inline constexpr const char* kNominalInvalid = "Nominal tidak valid";
+inline constexpr const char* kNominalBayarInvalid = "Nominal bayar tidak valid";
+
+inline constexpr const char* kStokKurang = "Stok kurang";
+inline constexpr const char* kStokHabis = "Stok habis";
+inline constexpr const char* kSaldoTidakCukup = "Saldo tidak cukup";
+
+// What a document carries besides its own input, the same for every line.
+struct DocumentStamp {
+  std::string code;
+  int64_t user_id = 0;
+  utils::Time at;
+};
+
+// The stock row after one line.
+struct StockAfter {
+  int64_t jml = 0;
+  double hpp = 0;
+};
+
+// Kind (see trx_jual.cpp, trx_beli.cpp) provides:
+//   Input, Parsed, Header, Line;
+//   kCode (model::CodeKind), kPaysFromDrawer(in);
+//   Check(in) -> Result<Parsed>: the refusals of the figures, before any statement;
+//   MakeHeader(in, parsed, stamp), InsertHeader(tx, header, scope);
+//   MakeLine(in, line, stamp), InsertLine(tx, line, scope), ProductOf(line);
+//   NextStock(stock, line) -> Result<StockAfter>;
+//   OpenDebt(tx, in, parsed, stamp, scope) -> Status (writes nothing when the document opens none);
+//   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
+template <class Kind>
+Result<typename Kind::Header> CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Input& in,
+                                             int64_t user_id) {
+  using Header = typename Kind::Header;
+  auto parsed = Kind::Check(in);
+  if (!parsed.ok()) return Fail<Header>(parsed.error);
+  if (!scope.Allows(in.Comp_Id)) return Fail<Header>(auth::kNotAuthorized);
+  const auth::Scope document = scope.Within(in.Comp_Id);
+
+  // Every line's product, and the outlet, must be the document's company's (a sale of one company
+  // must never move another's stock). An absent product id names no product.
+  std::vector<int64_t> products;
+  std::vector<model::Reference> refs{{&model::kOutletRows, in.Outlet_Id}};
+  for (const auto& line : in.Produks) {
+    const int64_t id = Kind::ProductOf(line);
+    if (id <= 0) return Fail<Header>(model::kNotFound);
+    products.push_back(id);
+    refs.push_back({&model::kProdukRows, id});
+  }
+  if (Status owned = model::ReferencesInCompany(tx, in.Comp_Id, refs); !owned.ok()) return Fail<Header>(owned.error);
+
+  // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
+  // lock through LockInOrder), then the stock rows.
+  std::optional<model::KasLaciTables> newest;
+  if (Kind::PaysFromDrawer(in)) {
+    auto drawer = model::GetSaldoTerakhirByCompIdTx(tx, in.Comp_Id, document);
+    if (!drawer.ok()) return Fail<Header>(drawer.error);
+    if (in.Grand_Total > drawer.value->Total_Saldo) return Fail<Header>(kSaldoTidakCukup);
+    newest = std::move(*drawer.value);
+  }
+  // The products were found in the document's company just above, in this transaction: the stock
+  // locks and reads need no second company check per product.
+  const auth::Scope checked = auth::Scope::Unscoped();
+  if (!products.empty()) {
+    model::LockPlan plan;
+    plan.stock_of = products;
+    if (Status locked = model::LockInOrder(tx, std::move(plan), checked); !locked.ok()) return Fail<Header>(locked.error);
+  }
+  auto code = model::NextCodeTx(tx, Kind::kCode);
+  if (!code.ok()) return Fail<Header>(code.error);
+
+  DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(*newest) : utils::NowUtc()};
+  auto header = Kind::InsertHeader(tx, Kind::MakeHeader(in, *parsed.value, stamp), document);
+  if (!header.ok()) return header;
+
+  for (const auto& line : in.Produks) {
+    auto written = Kind::InsertLine(tx, Kind::MakeLine(in, line, stamp), document);
+    if (!written.ok()) return Fail<Header>(written.error);
+    const int64_t id = Kind::ProductOf(line);
+    auto stock = model::GetStokByProdukIdForUpdateTx(tx, id, checked);
+    if (!stock.ok()) return Fail<Header>(stock.error);
+    auto after = Kind::NextStock(*stock.value, line);
+    if (!after.ok()) return Fail<Header>(after.error);
+    if (Status set = model::SetStokTx(tx, id, after.value->jml, after.value->hpp); !set.ok()) {
+      return Fail<Header>(set.error);
+    }
+  }
+
+  if constexpr (Kind::kMayPayFromDrawer) {
+    if (newest) {
+      auto moved = model::CreateCompanySaldoTx(tx, Kind::DrawerRow(in, *newest, stamp), document);
+      if (!moved.ok()) return Fail<Header>(moved.error);
+    }
+  }
+  if (Status debt = Kind::OpenDebt(tx, in, *parsed.value, stamp, document); !debt.ok()) return Fail<Header>(debt.error);
+  return header;
+}
+
+// A debt's nominal: a finite amount of 0 or more.
+inline bool ValidNominal(double nominal) { return std::isfinite(nominal) && nominal >= 0; }
+
+// a + b for stock quantities, or nothing when it leaves 64 bits.
+inline std::optional<int64_t> AddQuantity(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
+
+}  // namespace kb::flows
