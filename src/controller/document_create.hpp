@@ -22,7 +22,7 @@ void CreateDocumentRoute(http::Context& c, std::string_view record_name, Check&&
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   if (Status checked = check(in); !checked.ok()) return responses::ErrorMessage(c, checked.error);
-  if (!crud::CompanyOrAnswer(c, *caller, in.Comp_Id)) return;
+  if (!crud::CompanyOrAnswer(c, *caller, in.Header.Comp_Id)) return;
   const auth::Scope scope = auth::Scope::Of(*caller);
   Header answer;
   InTransaction(

@@ -63,43 +63,76 @@ struct StockAfter {
   double hpp = 0;
 };
 
+template <class T>
+Status StatusOf(const Result<T>& result) {
+  return result.ok() ? OkStatus() : Fail(result.error);
+}
+
+// A debt's nominal: a finite amount of 0 or more.
+inline bool ValidNominal(double nominal) { return std::isfinite(nominal) && nominal >= 0; }
+
+// a + b for stock quantities, or nothing when it leaves 64 bits.
+inline std::optional<int64_t> AddQuantity(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
+
+// What every debt a document opens carries: the document's code, company, outlet, creator and time
+// stamp, the nominal, what the document paid at once, and the rest.
+template <class Debt, class Header>
+Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nominal) {
+  Debt debt;
+  debt.Trx_Code = stamp.code;
+  debt.Nominal = nominal;
+  debt.Jmlh_Terbayar = header.Terbayar;
+  debt.Sisa = nominal - header.Terbayar;
+  debt.Created_By = stamp.user_id;
+  debt.Created_At = stamp.at;
+  debt.Comp_Id = header.Comp_Id;
+  debt.Outlet_Id = header.Outlet_Id;
+  return debt;
+}
+
 // Kind (see trx_jual.cpp, trx_beli.cpp) provides:
-//   Input, Parsed, Header, Line;
-//   kCode (model::CodeKind), kPaysFromDrawer(in);
+//   Input (with the header columns as Header, and Produks), Parsed, Line;
+//   kCode (model::CodeKind), kMayPayFromDrawer, PaysFromDrawer(in);
 //   Check(in) -> Result<Parsed>: the refusals of the figures, before any statement;
-//   MakeHeader(in, parsed, stamp), InsertHeader(tx, header, scope);
-//   MakeLine(in, line, stamp), InsertLine(tx, line, scope), ProductOf(line);
+//   Complete(header, parsed): what the kind sets on the header besides code, creator and stamp;
+//   InsertHeader(tx, header, scope) -> Result<Header>;
+//   MakeLine(in, line, stamp), InsertLine(tx, line, scope) -> Status, ProductOf(line);
 //   NextStock(stock, line) -> Result<StockAfter>;
-//   OpenDebt(tx, in, parsed, stamp, scope) -> Status (writes nothing when the document opens none);
+//   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
 template <class Kind>
-Result<typename Kind::Header> CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Input& in,
-                                             int64_t user_id) {
-  using Header = typename Kind::Header;
+auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Input& in, int64_t user_id)
+    -> Result<decltype(in.Header)> {
+  using Header = decltype(in.Header);
+  const int64_t comp_id = in.Header.Comp_Id;
   auto parsed = Kind::Check(in);
   if (!parsed.ok()) return Fail<Header>(parsed.error);
-  if (!scope.Allows(in.Comp_Id)) return Fail<Header>(auth::kNotAuthorized);
-  const auth::Scope document = scope.Within(in.Comp_Id);
+  if (!scope.Allows(comp_id)) return Fail<Header>(auth::kNotAuthorized);
+  const auth::Scope document = scope.Within(comp_id);
 
   // Every line's product, and the outlet, must be the document's company's (a sale of one company
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
-  std::vector<model::Reference> refs{{&model::kOutletRows, in.Outlet_Id}};
+  std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
   for (const auto& line : in.Produks) {
     const int64_t id = Kind::ProductOf(line);
     if (id <= 0) return Fail<Header>(model::kNotFound);
     products.push_back(id);
     refs.push_back({&model::kProdukRows, id});
   }
-  if (Status owned = model::ReferencesInCompany(tx, in.Comp_Id, refs); !owned.ok()) return Fail<Header>(owned.error);
+  if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
 
   // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
   // lock through LockInOrder), then the stock rows.
   std::optional<model::KasLaciTables> newest;
   if (Kind::PaysFromDrawer(in)) {
-    auto drawer = model::GetSaldoTerakhirByCompIdTx(tx, in.Comp_Id, document);
+    auto drawer = model::GetSaldoTerakhirByCompIdTx(tx, comp_id, document);
     if (!drawer.ok()) return Fail<Header>(drawer.error);
-    if (in.Grand_Total > drawer.value->Total_Saldo) return Fail<Header>(kSaldoTidakCukup);
+    if (in.Header.Grand_Total > drawer.value->Total_Saldo) return Fail<Header>(kSaldoTidakCukup);
     newest = std::move(*drawer.value);
   }
   // The products were found in the document's company just above, in this transaction: the stock
@@ -114,7 +147,13 @@ Result<typename Kind::Header> CreateDocument(db::Executor& tx, const auth::Scope
   if (!code.ok()) return Fail<Header>(code.error);
 
   DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(*newest) : utils::NowUtc()};
-  auto header = Kind::InsertHeader(tx, Kind::MakeHeader(in, *parsed.value, stamp), document);
+  Header made = in.Header;
+  made.Id = 0;
+  made.Trx_Code = stamp.code;
+  made.Created_By = user_id;
+  made.Created_At = stamp.at;
+  Kind::Complete(made, *parsed.value);
+  auto header = Kind::InsertHeader(tx, std::move(made), document);
   if (!header.ok()) return header;
 
   for (const auto& line : in.Produks) {
@@ -136,18 +175,8 @@ Result<typename Kind::Header> CreateDocument(db::Executor& tx, const auth::Scope
       if (!moved.ok()) return Fail<Header>(moved.error);
     }
   }
-  if (Status debt = Kind::OpenDebt(tx, in, *parsed.value, stamp, document); !debt.ok()) return Fail<Header>(debt.error);
+  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<Header>(debt.error);
   return header;
-}
-
-// A debt's nominal: a finite amount of 0 or more.
-inline bool ValidNominal(double nominal) { return std::isfinite(nominal) && nominal >= 0; }
-
-// a + b for stock quantities, or nothing when it leaves 64 bits.
-inline std::optional<int64_t> AddQuantity(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
-  return sum;
 }
 
 }  // namespace kb::flows

@@ -11,14 +11,14 @@ namespace {
 
 struct Purchase {
   using Input = InputTrxBeli;
-  using Header = model::TrxBeliTables;
   using Line = ProdukArray;
   struct Parsed {};
   static constexpr model::CodeKind kCode = model::CodeKind::Beli;
   static constexpr bool kMayPayFromDrawer = true;
-  static bool PaysFromDrawer(const Input& in) { return in.Use_Kas; }
+  static bool PaysFromDrawer(const Input& in) { return in.Header.Use_Kas; }
   static int64_t ProductOf(const Line& line) { return line.Prd_Id; }
-  static bool OpensDebt(const Input& in) { return in.Hutang_Piutang == 1; }
+  static bool OpensDebt(const Input& in) { return in.Header.Hutang_Piutang == 1; }
+  static double DebtNominal(const Input& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
 
   static Result<Parsed> Check(const Input& in) {
     for (const Line& line : in.Produks) {
@@ -28,34 +28,15 @@ struct Purchase {
       }
       if (line.Stok_Dipakai < 0) return Fail<Parsed>(kStokDipakaiInvalid);
     }
-    if (in.Grand_Total < 0 || in.Terbayar < 0) return Fail<Parsed>(kNominalInvalid);
-    if (OpensDebt(in) && !ValidNominal(in.Ppn_Nominal + in.Grand_Total)) return Fail<Parsed>(kNominalInvalid);
+    if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<Parsed>(kNominalInvalid);
+    if (OpensDebt(in) && !ValidNominal(DebtNominal(in))) return Fail<Parsed>(kNominalInvalid);
     return Ok(Parsed{});
   }
 
-  static Header MakeHeader(const Input& in, const Parsed&, const DocumentStamp& stamp) {
-    Header h;
-    h.Trx_Code = stamp.code;
-    h.No_Invoice = in.No_Invoice;
-    h.Comp_Id = in.Comp_Id;
-    h.Outlet_Id = in.Outlet_Id;
-    h.Customer_Id = in.Customer_Id;
-    h.Customer_Nama = in.Customer_Nama;
-    h.Desc = in.Desc;
-    h.Hutang_Piutang = in.Hutang_Piutang;
-    h.Ppn = in.Ppn;
-    h.Created_By = stamp.user_id;
-    h.Created_At = stamp.at;
-    h.Use_Kas = in.Use_Kas;
-    h.Grand_Total = in.Grand_Total;
-    h.Terbayar = in.Terbayar;
-    h.Ppn_Nominal = in.Ppn_Nominal;
-    h.Ppn_Value = in.Ppn_Value;
-    h.Is_Lunas = in.Is_Lunas;
-    h.Charge = in.Charge;
-    return h;  // updated_at: the column default
-  }
-  static Result<Header> InsertHeader(db::Executor& tx, const Header& h, const auth::Scope& scope) {
+  // updated_at takes the column default.
+  static void Complete(model::TrxBeliTables&, const Parsed&) {}
+  static Result<model::TrxBeliTables> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h,
+                                                   const auth::Scope& scope) {
     return model::CreateTrxBeliTx(tx, h, scope);
   }
 
@@ -69,14 +50,13 @@ struct Purchase {
     d.Stok_Dipakai = line.Stok_Dipakai;
     d.Is_Habis = line.Is_Habis;
     d.Sub_Total = static_cast<double>(line.Qty) * line.Harga_Beli;
-    d.Comp_Id = in.Comp_Id;
-    d.Outlet_Id = in.Outlet_Id;
+    d.Comp_Id = in.Header.Comp_Id;
+    d.Outlet_Id = in.Header.Outlet_Id;
     d.Created_At = stamp.at;
     return d;
   }
   static Status InsertLine(db::Executor& tx, const model::TrxBeliDetailTables& d, const auth::Scope& scope) {
-    auto written = model::CreateTrxBeliDetailTx(tx, d, scope);
-    return written.ok() ? OkStatus() : Fail(written.error);
+    return StatusOf(model::CreateTrxBeliDetailTx(tx, d, scope));
   }
 
   // The stock rises by stok_dipakai; the cost becomes the average of the units before and the
@@ -99,40 +79,30 @@ struct Purchase {
                                         const DocumentStamp& stamp) {
     model::KasLaciTables row;
     row.Trx_Code = stamp.code;
-    row.Comp_Id = in.Comp_Id;
-    row.Outlet_Id = in.Outlet_Id;
+    row.Comp_Id = in.Header.Comp_Id;
+    row.Outlet_Id = in.Header.Outlet_Id;
     row.User_Id = stamp.user_id;
     row.Saldo_Awal = newest.Total_Saldo;
     row.Total_Penerimaan = 0;
-    row.Total_Pengeluaran = in.Grand_Total;
-    row.Saldo_Akhir = newest.Total_Saldo - in.Grand_Total;
+    row.Total_Pengeluaran = in.Header.Grand_Total;
+    row.Saldo_Akhir = newest.Total_Saldo - in.Header.Grand_Total;
     row.Total_Saldo = row.Saldo_Akhir;
-    row.Keterangan = "Pembelian Barang " + in.No_Invoice;
+    row.Keterangan = "Pembelian Barang " + in.Header.No_Invoice;
     row.Tgl = stamp.at;
     row.Created_At = stamp.at;
     return row;
   }
 
-  // The payable to the supplier, due when the request says.
-  static Status OpenDebt(db::Executor& tx, const Input& in, const Parsed&, const DocumentStamp& stamp,
-                         const auth::Scope& scope) {
+  // The payable to the supplier, dated with the purchase, due when the request says.
+  static Status OpenDebt(db::Executor& tx, const Input& in, const DocumentStamp& stamp, const auth::Scope& scope) {
     if (!OpensDebt(in)) return OkStatus();
-    model::TrxHutangTables debt;
-    debt.Trx_Code = stamp.code;
+    auto debt = DocumentDebt<model::TrxHutangTables>(in.Header, stamp, DebtNominal(in));
     debt.Date = stamp.at;
     debt.Due_Date = in.Due_Date;
     debt.Debitur_Id = in.Supplier_Id;
     debt.Nama_Debitur = in.Nama_Supplier;
     debt.Role_Debitur = in.Role_Supplier;
-    debt.Nominal = in.Ppn_Nominal + in.Grand_Total;
-    debt.Jmlh_Terbayar = in.Terbayar;
-    debt.Sisa = debt.Nominal - in.Terbayar;
-    debt.Created_By = stamp.user_id;
-    debt.Created_At = stamp.at;
-    debt.Comp_Id = in.Comp_Id;
-    debt.Outlet_Id = in.Outlet_Id;
-    auto opened = model::CreateTrxHutangTx(tx, std::move(debt), scope);
-    return opened.ok() ? OkStatus() : Fail(opened.error);
+    return StatusOf(model::CreateTrxHutangTx(tx, std::move(debt), scope));
   }
 };
 

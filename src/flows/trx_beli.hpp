@@ -10,6 +10,7 @@
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "flows/document_input.hpp"
 #include "model/trx_beli.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -37,24 +38,12 @@ struct ProdukArray {
 };
 
 // The request of purchase creation (JSON or form; a form gives "produks" as the JSON text of the
-// list). A posted trx_code, created_by, date, nominal or sisa is not read.
+// list). Header holds the columns copied unchanged from the request fields of the same keys; the
+// server sets the id, the code, the creator and the stamps (a posted trx_code, created_by, date,
+// nominal or sisa is not read). The payable's due date and supplier come with it.
 struct InputTrxBeli {
-  std::string No_Invoice;
-  int64_t Comp_Id = 0;
-  std::optional<int64_t> Outlet_Id;
-  int64_t Customer_Id = 0;
-  std::string Customer_Nama;
-  std::string Desc;
-  int64_t Hutang_Piutang = 0;  // 1: a payable is opened
-  double Ppn = 0;
+  model::TrxBeliTables Header;
   std::vector<ProdukArray> Produks;
-  bool Use_Kas = false;  // paid from the cash drawer
-  double Grand_Total = 0;
-  double Terbayar = 0;
-  double Ppn_Nominal = 0;
-  double Ppn_Value = 0;
-  int64_t Is_Lunas = 0;
-  double Charge = 0;
   std::optional<utils::Time> Due_Date;  // of the payable
   int64_t Supplier_Id = 0;
   std::string Nama_Supplier;
@@ -62,22 +51,8 @@ struct InputTrxBeli {
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("no_invoice", s.No_Invoice);
-    v("comp_id", s.Comp_Id);
-    v("outlet_id", s.Outlet_Id);
-    v("customer_id", s.Customer_Id);
-    v("customer_nama", s.Customer_Nama);
-    v("desc", s.Desc);
-    v("hutang_piutang", s.Hutang_Piutang);
-    v("ppn", s.Ppn);
+    FieldsExcept(s.Header, {"id", "trx_code", "created_by", "created_at", "updated_at", "deleted_at"}, v);
     v("produks", s.Produks);
-    v("use_kas", s.Use_Kas);
-    v("grand_total", s.Grand_Total);
-    v("terbayar", s.Terbayar);
-    v("ppn_nominal", s.Ppn_Nominal);
-    v("ppn_value", s.Ppn_Value);
-    v("is_lunas", s.Is_Lunas);
-    v("charge", s.Charge);
     v("due_date", s.Due_Date);
     v("supplier_id", s.Supplier_Id);
     v("nama_supplier", s.Nama_Supplier);

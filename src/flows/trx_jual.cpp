@@ -26,7 +26,6 @@ Result<std::optional<utils::Time>> DateTimeText(const std::string& text) {
 
 struct Sale {
   using Input = InputTrxJual;
-  using Header = model::TrxJualTables;
   using Line = ProdukArrayJual;
   struct Parsed {
     std::optional<utils::Time> tgl_bayar, tgl_lunas;
@@ -35,7 +34,8 @@ struct Sale {
   static constexpr bool kMayPayFromDrawer = false;
   static bool PaysFromDrawer(const Input&) { return false; }
   static int64_t ProductOf(const Line& line) { return line.Prd_Id; }
-  static bool OpensDebt(const Input& in) { return in.Is_Lunas == 0; }
+  static bool OpensDebt(const Input& in) { return in.Header.Is_Lunas == 0; }
+  static double DebtNominal(const Input& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total_Ppn; }
 
   static Result<Parsed> Check(const Input& in) {
     Parsed out;
@@ -52,50 +52,17 @@ struct Sale {
         return Fail<Parsed>(kHargaInvalid);
       }
     }
-    if (in.Grand_Total < 0 || in.Grand_Total_Ppn < 0 || in.Terbayar < 0) return Fail<Parsed>(kNominalInvalid);
-    if (OpensDebt(in) && !ValidNominal(in.Ppn_Nominal + in.Grand_Total_Ppn)) return Fail<Parsed>(kNominalInvalid);
+    const model::TrxJualTables& h = in.Header;
+    if (h.Grand_Total < 0 || h.Grand_Total_Ppn < 0 || h.Terbayar < 0) return Fail<Parsed>(kNominalInvalid);
+    if (OpensDebt(in) && !ValidNominal(DebtNominal(in))) return Fail<Parsed>(kNominalInvalid);
     return Ok(std::move(out));
   }
 
-  static Header MakeHeader(const Input& in, const Parsed& parsed, const DocumentStamp& stamp) {
-    Header h;
-    h.Trx_Code = stamp.code;
-    h.No_Invoice = in.No_Invoice;
-    h.Comp_Id = in.Comp_Id;
-    h.Outlet_Id = in.Outlet_Id;
-    h.Customer_Id = in.Customer_Id;
-    h.Customer_Nama = in.Customer_Nama;
-    h.Teknisi_Id = in.Teknisi_Id;
-    h.Desc_Keterangan = in.Desc_Keterangan;
-    h.Grand_Total_Ppn = in.Grand_Total_Ppn;
-    h.Disc_Item_Total = in.Disc_Item_Total;
-    h.Disc = in.Disc;
-    h.Disc_Value = in.Disc_Value;
-    h.Disc_Nominal = in.Disc_Nominal;
-    h.Voucher_Id = in.Voucher_Id;
-    h.Voucher_Kode = in.Voucher_Kode;
-    h.Voucher_Nominal = in.Voucher_Nominal;
-    h.Is_Internal_Toko = in.Is_Internal_Toko;
-    h.Created_By = stamp.user_id;
-    h.Created_At = stamp.at;
-    h.Is_Lunas = in.Is_Lunas;
-    h.Ppn_Nominal = in.Ppn_Nominal;
-    h.Ppn_Value = in.Ppn_Value;
-    h.Service_Charge = in.Service_Charge;
-    h.Grand_Total = in.Grand_Total;
-    h.Payment_Type = in.Payment_Type;
-    h.Payment_Nama = in.Payment_Nama;
-    h.Comp_Nama = in.Comp_Nama;
-    h.Teknisi_Nama = in.Teknisi_Nama;
-    h.Outlet_Nama = in.Outlet_Nama;
-    h.Sc_Nominal = in.Sc_Nominal;
-    h.Sc_Value = in.Sc_Value;
-    h.Terbayar = in.Terbayar;
-    h.Tgl_Bayar = parsed.tgl_bayar;
-    h.Tgl_Lunas = parsed.tgl_lunas;
-    return h;
+  static void Complete(model::TrxJualTables& header, const Parsed& parsed) {
+    header.Tgl_Bayar = parsed.tgl_bayar;
+    header.Tgl_Lunas = parsed.tgl_lunas;
   }
-  static Result<Header> InsertHeader(db::Executor& tx, Header h, const auth::Scope& scope) {
+  static Result<model::TrxJualTables> InsertHeader(db::Executor& tx, model::TrxJualTables h, const auth::Scope& scope) {
     return model::CreateTrxJualTx(tx, std::move(h), scope);
   }
 
@@ -109,13 +76,12 @@ struct Sale {
     d.Qty = line.Qty;
     d.Sub_Total = static_cast<double>(line.Qty) * line.Harga_Jual_Total;
     d.Created_At = stamp.at;
-    d.Comp_Id = in.Comp_Id;
-    d.Outlet_Id = in.Outlet_Id;
+    d.Comp_Id = in.Header.Comp_Id;
+    d.Outlet_Id = in.Header.Outlet_Id;
     return d;
   }
   static Status InsertLine(db::Executor& tx, model::TrxJualDetailTables d, const auth::Scope& scope) {
-    auto written = model::CreateTrxJualDetailTx(tx, std::move(d), scope);
-    return written.ok() ? OkStatus() : Fail(written.error);
+    return StatusOf(model::CreateTrxJualDetailTx(tx, std::move(d), scope));
   }
 
   // The last unit may be sold; the cost stays.
@@ -125,25 +91,15 @@ struct Sale {
     return Ok(StockAfter{stock.Jml - line.Qty, stock.Hpp});
   }
 
-  // The receivable of an unpaid sale, due ten days after the sale.
-  static Status OpenDebt(db::Executor& tx, const Input& in, const Parsed&, const DocumentStamp& stamp,
-                         const auth::Scope& scope) {
+  // The receivable of an unpaid sale, from its customer, due ten days after the sale.
+  static Status OpenDebt(db::Executor& tx, const Input& in, const DocumentStamp& stamp, const auth::Scope& scope) {
     if (!OpensDebt(in)) return OkStatus();
-    model::TrxPiutangTables debt;
-    debt.Trx_Code = stamp.code;
+    auto debt = DocumentDebt<model::TrxPiutangTables>(in.Header, stamp, DebtNominal(in));
     debt.Due_Date = utils::TimeFromUnix(stamp.at.unix_seconds + kReceivableDueSeconds, stamp.at.nanos);
-    debt.Kreditur_Id = in.Customer_Id;
-    debt.Nama_Kreditur = in.Customer_Nama;
+    debt.Kreditur_Id = in.Header.Customer_Id;
+    debt.Nama_Kreditur = in.Header.Customer_Nama;
     debt.Role_Kreditur = in.Role_Customer;
-    debt.Nominal = in.Ppn_Nominal + in.Grand_Total_Ppn;
-    debt.Jmlh_Terbayar = in.Terbayar;
-    debt.Sisa = debt.Nominal - in.Terbayar;
-    debt.Created_By = stamp.user_id;
-    debt.Created_At = stamp.at;
-    debt.Comp_Id = in.Comp_Id;
-    debt.Outlet_Id = in.Outlet_Id;
-    auto opened = model::CreateTrxPiutangTx(tx, std::move(debt), scope);
-    return opened.ok() ? OkStatus() : Fail(opened.error);
+    return StatusOf(model::CreateTrxPiutangTx(tx, std::move(debt), scope));
   }
 };
 

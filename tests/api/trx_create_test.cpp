@@ -44,10 +44,10 @@ struct BuyLine {
 
 kb::flows::InputTrxJual Sale(int64_t comp, const std::vector<SaleLine>& lines, int64_t is_lunas = 1) {
   kb::flows::InputTrxJual in;
-  in.Comp_Id = comp;
-  in.Is_Lunas = is_lunas;
-  in.Customer_Id = 31;
-  in.Customer_Nama = "Sari";
+  in.Header.Comp_Id = comp;
+  in.Header.Is_Lunas = is_lunas;
+  in.Header.Customer_Id = 31;
+  in.Header.Customer_Nama = "Sari";
   for (const auto& l : lines) {
     kb::flows::ProdukArrayJual line;
     line.Prd_Id = l.produk;
@@ -62,8 +62,8 @@ kb::flows::InputTrxJual Sale(int64_t comp, const std::vector<SaleLine>& lines, i
 
 kb::flows::InputTrxBeli Purchase(int64_t comp, const std::vector<BuyLine>& lines) {
   kb::flows::InputTrxBeli in;
-  in.Comp_Id = comp;
-  in.No_Invoice = "INV7";
+  in.Header.Comp_Id = comp;
+  in.Header.No_Invoice = "INV7";
   for (const auto& l : lines) {
     kb::flows::ProdukArray line;
     line.Prd_Id = l.produk;
@@ -140,11 +140,11 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
   const int64_t p = Product(1, 10, 100);
   Drawer(1, 500);
   auto in = Purchase(1, {{p, 5, 130, 10}});
-  in.Use_Kas = true;
-  in.Hutang_Piutang = 1;
-  in.Grand_Total = 200;
-  in.Ppn_Nominal = 110;
-  in.Terbayar = 50;
+  in.Header.Use_Kas = true;
+  in.Header.Hutang_Piutang = 1;
+  in.Header.Grand_Total = 200;
+  in.Header.Ppn_Nominal = 110;
+  in.Header.Terbayar = 50;
   in.Supplier_Id = 12;
   in.Nama_Supplier = "Grosir";
   in.Role_Supplier = 3;
@@ -202,8 +202,8 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
 
   // Not paying from the drawer reads no drawer: company 2 has none. hutang_piutang 2 opens nothing.
   auto plain = Purchase(2, {{Product(2, 0, 0), 3, 40}});
-  plain.Hutang_Piutang = 2;
-  plain.Grand_Total = 120;
+  plain.Header.Hutang_Piutang = 2;
+  plain.Header.Grand_Total = 120;
   auto other = Buy(plain, kb::auth::Scope::Company(2));
   ASSERT_TRUE(other.ok()) << other.error;
   EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE comp_id = 2"), 0);
@@ -215,10 +215,10 @@ TEST_P(DocumentFlows, SaleLowersStockDownToTheLastUnitAndOpensAReceivableWhenUnp
   const int64_t p1 = Product(1, 5, 700), p2 = Product(1, 3, 900);
   // Two lines of p1 see each other's change; the last three units of p2 are sold.
   auto in = Sale(1, {{p1, 2, 1500}, {p2, 3, 2000}, {p1, 2, 1500}}, 0);
-  in.Ppn_Nominal = 10;
-  in.Grand_Total_Ppn = 100;
-  in.Grand_Total = 90;
-  in.Terbayar = 30;
+  in.Header.Ppn_Nominal = 10;
+  in.Header.Grand_Total_Ppn = 100;
+  in.Header.Grand_Total = 90;
+  in.Header.Terbayar = 30;
   in.Role_Customer = 4;
   in.Tgl_Bayar = "2026-03-04 05:06:07";
   auto sold = Sell(in);
@@ -316,8 +316,8 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
   };
   auto from_drawer = [&](double total) {
     return with(Purchase(1, {{p1, 1, 10}}), [=](auto& in) {
-      in.Use_Kas = true;
-      in.Grand_Total = total;
+      in.Header.Use_Kas = true;
+      in.Header.Grand_Total = total;
     });
   };
   struct Case {
@@ -331,25 +331,26 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       {"another company's product", sale(Sale(1, {{p1, 1}, {foreign, 1}})), "Data tidak ditemukan"},
       {"an unknown product", sale(Sale(1, {{999999, 1}})), "Data tidak ditemukan"},
       {"no product id", purchase(Purchase(1, {{0, 1, 10}})), "Data tidak ditemukan"},
-      {"another company's outlet", sale(with(Sale(1, {{p1, 1}}), [&](auto& in) { in.Outlet_Id = foreign_outlet; })),
+      {"another company's outlet",
+       sale(with(Sale(1, {{p1, 1}}), [&](auto& in) { in.Header.Outlet_Id = foreign_outlet; })),
        "Data tidak ditemukan"},
       {"a product without stock row", sale(Sale(1, {{no_stock, 1}})), "Data gagal diambil"},
       {"a company outside the scope", sale(Sale(2, {{foreign, 1}})), kb::auth::kNotAuthorized},
       {"quantity 0", sale(Sale(1, {{p1, 0}})), "Qty tidak valid"},
       {"negative quantity", sale(Sale(1, {{p1, -3}})), "Qty tidak valid"},
       {"negative selling price", sale(Sale(1, {{p1, 1, -1}})), "Harga tidak valid"},
-      {"negative grand total", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Grand_Total = -1; })),
+      {"negative grand total", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Grand_Total = -1; })),
        "Nominal tidak valid"},
-      {"negative paid amount", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Terbayar = -5; })),
+      {"negative paid amount", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Terbayar = -5; })),
        "Nominal tidak valid"},
-      {"negative receivable", sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Ppn_Nominal = -5; })),
+      {"negative receivable", sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Header.Ppn_Nominal = -5; })),
        "Nominal tidak valid"},
       {"a date without its time", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Tgl_Lunas = "2026-01-02"; })),
        "parsing time \"2026-01-02\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
       {"the drawer short of the total", purchase(from_drawer(500.01)), "Saldo tidak cukup"},
       {"a negative total from the drawer", purchase(from_drawer(-500)), "Nominal tidak valid"},
       {"the drawer of a company without drawer row",
-       purchase(with(Purchase(2, {{foreign, 1, 10}}), [](auto& in) { in.Use_Kas = true; }),
+       purchase(with(Purchase(2, {{foreign, 1, 10}}), [](auto& in) { in.Header.Use_Kas = true; }),
                 kb::auth::Scope::Company(2)),
        "Data tidak ditemukan"},
       {"quantity bought 0", purchase(Purchase(1, {{p1, 1, 10, 0}})), "Qty tidak valid"},
@@ -451,7 +452,11 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
   const int64_t p = Product(5);
   auto body = SaleBody({{p, 2}}, 0);
   body["tgl_bayar"] = "2026-01-02 03:04:05";
-  body["trx_code"] = "JLI-01012020-99999999";  // never taken from the client
+  // Never taken from the client: the id, the code, the creator and the stamps.
+  body["id"] = 99;
+  body["trx_code"] = "JLI-01012020-99999999";
+  body["created_by"] = 99;
+  body["created_at"] = "2020-01-01T00:00:00Z";
   auto sold = Post("/api/v1/trx_jual/", body);
   ASSERT_EQ(sold.status, 200) << sold.body;
   EXPECT_EQ(sold.message(), "Data berhasil diambil");
@@ -463,6 +468,8 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
   EXPECT_EQ(header.value("tgl_bayar", ""), "2026-01-02T03:04:05Z");
   EXPECT_FALSE(header.contains("tgl_lunas"));
   EXPECT_EQ(header.value("created_by", int64_t{0}), owner_.id);
+  EXPECT_NE(header.value("id", int64_t{0}), 99);
+  EXPECT_NE(header.value("created_at", ""), "2020-01-01T00:00:00Z");
   EXPECT_EQ(Jml(p), 3);
   EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang WHERE trx_code = ?", {code}), 1);
 
