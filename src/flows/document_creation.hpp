@@ -10,14 +10,15 @@
 //      outlet) of the document's company, in one statement;
 //   2. the row locks in the house's order: the company row with the newest drawer row when the
 //      document pays from the drawer ("Saldo tidak cukup" here), then every stock row of the
-//      request's products by ascending product id (LockInOrder), then the code counter of the kind
-//      (NextCodeTx). Two documents therefore never wait on each other's rows in opposite orders;
-//   3. one time stamp, after the locks (for a drawer payment never earlier than the newest drawer
-//      row), for every stamp of the document;
-//   4. the header, then per line its row and its stock change from the locked stock row as the
-//      earlier lines left it ("Stok kurang" / "Stok habis" for a sale), then the drawer row and
-//      the debt.
+//      request's products by ascending product id (LockInOrder);
+//   3. per line its stock change from the locked stock row as the earlier lines left it ("Stok
+//      kurang" / "Stok habis" for a sale);
+//   4. the code (NextCodeTx, the kind's counter row locked last), one time stamp for every stamp of
+//      the document (for a drawer payment never earlier than the newest drawer row), then the
+//      header, the lines, the drawer row and the debt.
+// Two documents therefore never wait on each other's rows in opposite orders.
 // The caller rolls back on failure.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,13 +118,15 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   // Every line's product, and the outlet, must be the document's company's (a sale of one company
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
-  std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
   for (const auto& line : in.Produks) {
     const int64_t id = Kind::ProductOf(line);
     if (id <= 0) return Fail<Header>(model::kNotFound);
     products.push_back(id);
-    refs.push_back({&model::kProdukRows, id});
   }
+  std::sort(products.begin(), products.end());
+  products.erase(std::unique(products.begin(), products.end()), products.end());
+  std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
+  for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
   if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
 
   // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
@@ -143,9 +146,22 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     plan.stock_of = products;
     if (Status locked = model::LockInOrder(tx, std::move(plan), checked); !locked.ok()) return Fail<Header>(locked.error);
   }
+  // Each line's stock change, from the stock row as the earlier lines left it.
+  for (const auto& line : in.Produks) {
+    const int64_t id = Kind::ProductOf(line);
+    auto stock = model::GetStokByProdukIdForUpdateTx(tx, id, checked);
+    if (!stock.ok()) return Fail<Header>(stock.error);
+    auto after = Kind::NextStock(*stock.value, line);
+    if (!after.ok()) return Fail<Header>(after.error);
+    if (Status set = model::SetStokTx(tx, id, after.value->jml, after.value->hpp); !set.ok()) {
+      return Fail<Header>(set.error);
+    }
+  }
+
+  // The code last: every creation of the kind waits on its counter row until commit, so it is
+  // held for the inserts alone.
   auto code = model::NextCodeTx(tx, Kind::kCode);
   if (!code.ok()) return Fail<Header>(code.error);
-
   DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(*newest) : utils::NowUtc()};
   Header made = in.Header;
   made.Id = 0;
@@ -155,18 +171,9 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   Kind::Complete(made, *parsed.value);
   auto header = Kind::InsertHeader(tx, std::move(made), document);
   if (!header.ok()) return header;
-
   for (const auto& line : in.Produks) {
     auto written = Kind::InsertLine(tx, Kind::MakeLine(in, line, stamp), document);
     if (!written.ok()) return Fail<Header>(written.error);
-    const int64_t id = Kind::ProductOf(line);
-    auto stock = model::GetStokByProdukIdForUpdateTx(tx, id, checked);
-    if (!stock.ok()) return Fail<Header>(stock.error);
-    auto after = Kind::NextStock(*stock.value, line);
-    if (!after.ok()) return Fail<Header>(after.error);
-    if (Status set = model::SetStokTx(tx, id, after.value->jml, after.value->hpp); !set.ok()) {
-      return Fail<Header>(set.error);
-    }
   }
 
   if constexpr (Kind::kMayPayFromDrawer) {

@@ -357,7 +357,12 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       {"negative purchase price", purchase(Purchase(1, {{p1, 1, -10}})), "Harga tidak valid"},
       {"negative quantity taken into stock", purchase(Purchase(1, {{p1, -1, 10}})), "Stok dipakai tidak valid"},
       {"stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), "Stok dipakai tidak valid"},
+      // The last write refused: the header, the lines and the stock changes before it go too.
+      {"the receivable refused",
+       sale(with(Sale(1, {{p1, 2}, {p2, 1}}, 0), [](auto& in) { in.Header.Customer_Nama = "Tolak"; })),
+       "Data gagal ditambahkan"},
   };
+  db().Exec("ALTER TABLE trx_piutang ADD CONSTRAINT no_tolak CHECK (nama_kreditur <> 'Tolak')");
   auto everything = [&] {
     return Count("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_jual_detail) + "
                  "(SELECT count(*) FROM trx_beli) + (SELECT count(*) FROM trx_beli_detail) + "
