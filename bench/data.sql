@@ -1,6 +1,7 @@
 -- The fixed data set of the benchmark: the rows `seed` would write (general roles 1-3, company
 -- role 1, shift 1), two companies with an outlet each, one owner account per company (member with
--- company role 1), and 1,000 brands and 1,000 device models per company.
+-- company role 1), 1,000 brands and 1,000 device models per company, and 100 products with stock per
+-- company.
 --
 -- psql variables: hash1, hash2 (bcrypt hashes of the owners' passwords).
 -- Ids are fixed: owner N is login N, company N has outlet N, and its brands and models have the
@@ -35,6 +36,13 @@ INSERT INTO model (id, outlet_id, comp_id, brand_id, nama, keterangan)
 SELECT (c - 1) * 1000 + g, NULL, c, (c - 1) * 1000 + g, 'Model ' || c || '-' || g, 'seri ' || (g % 50)
 FROM generate_series(1, 2) AS c, generate_series(1, 1000) AS g;
 
+-- 100 products per company with their stock rows, ids (N-1)*100+1 .. N*100; the stock is far more
+-- than a run sells.
+INSERT INTO produk (id, comp_id, nama)
+SELECT (c - 1) * 100 + g, c, 'Barang ' || c || '-' || g
+FROM generate_series(1, 2) AS c, generate_series(1, 100) AS g;
+INSERT INTO stok (produk_id, jml, hpp) SELECT id, 1000000000000, 25000 FROM produk;
+
 -- Identity columns were given explicit ids: move their sequences past them.
 SELECT setval(pg_get_serial_sequence('m_role', 'id'), (SELECT max(id) FROM m_role));
 SELECT setval(pg_get_serial_sequence('m_role_company', 'id'), (SELECT max(id) FROM m_role_company));
@@ -45,6 +53,7 @@ SELECT setval(pg_get_serial_sequence('login', 'id'), (SELECT max(id) FROM login)
 SELECT setval(pg_get_serial_sequence('company_user', 'id'), (SELECT max(id) FROM company_user));
 SELECT setval(pg_get_serial_sequence('brand', 'id'), (SELECT max(id) FROM brand));
 SELECT setval(pg_get_serial_sequence('model', 'id'), (SELECT max(id) FROM model));
+SELECT setval(pg_get_serial_sequence('produk', 'id'), (SELECT max(id) FROM produk));
 
 COMMIT;
 

@@ -3,6 +3,8 @@
 --   get  <token> <first> <last>    GET /api/v1/brand/:id, id spread over first..last
 --   list <token>                   GET /api/v1/brand/?limit=10&page=3
 --   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
+--   sale <token> <first> <last>    POST /api/v1/trx_jual/: an unpaid sale of company 1, two lines of
+--                                  two different products of first..last
 --   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the slow pool)
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).
@@ -54,6 +56,16 @@ function request()
     return wrk.format("GET", "/api/v1/brand/" .. id)
   end
   sequence = sequence + 1
+  if kind == "sale" then
+    local other = first + (id - first + math.random(1, last - first)) % (last - first + 1)
+    local body = string.format(
+      '{"comp_id":1,"outlet_id":1,"no_invoice":"W%d-%d","customer_id":5,"customer_nama":"Pelanggan",' ..
+        '"is_lunas":0,"grand_total":75000,"grand_total_ppn":75000,"terbayar":0,"produks":[' ..
+        '{"prd_id":%d,"prd_name":"Barang","qty":1,"harga_jual_total":25000,"harga_beli_total":20000},' ..
+        '{"prd_id":%d,"prd_name":"Barang","qty":2,"harga_jual_total":25000,"harga_beli_total":20000}]}',
+      thread_number, sequence, id, other)
+    return wrk.format("POST", "/api/v1/trx_jual/", put_headers, body)
+  end
   local body = string.format('{"nama":"Brand %d rev %d-%d"}', id, thread_number, sequence)
   return wrk.format("PUT", "/api/v1/brand/" .. id, put_headers, body)
 end

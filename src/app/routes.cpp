@@ -4,6 +4,7 @@
 #include "controller/alat/handlers.hpp"
 #include "controller/auths/handlers.hpp"
 #include "controller/beli/handlers.hpp"
+#include "controller/beli/create.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
 #include "controller/debts.hpp"
@@ -13,6 +14,7 @@
 #include "controller/jasa/handlers.hpp"
 #include "controller/jenis_jasa/handlers.hpp"
 #include "controller/jual/handlers.hpp"
+#include "controller/jual/create.hpp"
 #include "controller/kategori/handlers.hpp"
 #include "controller/kerusakan/handlers.hpp"
 #include "controller/m_model/handlers.hpp"
@@ -114,7 +116,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", &controller::beli::GetUniqueCodeTrxBeli},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", &controller::beli::GetAllTrxBeli},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", &controller::beli::GetTrxBeliWithDetailsByCode},
-      {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", nullptr},
+      {"POST", "/api/v1/trx_beli/", Check::kSession, "beli.CreateTrxBeliTx", &controller::beli::CreateTrxBeliTx},
       {"DELETE", "/api/v1/trx_beli/:code", Check::kSession, "beli.DeleteTrxBeliByCodeTx", &controller::beli::DeleteTrxBeliByCodeTx},
       {"PUT", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.UpdateTrxDetailProduk", &controller::beli::UpdateTrxDetailProduk},
       {"DELETE", "/api/v1/trx_beli/d/:code/:prd_id", Check::kSession, "beli.DeleteTrxDetailProduk", &controller::beli::DeleteTrxDetailProduk},
@@ -122,7 +124,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/trx_jual/unique_code", Check::kSession, "jual.GetUniqueCodeTrxJual", &controller::jual::GetUniqueCodeTrxJual},
       {"GET", "/api/v1/trx_jual/", Check::kSession, "jual.GetAllTrxJual", &controller::jual::GetAllTrxJual},
       {"GET", "/api/v1/trx_jual/:code", Check::kSession, "jual.GetTrxJualWithDetailsByCode", &controller::jual::GetTrxJualWithDetailsByCode},
-      {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", nullptr},
+      {"POST", "/api/v1/trx_jual/", Check::kSession, "jual.CreateTrxJualTx", &controller::jual::CreateTrxJualTx},
       {"DELETE", "/api/v1/trx_jual/:code", Check::kSession, "jual.DeleteTrxJualByCodeTx", &controller::jual::DeleteTrxJualByCodeTx},
       {"PUT", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.UpdateTrxJualDetailProduk", &controller::jual::UpdateTrxJualDetailProduk},
       {"DELETE", "/api/v1/trx_jual/d/:code/:prd_id", Check::kSession, "jual.DeleteTrxJualDetailProduk", &controller::jual::DeleteTrxJualDetailProduk},

@@ -2,12 +2,13 @@
 
 namespace kb::db {
 
-int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
+namespace {
+
+std::string InsertStatement(std::string_view table, const Columns& cols, std::vector<Param>& params) {
   std::string sql = "INSERT INTO ";
   sql += table;
   sql += " (";
   std::string marks;
-  std::vector<Param> params;
   params.reserve(cols.size());
   for (size_t i = 0; i < cols.size(); ++i) {
     if (i > 0) {
@@ -19,6 +20,24 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
     params.push_back(cols[i].second);
   }
   sql += ") VALUES (" + marks + ")";
+  return sql;
+}
+
+}  // namespace
+
+int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
+  std::vector<Param> params;
+  const std::string sql = InsertStatement(table, cols, params);
+  return ex.Insert(sql, params);
+}
+
+int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column) {
+  std::vector<Param> params;
+  std::string sql = InsertStatement(table, cols, params);
+  if (!ex.IsMySql()) {
+    auto rows = ex.Query(sql + " RETURNING " + std::string(key_column), params);
+    return rows.empty() ? 0 : rows.row(0).Int(0);
+  }
   return ex.Insert(sql, params);
 }
 

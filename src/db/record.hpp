@@ -125,6 +125,8 @@ std::string SelectList(std::string_view alias = {}) {
 
 // INSERT INTO table (cols...) VALUES (?...); gives the new id.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols);
+// The same for a table whose key column is not named "id"; key_column is constant text.
+int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
                   std::initializer_list<Param> where_params);

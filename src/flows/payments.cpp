@@ -56,7 +56,7 @@ template <class K>
 Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
                                               const model::PaymentTables<K>& payment) {
   using Payment = model::PaymentTables<K>;
-  if (!(payment.Nominal_Bayar > 0)) return Fail<Payment>(model::kNominalBayarTidakValid);
+  if (!(payment.Nominal_Bayar > 0)) return Fail<Payment>(model::kNominalBayarInvalid);
   // The debt of the payment's own company, locked until the transaction ends: the checks and the
   // settlement start from its amounts as locked.
   auto debt = LockDebt<K>(tx, payment.Debt_Id, scope.Within(payment.Comp_Id));
@@ -83,7 +83,7 @@ template <class K>
 Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scope& scope, int64_t id,
                                               const model::InputPayment<K>& change) {
   using Payment = model::PaymentTables<K>;
-  if (change.Nominal_Bayar < 0) return Fail<Payment>(model::kNominalBayarTidakValid);
+  if (change.Nominal_Bayar < 0) return Fail<Payment>(model::kNominalBayarInvalid);
   auto read = model::GetPaymentById<K>(tx, id, scope);
   if (!read.ok()) return read;
   // The debt the payment names afterwards, of its company afterwards.

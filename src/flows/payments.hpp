@@ -15,7 +15,7 @@
 namespace kb::flows {
 
 // Creates the payment (its id ignored; created_at and created_by as given) of the debt it names.
-// Failures, with nothing written after the caller's rollback: kNominalBayarTidakValid; kNotFound
+// Failures, with nothing written after the caller's rollback: kNominalBayarInvalid; kNotFound
 // when the debt is not one of the payment's company within the scope; kSudahLunas, kMelebihiSisa,
 // kMelebihiTotal; kInsertFailed, kUpdateFailed; the paid-off mark's failures (kNotFound when no
 // sale or purchase of the company bears a JLI or BLI code). Gives the stored payment.
@@ -24,7 +24,7 @@ Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scop
                                               const model::PaymentTables<K>& payment);
 
 // Updates the payment with that id within the scope. The debt it names afterwards must be one of
-// its company (as it is afterwards) within the scope, else kNotFound; kNominalBayarTidakValid for a
+// its company (as it is afterwards) within the scope, else kNotFound; kNominalBayarInvalid for a
 // negative amount. When that debt is paid off, the document bearing its code is marked again.
 // Gives the payment with the written fields' new values.
 template <class K>

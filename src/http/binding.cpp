@@ -257,6 +257,19 @@ const FormFile* Body::File(std::string_view field) const {
 }
 
 Result<std::vector<BodyValue>> Body::ArrayItems(const BodyValue& value) {
+  // A form has no lists of its own: a list (of records) travels as its JSON text in one field, and
+  // its elements then bind by the JSON rules. An empty field is an empty list.
+  if (value.from_form) {
+    if (value.text.empty()) return Ok(std::vector<BodyValue>{});
+    if (Status screened = ScreenJson(value.text); !screened.ok()) return Fail<std::vector<BodyValue>>(screened.error);
+    njson doc = njson::parse(value.text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) {
+      return Fail<std::vector<BodyValue>>("invalid form value: a list is given as the text of a JSON array");
+    }
+    std::vector<BodyValue> items;
+    for (const auto& item : doc) items.push_back(FromJson(item));
+    return Ok(std::move(items));
+  }
   if (value.kind != BodyValue::Kind::Array) {
     return Fail<std::vector<BodyValue>>(std::string("json: cannot unmarshal ") + KindName(value.kind) +
                                         " into an array");

@@ -3,7 +3,8 @@
 // multipart forms. A record lists its fields with a static Fields(self, visitor); the JSON key is
 // the field's name, and a form field is looked up under the same name. Unknown keys are ignored,
 // null and absent values leave a field as it is, and a value of the wrong type fails the binding
-// with a text that names the field. Non-finite numbers are refused. A body nested deeper than
+// with a text that names the field. Non-finite numbers are refused. A form gives a list field
+// (such as a list of records) as the JSON text of the array. A body nested deeper than
 // kMaxJsonDepth, or holding a NUL character in a JSON string or a form value, is refused whole.
 #include <cstdint>
 #include <optional>
@@ -60,7 +61,8 @@ class Body {
   }
   const FormFile* File(std::string_view field) const;
   bool IsForm() const { return form_; }
-  // Elements of a JSON array value, each as a BodyValue.
+  // Elements of a JSON array value, each as a BodyValue. A form field gives the JSON text of the
+  // array (an empty field: no elements).
   static Result<std::vector<BodyValue>> ArrayItems(const BodyValue& value);
 
  private:

@@ -115,9 +115,6 @@ inline constexpr table::Table kTrxPiutangRows{TrxPiutangTable, false, "comp_id"}
 Result<TrxHutangTables> CreateTrxHutangTx(db::Executor& tx, TrxHutangTables td, const auth::Scope& scope);
 Result<TrxPiutangTables> CreateTrxPiutangTx(db::Executor& tx, TrxPiutangTables td, const auth::Scope& scope);
 
-// The refusals of the debt routes: a negative amount, and a date text that is no date.
-inline constexpr const char* kNominalInvalid = "Nominal tidak valid";
-inline constexpr const char* kDateInvalid = "Format tanggal tidak valid";
 
 // The update of a payable: every field that is not zero or empty is written. date and due_date are
 // texts, year-month-day (midnight in the server's time zone) or RFC 3339.

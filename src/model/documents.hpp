@@ -34,10 +34,6 @@
 
 namespace kb::model {
 
-// The refusals of the line values a write would store.
-inline constexpr const char* kQtyInvalid = "Qty tidak valid";
-inline constexpr const char* kPriceInvalid = "Harga tidak valid";
-inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";
 
 }  // namespace kb::model
 

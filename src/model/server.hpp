@@ -18,6 +18,13 @@ inline constexpr const char* kUpdateFailed = "Data gagal diupdate";
 inline constexpr const char* kDeleteFailed = "Data gagal dihapus";
 // A write refused by a unique key: an e-mail or phone that a live account or company already has.
 inline constexpr const char* kDuplicate = "Duplicate data";
+// Refusals of the figures and dates that documents, their lines, debts and payments would store.
+inline constexpr const char* kQtyInvalid = "Qty tidak valid";                    // quantity 0 or below
+inline constexpr const char* kPriceInvalid = "Harga tidak valid";                // negative price
+inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";   // negative stok_dipakai
+inline constexpr const char* kNominalInvalid = "Nominal tidak valid";            // negative total or amount
+inline constexpr const char* kNominalBayarInvalid = "Nominal bayar tidak valid"; // payment 0 or below
+inline constexpr const char* kDateInvalid = "Format tanggal tidak valid";
 
 class Server {
  public:

@@ -44,7 +44,7 @@ Result<Debt> WriteSettlement(db::Executor& tx, const char* table, Debt debt, con
 }  // namespace
 
 Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar) {
-  if (!(nominal_bayar > 0)) return Fail<Settlement>(kNominalBayarTidakValid);
+  if (!(nominal_bayar > 0)) return Fail<Settlement>(kNominalBayarInvalid);
   if (std::fabs(sisa) <= kAmountTolerance) return Fail<Settlement>(kSudahLunas);
   if (nominal_bayar > sisa + kAmountTolerance) return Fail<Settlement>(kMelebihiSisa);
   if (nominal_bayar > nominal + kAmountTolerance) return Fail<Settlement>(kMelebihiTotal);

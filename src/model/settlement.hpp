@@ -16,7 +16,6 @@ namespace kb::model {
 inline constexpr const char* kSudahLunas = "Sudah lunas";
 inline constexpr const char* kMelebihiSisa = "Nominal melebihi sisa";
 inline constexpr const char* kMelebihiTotal = "Nominal melebihi total";
-inline constexpr const char* kNominalBayarTidakValid = "Nominal bayar tidak valid";
 
 // Amounts closer than this are the same amount: float sums of fractional payments leave remainders
 // far below it, and no currency amount of the shops is finer.
@@ -29,7 +28,7 @@ struct Settlement {
   bool paid_off = false;
 };
 
-// Checks the payment against the debt's amounts, in this order: kNominalBayarTidakValid for an
+// Checks the payment against the debt's amounts, in this order: kNominalBayarInvalid for an
 // amount of 0 or below, kSudahLunas when the remaining amount is within the tolerance of 0,
 // kMelebihiSisa when the amount exceeds the remaining amount by more than the tolerance, then
 // kMelebihiTotal likewise for the total. Gives the paid amount raised and the remaining amount

@@ -10,10 +10,13 @@ namespace kb::model {
 
 namespace {
 
-// The columns with the reserved word quoted for the database at hand.
+// The columns with the reserved word quoted for the database at hand. Column names are views: the
+// quoted names live as long as the process.
 db::Columns Quoted(db::Executor& ex, db::Columns cols) {
+  static const std::string on_postgres = db::QuoteName(db::Dialect::Postgres, "desc");
+  static const std::string on_mysql = db::QuoteName(db::Dialect::MySql, "desc");
   for (auto& col : cols) {
-    if (col.first == "desc") col.first = db::QuoteName(ex.dialect(), "desc");
+    if (col.first == "desc") col.first = ex.IsMySql() ? on_mysql : on_postgres;
   }
   return cols;
 }

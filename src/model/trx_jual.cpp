@@ -68,23 +68,8 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
   try {
-    // The key is trx_jual_detail_id, not id: PostgreSQL returns it by name, MySQL gives it to the
-    // same connection straight after the insert.
-    std::string names, marks;
-    std::vector<db::Param> params;
-    for (auto& [name, value] : db::AllColumns(td, {"trx_jual_detail_id"})) {
-      names += names.empty() ? "" : ", ";
-      names += name;
-      marks += marks.empty() ? "?" : ", ?";
-      params.push_back(std::move(value));
-    }
-    const std::string sql = std::string("INSERT INTO ") + TrxJualDetailTable + " (" + names + ") VALUES (" + marks + ")";
-    if (tx.dialect() == db::Dialect::Postgres) {
-      td.Trx_Jual_Detail_Id = tx.Query(sql + " RETURNING trx_jual_detail_id", params).row(0).Int(0);
-    } else {
-      tx.Exec(sql, params);
-      td.Trx_Jual_Detail_Id = tx.Query("SELECT LAST_INSERT_ID()").row(0).Int(0);
-    }
+    td.Trx_Jual_Detail_Id = db::InsertRow(tx, TrxJualDetailTable, db::AllColumns(td, {"trx_jual_detail_id"}),
+                                          "trx_jual_detail_id");
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<TrxJualDetailTables>(kInsertFailed, e);

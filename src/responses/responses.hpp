@@ -30,7 +30,8 @@ void WriteEnvelope(json::Writer& w, int metaCode, std::string_view metastatus, s
   w.Key("is_paginated");
   w.Bool(ispaginated);
   w.EndObject();
-  // Unqualified, so that a type's own Write overload in its namespace is found here as in nested values.
+  // Unqualified, so that a type's own Write in its namespace (such as a record that leaves out its
+  // null stamps) is found for the top-level value too, as it is for nested ones.
   using json::Write;
   w.Key("pagination");
   Write(w, pagination);

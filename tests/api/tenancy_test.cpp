@@ -80,6 +80,10 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"staff renames A", &staff, "PUT", "/api/v1/toko/" + A, {{"comp_name", "Milik kasir"}}, false},
       {"rival tops up A", &rival, "POST", "/api/v1/toko/" + A + "/saldo", {{"saldo", 5}, {"keterangan", "x"}}, false},
       {"rival deletes A", &rival, "DELETE", "/api/v1/toko/" + A, nullptr, false},
+      // Documents of A: neither a sale nor a purchase paid from A's drawer.
+      {"rival sells for A", &rival, "POST", "/api/v1/trx_jual/", {{"comp_id", a}, {"is_lunas", 0}}, false},
+      {"rival buys from A's drawer", &rival, "POST", "/api/v1/trx_beli/",
+       {{"comp_id", a}, {"use_kas", true}, {"grand_total", 50}}, false},
       // Company-scoped rows of A.
       {"rival reads A's outlet", &rival, "GET", "/api/v1/outlet/" + std::to_string(outlet), nullptr, false},
       {"rival moves an outlet into A", &rival, "POST", "/api/v1/outlet/",
@@ -160,6 +164,11 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT comp_name FROM company WHERE id = ?", {a}).row(0).Text(0), "Toko A");
   EXPECT_EQ(db.Query("SELECT count(*) FROM company WHERE deleted_at IS NULL").row(0).Int(0), 2);
   EXPECT_EQ(db.Query("SELECT count(*) FROM kas_laci WHERE comp_id = ?", {a}).row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_beli) + "
+                     "(SELECT count(*) FROM trx_piutang)")
+                .row(0)
+                .Int(0),
+            0);
   EXPECT_EQ(db.Query("SELECT count(*) FROM outlet WHERE comp_id = ?", {a}).row(0).Int(0), 1);
   EXPECT_EQ(db.Query("SELECT value FROM settings WHERE id = ?", {setting}).row(0).Text(0), "30");
   EXPECT_EQ(db.Query("SELECT email FROM login WHERE id = ?", {staff.id}).row(0).Text(0), "staff@a.id");
@@ -311,6 +320,16 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
        {{"nama", "Rival"}, {"outlet_id", outlet_a}}, false},
       // Moving B's product to C would leave it pointing at B's brand.
       {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
+      // Sales and purchases: every line's product and the outlet must be the document's company's.
+      {"sale of A's product", "POST", "/api/v1/trx_jual/",
+       {{"comp_id", b}, {"produks", {{{"prd_id", produk_b}, {"qty", 1}}, {{"prd_id", produk_a}, {"qty", 1}}}}}, false},
+      {"purchase of A's product", "POST", "/api/v1/trx_beli/",
+       {{"comp_id", b}, {"produks", {{{"prd_id", produk_a}, {"qty", 1}, {"stok_dipakai", 1}}}}}, false},
+      {"sale at A's outlet", "POST", "/api/v1/trx_jual/",
+       {{"comp_id", b}, {"outlet_id", outlet_a}, {"produks", {{{"prd_id", produk_b}, {"qty", 1}}}}}, false},
+      {"sale of B's own product at B's outlet", "POST", "/api/v1/trx_jual/",
+       {{"comp_id", b}, {"outlet_id", outlet_b}, {"is_lunas", 1}, {"produks", {{{"prd_id", produk_b}, {"qty", 1}}}}},
+       true},
   };
   for (const auto& t : cases) {
     ApiResult r = app.Call(t.method, t.path, rival.token, t.body);
@@ -343,6 +362,9 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE outlet_id = ?", {outlet_a}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE created_by = ?", {owner.id}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM company_user WHERE outlet_id = ?", {outlet_a}), 0);
+  EXPECT_EQ(count("SELECT jml FROM stok WHERE produk_id = ?", {produk_a}), 5);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jual WHERE comp_id = ? AND outlet_id = ?", {b, outlet_b}), 1);
+  EXPECT_EQ(count("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_beli)", {}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Tenancy, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -156,6 +156,37 @@ TEST(Binding, FormsRefuseNonFiniteNumbers) {
   EXPECT_EQ(q.value->comp_id, 9);
 }
 
+// A form carries a list of records as the JSON text of the array in one field; its elements bind
+// by the JSON rules (typed values), and a field that is no JSON array fails the whole body.
+TEST(Binding, FormListsAreJsonArrayText) {
+  const std::string form = "application/x-www-form-urlencoded";
+  auto ok = BindBody("comp_id=4&lines=%5B%7B%22produk_id%22%3A7%2C%22harga%22%3A2.5%7D%2C%7B%22produk_id%22%3A8%7D%5D",
+                     form);
+  ASSERT_TRUE(ok.ok()) << ok.error;
+  ASSERT_EQ(ok.value->lines.size(), 2u);
+  EXPECT_EQ(ok.value->lines[0].produk_id, 7);
+  EXPECT_EQ(ok.value->lines[0].harga, 2.5);
+  EXPECT_EQ(ok.value->lines[1].produk_id, 8);
+  auto empty = BindBody("comp_id=4&lines=", form);
+  ASSERT_TRUE(empty.ok()) << empty.error;
+  EXPECT_TRUE(empty.value->lines.empty());
+
+  struct Case {
+    const char* body;
+    const char* error_part;
+  } failures[] = {
+      {"lines=7", "JSON array"},
+      {"lines=%7B%22produk_id%22%3A7%7D", "JSON array"},             // one object, not a list
+      {"lines=%5B%7B%22produk_id%22%3A%227%22%7D%5D", "produk_id"},  // a text where a number goes
+      {"lines=%5B%22%5Cu0000%22%5D", "NUL"},
+  };
+  for (const auto& f : failures) {
+    auto r = BindBody(f.body, form);
+    EXPECT_FALSE(r.ok()) << f.body;
+    EXPECT_NE(r.error.find(f.error_part), std::string::npos) << f.body << " -> " << r.error;
+  }
+}
+
 // Parses a multipart body with the boundary XyZ.
 kb::Status ParseMultipart(const std::string& body, kb::http::Body& parsed) {
   kb::http::Request req;

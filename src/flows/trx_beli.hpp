@@ -1,0 +1,80 @@
+#pragma once
+// Purchase creation: the header, one line per product bought with the stock raised by its
+// stok_dipakai at the weighted average cost, a cash-drawer movement when it is paid from the drawer
+// (use_kas), and a payable under the purchase's code when hutang_piutang is 1. See
+// flows/document_creation.hpp for the order of the steps and the locks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "flows/document_input.hpp"
+#include "model/trx_beli.hpp"
+#include "utils/result.hpp"
+#include "utils/time.hpp"
+
+namespace kb::flows {
+
+// One line of the request.
+struct ProdukArray {
+  int64_t Prd_Id = 0;
+  std::string Prd_Name;
+  int64_t Qty = 0;           // quantity bought (priced)
+  double Harga_Beli = 0;     // price of one unit
+  int64_t Stok_Dipakai = 0;  // quantity taken into stock
+  int64_t Is_Habis = 0;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("prd_id", s.Prd_Id);
+    v("prd_name", s.Prd_Name);
+    v("qty", s.Qty);
+    v("harga_beli", s.Harga_Beli);
+    v("stok_dipakai", s.Stok_Dipakai);
+    v("is_habis", s.Is_Habis);
+  }
+};
+
+// The request of purchase creation (JSON or form; a form gives "produks" as the JSON text of the
+// list). Header holds the columns copied unchanged from the request fields of the same keys; the
+// server sets the id, the code, the creator and the stamps (a posted trx_code, created_by, date,
+// nominal or sisa is not read). The payable's due date and supplier come with it.
+struct InputTrxBeli {
+  model::TrxBeliTables Header;
+  std::vector<ProdukArray> Produks;
+  std::optional<utils::Time> Due_Date;  // of the payable
+  int64_t Supplier_Id = 0;
+  std::string Nama_Supplier;
+  int64_t Role_Supplier = 0;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    FieldsExcept(s.Header, {"id", "trx_code", "created_by", "created_at", "updated_at", "deleted_at"}, v);
+    v("produks", s.Produks);
+    v("due_date", s.Due_Date);
+    v("supplier_id", s.Supplier_Id);
+    v("nama_supplier", s.Nama_Supplier);
+    v("role_supplier", s.Role_Supplier);
+  }
+};
+
+// The refusals that need no database, in the order they are tried: a line quantity of 0 or below
+// ("Qty tidak valid"), a negative price ("Harga tidak valid"), a negative stok_dipakai ("Stok
+// dipakai tidak valid"), a negative grand_total or terbayar, or a negative payable nominal
+// ("Nominal tidak valid").
+Status CheckTrxBeli(const InputTrxBeli& in);
+
+// Creates the purchase of `in` by the user `user_id` on the caller's transaction and gives the
+// stored header (with the column defaults it took). Failures, each with nothing left once the
+// caller rolls back: those of CheckTrxBeli; auth::kNotAuthorized (company outside the scope);
+// "Data tidak ditemukan" (a product or the outlet not of the purchase's company, or, paying from
+// the drawer, a company without drawer row); "Saldo tidak cukup" (grand_total above the drawer's
+// balance); "Data gagal diambil" (a product without stock row, or a stock figure that cannot be
+// stored); "Gagal mengambil data" (the drawer read failed); "Data gagal ditambahkan" (a code,
+// header, line, drawer or payable write failed).
+Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const InputTrxBeli& in,
+                                           int64_t user_id);
+
+}  // namespace kb::flows

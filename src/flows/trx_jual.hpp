@@ -1,0 +1,73 @@
+#pragma once
+// Sale creation: the header, one line per product sold with the stock lowered by its quantity, and
+// a receivable under the sale's code when the sale is not paid off (is_lunas 0). See
+// flows/document_creation.hpp for the order of the steps and the locks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "auth/scope.hpp"
+#include "db/database.hpp"
+#include "flows/document_input.hpp"
+#include "model/trx_jual.hpp"
+#include "utils/result.hpp"
+
+namespace kb::flows {
+
+// One line of the request.
+struct ProdukArrayJual {
+  int64_t Prd_Id = 0;
+  std::string Prd_Name;
+  int64_t Qty = 0;
+  double Harga_Jual_Total = 0;  // selling price of one unit
+  double Harga_Beli_Total = 0;  // cost price, as the client gives it
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("prd_id", s.Prd_Id);
+    v("prd_name", s.Prd_Name);
+    v("qty", s.Qty);
+    v("harga_jual_total", s.Harga_Jual_Total);
+    v("harga_beli_total", s.Harga_Beli_Total);
+  }
+};
+
+// The request of sale creation (JSON or form; a form gives "produks" as the JSON text of the list).
+// Header holds the columns copied unchanged from the request fields of the same keys; the server
+// sets the id, the code, the creator and the stamps (a posted trx_code or created_by is not read),
+// and the payment dates come as texts.
+struct InputTrxJual {
+  model::TrxJualTables Header;
+  int64_t Role_Customer = 0;  // only for the receivable
+  std::string Tgl_Bayar;      // "yyyy-mm-dd hh:mm:ss" (UTC) or empty
+  std::string Tgl_Lunas;      // the same
+  std::vector<ProdukArrayJual> Produks;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    FieldsExcept(s.Header,
+                 {"id", "trx_code", "created_by", "created_at", "updated_at", "deleted_at", "tgl_bayar", "tgl_lunas"},
+                 v);
+    v("role_customer", s.Role_Customer);
+    v("tgl_bayar", s.Tgl_Bayar);
+    v("tgl_lunas", s.Tgl_Lunas);
+    v("produks", s.Produks);
+  }
+};
+
+// The refusals that need no database, in the order they are tried: a date text not of the form
+// "yyyy-mm-dd hh:mm:ss" (the parser's text), a line quantity of 0 or below ("Qty tidak valid"), a
+// negative price ("Harga tidak valid"), a negative grand_total, grand_total_ppn or terbayar, or a
+// negative receivable nominal ("Nominal tidak valid").
+Status CheckTrxJual(const InputTrxJual& in);
+
+// Creates the sale of `in` by the user `user_id` on the caller's transaction and gives the stored
+// header. Failures, each with nothing left once the caller rolls back: those of CheckTrxJual;
+// auth::kNotAuthorized (company outside the scope); "Data tidak ditemukan" (a product or the
+// outlet not of the sale's company); "Data gagal diambil" (a product without stock row); "Stok
+// habis" (a line's product has no stock left), "Stok kurang" (a line's quantity exceeds the
+// stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed).
+Result<model::TrxJualTables> CreateTrxJual(db::Executor& tx, const auth::Scope& scope, const InputTrxJual& in,
+                                           int64_t user_id);
+
+}  // namespace kb::flows

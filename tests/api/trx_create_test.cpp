@@ -1,0 +1,612 @@
+// Sale and purchase creation on both databases. The flows run straight on a transaction
+// (DocumentFlows): stock, average cost, cash drawer, debts, codes, and every refusal leaving
+// nothing behind. The routes run over HTTP (TrxCreate): the answers, form bodies, and concurrent
+// creations (stock exact, drawer ledger exact, codes unique and increasing, no deadlock).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.hpp"
+#include "db_support.hpp"
+#include "auth/scope.hpp"
+#include "flows/trx_beli.hpp"
+#include "flows/trx_jual.hpp"
+#include "model/server.hpp"
+#include "utils/unique_code.hpp"
+
+using kbtest::ApiResult;
+using kbtest::App;
+using kbtest::Backend;
+using kbtest::TestDatabase;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int64_t kUser = 7;
+
+struct SaleLine {
+  int64_t produk;
+  int64_t qty;
+  double harga = 1000;
+};
+struct BuyLine {
+  int64_t produk;
+  int64_t stok_dipakai;
+  double harga;
+  int64_t qty = 1;
+};
+
+kb::flows::InputTrxJual Sale(int64_t comp, const std::vector<SaleLine>& lines, int64_t is_lunas = 1) {
+  kb::flows::InputTrxJual in;
+  in.Header.Comp_Id = comp;
+  in.Header.Is_Lunas = is_lunas;
+  in.Header.Customer_Id = 31;
+  in.Header.Customer_Nama = "Sari";
+  for (const auto& l : lines) {
+    kb::flows::ProdukArrayJual line;
+    line.Prd_Id = l.produk;
+    line.Prd_Name = "Barang " + std::to_string(l.produk);
+    line.Qty = l.qty;
+    line.Harga_Jual_Total = l.harga;
+    line.Harga_Beli_Total = 800;
+    in.Produks.push_back(line);
+  }
+  return in;
+}
+
+kb::flows::InputTrxBeli Purchase(int64_t comp, const std::vector<BuyLine>& lines) {
+  kb::flows::InputTrxBeli in;
+  in.Header.Comp_Id = comp;
+  in.Header.No_Invoice = "INV7";
+  for (const auto& l : lines) {
+    kb::flows::ProdukArray line;
+    line.Prd_Id = l.produk;
+    line.Prd_Name = "Barang " + std::to_string(l.produk);
+    line.Qty = l.qty;
+    line.Stok_Dipakai = l.stok_dipakai;
+    line.Harga_Beli = l.harga;
+    in.Produks.push_back(line);
+  }
+  return in;
+}
+
+int64_t CounterOf(const std::string& code, const char* prefix) {
+  return kb::utils::CodeCounter(code, prefix).value_or(-1);
+}
+
+// Milliseconds since the epoch: the debt tables keep milliseconds only.
+int64_t Millis(const std::optional<kb::utils::Time>& t) {
+  return t ? t->unix_seconds * 1000 + t->nanos / 1000000 : -1;
+}
+
+class DocumentFlows : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
+    database_ = std::make_unique<TestDatabase>(GetParam());
+    db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
+  }
+  kb::db::Database& db() { return database_->Db(); }
+  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
+    return db().Query(sql, params).row(0).Int(0);
+  }
+  int64_t Product(int64_t comp, int64_t jml, double hpp) {
+    const int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp});
+    db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, ?)", {id, jml, hpp});
+    return id;
+  }
+  std::pair<int64_t, double> Stock(int64_t produk) {
+    auto set = db().Query("SELECT jml, hpp FROM stok WHERE produk_id = ?", {produk});
+    return {set.row(0).Int(0), set.row(0).Double(1)};
+  }
+  // The drawer's opening row, a minute ago.
+  void Drawer(int64_t comp, double saldo) {
+    auto earlier = kb::utils::NowUtc();
+    earlier.unix_seconds -= 60;
+    db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+              "total_saldo, keterangan, created_at) VALUES (?, 1, 0, ?, ?, 0, ?, 'awal', ?)",
+              {comp, saldo, saldo, saldo, earlier});
+  }
+  // Runs one creation on its own transaction: committed when it succeeds, rolled back otherwise.
+  template <class Create>
+  auto Commit(Create&& create) {
+    auto tx = db().Begin();
+    auto result = create(static_cast<kb::db::Executor&>(*tx));
+    if (result.ok()) {
+      EXPECT_EQ(tx->Commit(), "");
+    } else {
+      tx->Rollback();
+    }
+    return result;
+  }
+  kb::Result<kb::model::TrxJualTables> Sell(const kb::flows::InputTrxJual& in,
+                                            const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
+    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, in, kUser); });
+  }
+  kb::Result<kb::model::TrxBeliTables> Buy(const kb::flows::InputTrxBeli& in,
+                                           const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
+    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, in, kUser); });
+  }
+  std::unique_ptr<TestDatabase> database_;
+};
+
+TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpensThePayable) {
+  const int64_t p = Product(1, 10, 100);
+  Drawer(1, 500);
+  auto in = Purchase(1, {{p, 5, 130, 10}});
+  in.Header.Use_Kas = true;
+  in.Header.Hutang_Piutang = 1;
+  in.Header.Grand_Total = 200;
+  in.Header.Ppn_Nominal = 110;
+  in.Header.Terbayar = 50;
+  in.Supplier_Id = 12;
+  in.Nama_Supplier = "Grosir";
+  in.Role_Supplier = 3;
+  in.Due_Date = kb::utils::TimeFromUnix(1893456000, 0);  // 2030-01-01
+  auto bought = Buy(in);
+  ASSERT_TRUE(bought.ok()) << bought.error;
+  const auto& header = *bought.value;
+  const std::string code = header.Trx_Code;
+  EXPECT_GT(CounterOf(code, "BLI"), 0) << code;
+  EXPECT_GT(header.Id, 0);
+  EXPECT_TRUE(header.Updated_At.has_value());  // the column default, read back
+  EXPECT_EQ(header.Created_By, kUser);
+
+  EXPECT_EQ(Stock(p), std::make_pair(int64_t{15}, 110.0));
+  auto line = db().Query("SELECT qty, stok_dipakai, sub_total, created_at FROM trx_beli_detail WHERE trx_beli_code = ?",
+                         {code});
+  ASSERT_EQ(line.rows(), 1u);
+  EXPECT_EQ(line.row(0).Int(0), 10);
+  EXPECT_EQ(line.row(0).Int(1), 5);
+  EXPECT_EQ(line.row(0).Double(2), 1300);
+
+  auto drawer = db().Query(
+      "SELECT saldo_awal, total_penerimaan, total_pengeluaran, saldo_akhir, total_saldo, keterangan, user_id, tgl, "
+      "created_at FROM kas_laci WHERE comp_id = 1 AND trx_code = ?",
+      {code});
+  ASSERT_EQ(drawer.rows(), 1u);
+  EXPECT_EQ(drawer.row(0).Double(0), 500);
+  EXPECT_EQ(drawer.row(0).Double(1), 0);
+  EXPECT_EQ(drawer.row(0).Double(2), 200);
+  EXPECT_EQ(drawer.row(0).Double(3), 300);
+  EXPECT_EQ(drawer.row(0).Double(4), 300);
+  EXPECT_EQ(drawer.row(0).Text(5), "Pembelian Barang INV7");
+  EXPECT_EQ(drawer.row(0).Int(6), kUser);
+
+  auto debt = db().Query(
+      "SELECT nominal, jmlh_terbayar, sisa, debitur_id, nama_debitur, role_debitur, due_date, date, created_at, "
+      "created_by, comp_id FROM trx_hutang WHERE trx_code = ?",
+      {code});
+  ASSERT_EQ(debt.rows(), 1u);
+  EXPECT_EQ(debt.row(0).Double(0), 310);  // ppn_nominal + grand_total
+  EXPECT_EQ(debt.row(0).Double(1), 50);
+  EXPECT_EQ(debt.row(0).Double(2), 260);
+  EXPECT_EQ(debt.row(0).Int(3), 12);
+  EXPECT_EQ(debt.row(0).Text(4), "Grosir");
+  EXPECT_EQ(debt.row(0).Int(5), 3);
+  EXPECT_EQ(Millis(debt.row(0).Time(6)), Millis(in.Due_Date));
+  EXPECT_EQ(debt.row(0).Int(9), kUser);
+
+  // One time stamp for the whole purchase (the debt tables keep milliseconds, rounded on MySQL).
+  const int64_t stamp = Millis(header.Created_At);
+  for (auto t : {line.row(0).Time(3), drawer.row(0).Time(7), drawer.row(0).Time(8), debt.row(0).Time(7),
+                 debt.row(0).Time(8)}) {
+    EXPECT_LE(std::abs(Millis(t) - stamp), 1);
+  }
+
+  // Not paying from the drawer reads no drawer: company 2 has none. hutang_piutang 2 opens nothing.
+  auto plain = Purchase(2, {{Product(2, 0, 0), 3, 40}});
+  plain.Header.Hutang_Piutang = 2;
+  plain.Header.Grand_Total = 120;
+  auto other = Buy(plain, kb::auth::Scope::Company(2));
+  ASSERT_TRUE(other.ok()) << other.error;
+  EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE comp_id = 2"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_hutang"), 1);
+  EXPECT_EQ(CounterOf(other.value->Trx_Code, "BLI"), CounterOf(code, "BLI") + 1);
+}
+
+TEST_P(DocumentFlows, SaleLowersStockDownToTheLastUnitAndOpensAReceivableWhenUnpaid) {
+  const int64_t p1 = Product(1, 5, 700), p2 = Product(1, 3, 900);
+  // Two lines of p1 see each other's change; the last three units of p2 are sold.
+  auto in = Sale(1, {{p1, 2, 1500}, {p2, 3, 2000}, {p1, 2, 1500}}, 0);
+  in.Header.Ppn_Nominal = 10;
+  in.Header.Grand_Total_Ppn = 100;
+  in.Header.Grand_Total = 90;
+  in.Header.Terbayar = 30;
+  in.Role_Customer = 4;
+  in.Tgl_Bayar = "2026-03-04 05:06:07";
+  auto sold = Sell(in);
+  ASSERT_TRUE(sold.ok()) << sold.error;
+  const auto& header = *sold.value;
+  EXPECT_GT(CounterOf(header.Trx_Code, "JLI"), 0) << header.Trx_Code;
+  ASSERT_TRUE(header.Tgl_Bayar.has_value());
+  EXPECT_EQ(header.Tgl_Bayar->unix_seconds, 1772600767);
+  EXPECT_FALSE(header.Tgl_Lunas.has_value());
+
+  EXPECT_EQ(Stock(p1), std::make_pair(int64_t{1}, 700.0));
+  EXPECT_EQ(Stock(p2), std::make_pair(int64_t{0}, 900.0));
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE trx_jual_code = ? AND laba = 0 AND ppn = 0",
+                  {header.Trx_Code}),
+            3);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE trx_jual_code = ? AND sub_total = 6000",
+                  {header.Trx_Code}),
+            1);
+
+  auto debt = db().Query(
+      "SELECT nominal, jmlh_terbayar, sisa, kreditur_id, nama_kreditur, role_kreditur, due_date, created_at "
+      "FROM trx_piutang WHERE trx_code = ?",
+      {header.Trx_Code});
+  ASSERT_EQ(debt.rows(), 1u);
+  EXPECT_EQ(debt.row(0).Double(0), 110);  // ppn_nominal + grand_total_ppn
+  EXPECT_EQ(debt.row(0).Double(1), 30);
+  EXPECT_EQ(debt.row(0).Double(2), 80);
+  EXPECT_EQ(debt.row(0).Int(3), 31);
+  EXPECT_EQ(debt.row(0).Text(4), "Sari");
+  EXPECT_EQ(debt.row(0).Int(5), 4);
+  EXPECT_LE(std::abs(Millis(debt.row(0).Time(6)) - (Millis(header.Created_At) + 10 * 86400 * 1000)), 1);
+  EXPECT_LE(std::abs(Millis(debt.row(0).Time(7)) - Millis(header.Created_At)), 1);
+
+  // A paid sale opens no receivable; a sale without lines stores its header alone.
+  ASSERT_TRUE(Sell(Sale(1, {{p1, 1}}, 1)).ok());
+  ASSERT_TRUE(Sell(Sale(1, {}, 1)).ok());
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual"), 3);
+  EXPECT_EQ(Stock(p1).first, 0);
+}
+
+// The stock and cost after purchase lines, from given figures: two lines of one product, a
+// divisor of 0 (nothing before, nothing taken in) keeping the cost, and zeros written.
+TEST_P(DocumentFlows, PurchaseLinesAverageTheCostStepByStep) {
+  struct Case {
+    const char* what;
+    int64_t jml;
+    double hpp;
+    std::vector<std::pair<int64_t, double>> lines;  // stok_dipakai, harga_beli
+    int64_t jml_after;
+    double hpp_after;
+  } cases[] = {
+      {"two lines of one product on empty stock", 0, 0, {{5, 100}, {5, 200}}, 10, 150},
+      {"nothing before and nothing taken in", 0, 70, {{0, 50}}, 0, 70},
+      {"a price of 0 on empty stock", 0, 70, {{4, 0}}, 4, 0},
+      {"units taken in at the old cost", 6, 30, {{2, 30}, {0, 999}}, 8, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t p = Product(1, c.jml, c.hpp);
+    std::vector<BuyLine> lines;
+    for (const auto& [stok, harga] : c.lines) lines.push_back({p, stok, harga});
+    auto bought = Buy(Purchase(1, lines));
+    ASSERT_TRUE(bought.ok()) << bought.error;
+    EXPECT_EQ(Stock(p), std::make_pair(c.jml_after, c.hpp_after));
+    EXPECT_EQ(Count("SELECT count(*) FROM trx_beli_detail WHERE trx_beli_code = ?", {bought.value->Trx_Code}),
+              static_cast<int64_t>(c.lines.size()));
+  }
+}
+
+// Every refusal leaves nothing: no header, no line (also not the earlier lines), no stock change,
+// no drawer row, no debt, and the code counter where it was.
+TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
+  const int64_t p1 = Product(1, 5, 100), p2 = Product(1, 3, 100), empty = Product(1, 0, 100);
+  const int64_t foreign = Product(2, 5, 100);
+  const int64_t no_stock = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (1, 'Tanpa stok')", {});
+  const int64_t foreign_outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (2, 'Dua')", {});
+  Drawer(1, 500);
+
+  const auto sale = [&](kb::flows::InputTrxJual in, kb::auth::Scope scope = kb::auth::Scope::Company(1)) {
+    return std::function<std::string()>([this, in, scope] {
+      auto r = Sell(in, scope);
+      return r.ok() ? std::string() : r.error;
+    });
+  };
+  const auto purchase = [&](kb::flows::InputTrxBeli in, kb::auth::Scope scope = kb::auth::Scope::Company(1)) {
+    return std::function<std::string()>([this, in, scope] {
+      auto r = Buy(in, scope);
+      return r.ok() ? std::string() : r.error;
+    });
+  };
+  auto with = [](auto in, auto change) {
+    change(in);
+    return in;
+  };
+  auto from_drawer = [&](double total) {
+    return with(Purchase(1, {{p1, 1, 10}}), [=](auto& in) {
+      in.Header.Use_Kas = true;
+      in.Header.Grand_Total = total;
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;
+    std::string message;
+  } cases[] = {
+      {"a later line beyond the stock", sale(Sale(1, {{p1, 2}, {p2, 4}}, 0)), "Stok kurang"},
+      {"a later line of a product out of stock", sale(Sale(1, {{p1, 2}, {empty, 1}}, 0)), "Stok habis"},
+      {"two lines of one product together beyond the stock", sale(Sale(1, {{p2, 2}, {p2, 2}})), "Stok kurang"},
+      {"another company's product", sale(Sale(1, {{p1, 1}, {foreign, 1}})), "Data tidak ditemukan"},
+      {"an unknown product", sale(Sale(1, {{999999, 1}})), "Data tidak ditemukan"},
+      {"no product id", purchase(Purchase(1, {{0, 1, 10}})), "Data tidak ditemukan"},
+      {"another company's outlet",
+       sale(with(Sale(1, {{p1, 1}}), [&](auto& in) { in.Header.Outlet_Id = foreign_outlet; })),
+       "Data tidak ditemukan"},
+      {"a product without stock row", sale(Sale(1, {{no_stock, 1}})), "Data gagal diambil"},
+      {"a company outside the scope", sale(Sale(2, {{foreign, 1}})), kb::auth::kNotAuthorized},
+      {"quantity 0", sale(Sale(1, {{p1, 0}})), "Qty tidak valid"},
+      {"negative quantity", sale(Sale(1, {{p1, -3}})), "Qty tidak valid"},
+      {"negative selling price", sale(Sale(1, {{p1, 1, -1}})), "Harga tidak valid"},
+      {"negative grand total", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Grand_Total = -1; })),
+       "Nominal tidak valid"},
+      {"negative paid amount", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Terbayar = -5; })),
+       "Nominal tidak valid"},
+      {"negative receivable", sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Header.Ppn_Nominal = -5; })),
+       "Nominal tidak valid"},
+      {"a date without its time", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Tgl_Lunas = "2026-01-02"; })),
+       "parsing time \"2026-01-02\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
+      {"the drawer short of the total", purchase(from_drawer(500.01)), "Saldo tidak cukup"},
+      {"a negative total from the drawer", purchase(from_drawer(-500)), "Nominal tidak valid"},
+      {"the drawer of a company without drawer row",
+       purchase(with(Purchase(2, {{foreign, 1, 10}}), [](auto& in) { in.Header.Use_Kas = true; }),
+                kb::auth::Scope::Company(2)),
+       "Data tidak ditemukan"},
+      {"quantity bought 0", purchase(Purchase(1, {{p1, 1, 10, 0}})), "Qty tidak valid"},
+      {"negative purchase price", purchase(Purchase(1, {{p1, 1, -10}})), "Harga tidak valid"},
+      {"negative quantity taken into stock", purchase(Purchase(1, {{p1, -1, 10}})), "Stok dipakai tidak valid"},
+      {"stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), "Stok dipakai tidak valid"},
+      // The last write refused: the header, the lines and the stock changes before it go too.
+      {"the receivable refused",
+       sale(with(Sale(1, {{p1, 2}, {p2, 1}}, 0), [](auto& in) { in.Header.Customer_Nama = "Tolak"; })),
+       "Data gagal ditambahkan"},
+  };
+  db().Exec("ALTER TABLE trx_piutang ADD CONSTRAINT no_tolak CHECK (nama_kreditur <> 'Tolak')");
+  auto everything = [&] {
+    return Count("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_jual_detail) + "
+                 "(SELECT count(*) FROM trx_beli) + (SELECT count(*) FROM trx_beli_detail) + "
+                 "(SELECT count(*) FROM trx_piutang) + (SELECT count(*) FROM trx_hutang) + "
+                 "(SELECT count(*) FROM kas_laci) + (SELECT COALESCE(sum(counter), 0) FROM trx_code_counter)");
+  };
+  const int64_t before = everything();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.run(), c.message);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(Stock(p1).first, 5);
+    EXPECT_EQ(Stock(p2).first, 3);
+  }
+  // The drawer's whole balance may be spent.
+  ASSERT_EQ(purchase(from_drawer(500))(), "");
+  EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE total_saldo = 0"), 1);
+}
+
+// Deleting the newest document does not give its code again, for either kind.
+TEST_P(DocumentFlows, DeletedNewestCodeIsNotReissued) {
+  const int64_t p = Product(1, 5, 100);
+  auto first_sale = Sell(Sale(1, {{p, 1}}));
+  auto first_buy = Buy(Purchase(1, {{p, 1, 100}}));
+  ASSERT_TRUE(first_sale.ok() && first_buy.ok());
+  db().Exec("DELETE FROM trx_jual WHERE id = ?", {first_sale.value->Id});
+  db().Exec("DELETE FROM trx_beli WHERE id = ?", {first_buy.value->Id});
+  auto next_sale = Sell(Sale(1, {{p, 1}}));
+  auto next_buy = Buy(Purchase(1, {{p, 1, 100}}));
+  ASSERT_TRUE(next_sale.ok() && next_buy.ok());
+  EXPECT_EQ(CounterOf(next_sale.value->Trx_Code, "JLI"), CounterOf(first_sale.value->Trx_Code, "JLI") + 1);
+  EXPECT_EQ(CounterOf(next_buy.value->Trx_Code, "BLI"), CounterOf(first_buy.value->Trx_Code, "BLI") + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, DocumentFlows, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+// ---- Over HTTP ----------------------------------------------------------------------------
+
+class TrxCreate : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    app_ = std::make_unique<App>(GetParam());
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  }
+  kb::db::Database& db() { return app_->db().Db(); }
+  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
+    return db().Query(sql, params).row(0).Int(0);
+  }
+  int64_t Product(int64_t jml, double hpp = 100) {
+    const int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp_});
+    db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, ?)", {id, jml, hpp});
+    return id;
+  }
+  int64_t Jml(int64_t produk) { return Count("SELECT jml FROM stok WHERE produk_id = ?", {produk}); }
+  json SaleBody(const std::vector<std::pair<int64_t, int64_t>>& lines, int64_t is_lunas = 1) {
+    json produks = json::array();
+    for (auto [p, qty] : lines) produks.push_back({{"prd_id", p}, {"prd_name", "Kabel"}, {"qty", qty}, {"harga_jual_total", 5000}});
+    return {{"comp_id", comp_}, {"is_lunas", is_lunas}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
+            {"produks", produks}};
+  }
+  json PurchaseBody(const std::vector<std::pair<int64_t, int64_t>>& lines, double grand_total = 0, bool use_kas = false) {
+    json produks = json::array();
+    for (auto [p, stok] : lines) {
+      produks.push_back({{"prd_id", p}, {"qty", stok}, {"stok_dipakai", stok}, {"harga_beli", 100}});
+    }
+    return {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"use_kas", use_kas}, {"grand_total", grand_total},
+            {"produks", produks}};
+  }
+  ApiResult Post(const char* path, const json& body) { return app_->Call("POST", path, owner_.token, body); }
+  // The document codes of a table in id order.
+  std::vector<std::string> Codes(const char* table) {
+    auto set = db().Query(std::string("SELECT trx_code FROM ") + table + " ORDER BY id");
+    std::vector<std::string> out;
+    for (size_t i = 0; i < set.rows(); ++i) out.emplace_back(set.row(i).Text(0));
+    return out;
+  }
+  static void ExpectUniqueAndIncreasing(const std::vector<std::string>& codes, const char* prefix, size_t n) {
+    ASSERT_EQ(codes.size(), n) << prefix;
+    for (size_t i = 1; i < codes.size(); ++i) {
+      EXPECT_LT(CounterOf(codes[i - 1], prefix), CounterOf(codes[i], prefix)) << codes[i - 1] << " " << codes[i];
+    }
+  }
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0;
+};
+
+TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
+  const int64_t p = Product(5);
+  auto body = SaleBody({{p, 2}}, 0);
+  body["tgl_bayar"] = "2026-01-02 03:04:05";
+  // Never taken from the client: the id, the code, the creator and the stamps.
+  body["id"] = 99;
+  body["trx_code"] = "JLI-01012020-99999999";
+  body["created_by"] = 99;
+  body["created_at"] = "2020-01-01T00:00:00Z";
+  auto sold = Post("/api/v1/trx_jual/", body);
+  ASSERT_EQ(sold.status, 200) << sold.body;
+  EXPECT_EQ(sold.message(), "Data berhasil diambil");
+  EXPECT_FALSE(sold.meta()["is_paginated"].get<bool>());
+  EXPECT_TRUE(sold.json["pagination"].is_null());
+  const json header = sold.data();
+  const std::string code = header.value("trx_code", "");
+  EXPECT_EQ(CounterOf(code, "JLI"), 1) << code;
+  EXPECT_EQ(header.value("tgl_bayar", ""), "2026-01-02T03:04:05Z");
+  EXPECT_FALSE(header.contains("tgl_lunas"));
+  EXPECT_EQ(header.value("created_by", int64_t{0}), owner_.id);
+  EXPECT_NE(header.value("id", int64_t{0}), 99);
+  EXPECT_NE(header.value("created_at", ""), "2020-01-01T00:00:00Z");
+  EXPECT_EQ(Jml(p), 3);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang WHERE trx_code = ?", {code}), 1);
+
+  // A form body carries the lines as the JSON text of the list.
+  const std::string lines = R"([{"prd_id":)" + std::to_string(p) + R"(,"qty":4,"stok_dipakai":4,"harga_beli":100}])";
+  std::string form = "comp_id=" + std::to_string(comp_) + "&no_invoice=F-9&grand_total=400&produks=";
+  for (unsigned char ch : lines) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", ch);
+    form += buf;
+  }
+  auto bought = app_->CallRaw("POST", "/api/v1/trx_beli/", owner_.token, form, "application/x-www-form-urlencoded");
+  ASSERT_EQ(bought.status, 200) << bought.body;
+  EXPECT_EQ(CounterOf(bought.data().value("trx_code", ""), "BLI"), 1) << bought.body;
+  EXPECT_FALSE(bought.data()["updated_at"].is_null());
+  EXPECT_EQ(Jml(p), 7);
+
+  // Refusals answer 400 with their text and store nothing.
+  struct Case {
+    const char* what;
+    const char* path;
+    json body;
+    std::string message;
+  } cases[] = {
+      {"bad date", "/api/v1/trx_jual/", [&] { auto b = SaleBody({{p, 1}}); b["tgl_lunas"] = "kemarin"; return b; }(),
+       "parsing time \"kemarin\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
+      {"quantity 0", "/api/v1/trx_jual/", SaleBody({{p, 0}}), "Qty tidak valid"},
+      {"beyond the stock", "/api/v1/trx_jual/", SaleBody({{p, 8}}), "Stok kurang"},
+      {"lines of the wrong shape", "/api/v1/trx_beli/", json{{"comp_id", comp_}, {"produks", {{"prd_id", "x"}}}}, ""},
+      {"no drawer row", "/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 100, true), "Data tidak ditemukan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Post(c.path, c.body);
+    EXPECT_EQ(r.status, 400) << r.body;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.message(), c.message);
+    }
+  }
+  EXPECT_EQ(Jml(p), 7);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_beli"), 1);
+}
+
+TEST_P(TrxCreate, ConcurrentSalesOfOneProductSellExactlyItsStock) {
+  constexpr int kSales = 50, kStock = 30;
+  const int64_t p = Product(kStock);
+  std::vector<ApiResult> results(kSales);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSales; ++i) {
+    threads.emplace_back([&, i] { results[i] = Post("/api/v1/trx_jual/", SaleBody({{p, 1}})); });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::string> codes;
+  int sold = 0;
+  for (const auto& r : results) {
+    if (r.status == 200) {
+      ++sold;
+      codes.insert(r.data().value("trx_code", ""));
+    } else {
+      EXPECT_EQ(r.message(), "Stok habis") << r.body;
+    }
+  }
+  EXPECT_EQ(sold, kStock);
+  EXPECT_EQ(codes.size(), static_cast<size_t>(kStock));
+  EXPECT_EQ(Jml(p), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE produk_id = ?", {p}), kStock);
+  ExpectUniqueAndIncreasing(Codes("trx_jual"), "JLI", kStock);
+}
+
+// Purchases paid from the drawer and top-ups of the same drawer at once: each movement starts from
+// the balance the one before it left.
+TEST_P(TrxCreate, ConcurrentDrawerPurchasesAndTopUpsKeepTheLedgerExact) {
+  constexpr int kEach = 20;
+  db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+            "total_saldo, keterangan, created_at) VALUES (?, ?, 0, 1000, 1000, 0, 1000, 'awal', ?)",
+            {comp_, owner_.id, kb::utils::NowUtc()});
+  const int64_t p = Product(0);
+  std::vector<int> statuses(2 * kEach, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kEach; ++i) {
+    threads.emplace_back([&, i] { statuses[i] = Post("/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 10, true)).status; });
+    threads.emplace_back([&, i] {
+      statuses[kEach + i] = app_->Call("POST", "/api/v1/toko/" + std::to_string(comp_) + "/saldo", owner_.token,
+                                       {{"saldo", 5}, {"keterangan", "setor"}})
+                                .status;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int s : statuses) EXPECT_EQ(s, 200);
+
+  auto rows = db().Query("SELECT saldo_awal, total_penerimaan, total_pengeluaran, saldo_akhir, total_saldo, trx_code "
+                         "FROM kas_laci WHERE comp_id = ? ORDER BY created_at, id",
+                         {comp_});
+  ASSERT_EQ(rows.rows(), static_cast<size_t>(2 * kEach + 1));
+  int purchases = 0;
+  for (size_t i = 1; i < rows.rows(); ++i) {
+    EXPECT_EQ(rows.row(i).Double(0), rows.row(i - 1).Double(3)) << i;
+    EXPECT_EQ(rows.row(i).Double(3), rows.row(i).Double(0) + rows.row(i).Double(1) - rows.row(i).Double(2)) << i;
+    EXPECT_EQ(rows.row(i).Double(4), rows.row(i).Double(3)) << i;
+    if (rows.row(i).Text(5).rfind("BLI-", 0) == 0) ++purchases;
+  }
+  EXPECT_EQ(purchases, kEach);
+  EXPECT_EQ(rows.row(rows.rows() - 1).Double(4), 1000 - kEach * 10 + kEach * 5);
+  EXPECT_EQ(Jml(p), kEach);
+}
+
+// Sales and purchases of the same two products at once, their lines in opposite orders: none
+// deadlocks, the stock ends exact, and each kind's codes are unique and increase with the id.
+TEST_P(TrxCreate, ConcurrentCreationsGiveUniqueIncreasingCodes) {
+  constexpr int kEach = 50;
+  const int64_t p1 = Product(1000), p2 = Product(1000);
+  std::vector<int> statuses(2 * kEach, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kEach; ++i) {
+    threads.emplace_back([&, i] {
+      statuses[i] = Post("/api/v1/trx_jual/", i % 2 ? SaleBody({{p1, 1}, {p2, 2}}) : SaleBody({{p2, 2}, {p1, 1}})).status;
+    });
+    threads.emplace_back([&, i] {
+      statuses[kEach + i] =
+          Post("/api/v1/trx_beli/", i % 2 ? PurchaseBody({{p2, 2}, {p1, 1}}) : PurchaseBody({{p1, 1}, {p2, 2}})).status;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int s : statuses) EXPECT_EQ(s, 200);
+  EXPECT_EQ(Jml(p1), 1000);
+  EXPECT_EQ(Jml(p2), 1000);
+  ExpectUniqueAndIncreasing(Codes("trx_jual"), "JLI", kEach);
+  ExpectUniqueAndIncreasing(Codes("trx_beli"), "BLI", kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, TrxCreate, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
