@@ -152,6 +152,13 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"owner edits staff", &owner, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Satu"}}, true},
       {"staff edits itself", &staff, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Dua"}}, true},
   };
+  auto documents = [&] {
+    return db.Query("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_beli) + "
+                    "(SELECT count(*) FROM trx_piutang)")
+        .row(0)
+        .Int(0);
+  };
+  const int64_t documents_before = documents();
   for (const auto& c : cases) {
     ApiResult r = app.Call(c.method, c.path, c.caller->token, c.body);
     EXPECT_EQ(r.status, c.allowed ? 200 : 400) << c.who << ": " << r.body;
@@ -164,11 +171,7 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT comp_name FROM company WHERE id = ?", {a}).row(0).Text(0), "Toko A");
   EXPECT_EQ(db.Query("SELECT count(*) FROM company WHERE deleted_at IS NULL").row(0).Int(0), 2);
   EXPECT_EQ(db.Query("SELECT count(*) FROM kas_laci WHERE comp_id = ?", {a}).row(0).Int(0), 1);
-  EXPECT_EQ(db.Query("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_beli) + "
-                     "(SELECT count(*) FROM trx_piutang)")
-                .row(0)
-                .Int(0),
-            0);
+  EXPECT_EQ(documents(), documents_before);
   EXPECT_EQ(db.Query("SELECT count(*) FROM outlet WHERE comp_id = ?", {a}).row(0).Int(0), 1);
   EXPECT_EQ(db.Query("SELECT value FROM settings WHERE id = ?", {setting}).row(0).Text(0), "30");
   EXPECT_EQ(db.Query("SELECT email FROM login WHERE id = ?", {staff.id}).row(0).Text(0), "staff@a.id");
