@@ -625,3 +625,23 @@ CREATE TABLE payment_piutang (
     KEY idx_payment_piutang_comp_id (comp_id, id),
     KEY idx_payment_piutang_piutang_id (piutang_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- trx_pengeluaran: expenses of a company (amount, description, the outlet and
+-- the user it is booked for, as the client names them). tgl is the time of
+-- recording, set on insert and never changed. Hard deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_pengeluaran (
+    id          BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id     BIGINT NOT NULL DEFAULT 0,
+    comp_name   VARCHAR(255) NOT NULL DEFAULT '',
+    outlet_id   BIGINT NULL,
+    outlet_name VARCHAR(255) NOT NULL DEFAULT '',
+    user_id     BIGINT NOT NULL DEFAULT 0,
+    user_name   VARCHAR(255) NOT NULL DEFAULT '',
+    total_harga DOUBLE NOT NULL DEFAULT 0,
+    description VARCHAR(255) NOT NULL DEFAULT '',
+    tgl         DATETIME(6) NULL,
+    KEY idx_trx_pengeluaran_comp_id (comp_id, id),
+    KEY idx_trx_pengeluaran_tgl (comp_id, tgl)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;

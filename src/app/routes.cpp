@@ -19,6 +19,7 @@
 #include "controller/kerusakan/handlers.hpp"
 #include "controller/m_model/handlers.hpp"
 #include "controller/outlet/handlers.hpp"
+#include "controller/pengeluaran/handlers.hpp"
 #include "controller/phone_country/handlers.hpp"
 #include "controller/piutang/payments.hpp"
 #include "controller/produk/handlers.hpp"
@@ -193,11 +194,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/py_piutang/", Check::kSession, "piutang.CreatePaymentPiutang", &controller::piutang::CreatePaymentPiutang},
       {"PUT", "/api/v1/py_piutang/:id", Check::kSession, "piutang.UpdatePaymentPiutangById", &controller::piutang::UpdatePaymentPiutangById},
       {"DELETE", "/api/v1/py_piutang/:id", Check::kSession, "piutang.DeletePaymentPiutangById", &controller::piutang::DeletePaymentPiutangById},
-      {"GET", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.GetAllPengeluaran", nullptr},
-      {"GET", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.GetPengeluaranById", nullptr},
-      {"POST", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.CreatePengeluaran", nullptr},
-      {"PUT", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.UpdatePengeluaranById", nullptr},
-      {"DELETE", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.DeletePengeluaranById", nullptr},
+      {"GET", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.GetAllPengeluaran", &controller::pengeluaran::GetAllPengeluaran},
+      {"GET", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.GetPengeluaranById", &controller::pengeluaran::GetPengeluaranById},
+      {"POST", "/api/v1/pengeluaran/", Check::kSession, "pengeluaran.CreatePengeluaran", &controller::pengeluaran::CreatePengeluaran},
+      {"PUT", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.UpdatePengeluaranById", &controller::pengeluaran::UpdatePengeluaranById},
+      {"DELETE", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.DeletePengeluaranById", &controller::pengeluaran::DeletePengeluaranById},
       {"GET", "/api/v1/alat/", Check::kSession, "alat.GetAllAlat", &controller::alat::GetAllAlat},
       {"GET", "/api/v1/alat/:id", Check::kSession, "alat.GetAlatById", &controller::alat::GetAlatById},
       {"POST", "/api/v1/alat/", Check::kSession, "alat.CreateAlat", &controller::alat::CreateAlat},

@@ -61,6 +61,12 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   const std::string PP = std::to_string(payment_of("payment_piutang", "piutang_id", a, piutang_a));
   const int64_t payment_b = payment_of("payment_hutang", "hutang_id", b, hutang_b);
   const std::string HA = std::to_string(hutang_a), PA = std::to_string(piutang_a);
+  auto expense_of = [&](int64_t comp) {
+    return std::to_string(db.Insert(
+        "INSERT INTO trx_pengeluaran (comp_id, user_name, total_harga, description) VALUES (?, 'Kasir', 500, 'awal')",
+        {comp}));
+  };
+  const std::string expense_a = expense_of(a), expense_b = expense_of(b);
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
@@ -105,6 +111,14 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"rival adds a receivable to A", &rival, "POST", "/api/v1/trx_piutang/", {{"comp_id", a}, {"nominal", 5}}, false},
       {"staff reads A's payable", &staff, "GET", "/api/v1/trx_hutang/" + HA, nullptr, true},
       {"staff reads A's receivable", &staff, "GET", "/api/v1/trx_piutang/" + PA, nullptr, true},
+      // Expenses of A: read, changed, deleted or added only by A's members; none moves into A.
+      {"rival reads A's expense", &rival, "GET", "/api/v1/pengeluaran/" + expense_a, nullptr, false},
+      {"staff reads A's expense", &staff, "GET", "/api/v1/pengeluaran/" + expense_a, nullptr, true},
+      {"rival changes A's expense", &rival, "PUT", "/api/v1/pengeluaran/" + expense_a, {{"total_harga", 1}}, false},
+      {"rival deletes A's expense", &rival, "DELETE", "/api/v1/pengeluaran/" + expense_a, nullptr, false},
+      {"rival adds an expense to A", &rival, "POST", "/api/v1/pengeluaran/", {{"comp_id", a}, {"total_harga", 1}},
+       false},
+      {"rival moves its expense into A", &rival, "PUT", "/api/v1/pengeluaran/" + expense_b, {{"comp_id", a}}, false},
       // The takeover attempt: changing another company's account through one's own company.
       {"rival takes over staff via B", &rival, "PUT", "/api/v1/user/" + B + "/" + S,
        {{"email", "rival-owned@b.id"}, {"password", "dicuri123"}, {"nama", "x"}}, false},
@@ -200,6 +214,9 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
     EXPECT_EQ(db.Query(std::string("SELECT count(*) FROM ") + table + " WHERE comp_id = ?", {a}).row(0).Int(0), 1)
         << table;
   }
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ? AND total_harga = 500", {a}).row(0).Int(0),
+            1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ?", {b}).row(0).Int(0), 1);
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
@@ -210,6 +227,10 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
     EXPECT_EQ(debts.status, 200) << debts.body;
     EXPECT_TRUE(debts.data().empty()) << debts.body;
   }
+  ApiResult expenses = app.Call("GET", "/api/v1/pengeluaran/?comp_id=" + A, rival.token);
+  EXPECT_EQ(expenses.status, 200) << expenses.body;
+  EXPECT_TRUE(expenses.data().empty()) << expenses.body;
+  EXPECT_EQ(expenses.json["pagination"].value("total_data", -1), 0) << expenses.body;
   ApiResult companies = app.Call("GET", "/api/v1/toko/", rival.token);
   ASSERT_EQ(companies.status, 200) << companies.body;
   for (const auto& row : companies.data()) EXPECT_NE(row.value("comp_name", ""), "Toko A") << companies.body;
@@ -267,6 +288,9 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   const int64_t count_b = db.Insert(
       "INSERT INTO stok_opname (comp_id, prd_id, jumlah_dihitung, created_by) VALUES (?, ?, 5, ?)",
       {b, produk_b, rival.id});
+  const int64_t expense_b = db.Insert(
+      "INSERT INTO trx_pengeluaran (comp_id, outlet_id, user_id, total_harga) VALUES (?, ?, ?, 5)",
+      {b, outlet_b, rival.id});
   const std::string B = std::to_string(b);
   auto path = [](const char* base, int64_t id) { return std::string(base) + std::to_string(id); };
 
@@ -321,6 +345,15 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {"count credited to A's account", "PUT", path("/api/v1/stok_opname/", count_b), {{"created_by", owner.id}}, false},
       {"membership at A's outlet", "PUT", "/api/v1/user/" + B + "/" + std::to_string(rival.id),
        {{"nama", "Rival"}, {"outlet_id", outlet_a}}, false},
+      // Expenses: the outlet and the account they are booked for.
+      {"expense at A's outlet", "POST", "/api/v1/pengeluaran/", {{"comp_id", b}, {"outlet_id", outlet_a}}, false},
+      {"expense booked for A's account", "POST", "/api/v1/pengeluaran/", {{"comp_id", b}, {"user_id", owner.id}},
+       false},
+      {"expense changed to A's outlet", "PUT", path("/api/v1/pengeluaran/", expense_b), {{"outlet_id", outlet_a}},
+       false},
+      {"expense moved to C with B's outlet", "PUT", path("/api/v1/pengeluaran/", expense_b), {{"comp_id", c}}, false},
+      {"expense of B's own outlet and account", "POST", "/api/v1/pengeluaran/",
+       {{"comp_id", b}, {"outlet_id", outlet_b}, {"user_id", rival.id}, {"total_harga", 10}}, true},
       // Moving B's product to C would leave it pointing at B's brand.
       {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
       // Sales and purchases: every line's product and the outlet must be the document's company's.
@@ -368,6 +401,9 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   EXPECT_EQ(count("SELECT jml FROM stok WHERE produk_id = ?", {produk_a}), 5);
   EXPECT_EQ(count("SELECT count(*) FROM trx_jual WHERE comp_id = ? AND outlet_id = ?", {b, outlet_b}), 1);
   EXPECT_EQ(count("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_beli)", {}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ?", {b}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE id = ? AND outlet_id = ?", {expense_b, outlet_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE outlet_id = ? OR user_id = ?", {outlet_a, owner.id}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Tenancy, ::testing::Values(Backend::Postgres, Backend::MySql),
