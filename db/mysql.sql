@@ -625,3 +625,86 @@ CREATE TABLE payment_piutang (
     KEY idx_payment_piutang_comp_id (comp_id, id),
     KEY idx_payment_piutang_piutang_id (piutang_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ---------------------------------------------------------------------------
+-- trx_jasa: service orders (one device taken in for repair); trx_jasa_detail:
+-- their lines (one service or part each), tied by the order's code. The
+-- order's grand_total is the sum of jasa_nominal + harga_jual_total over its
+-- lines, recomputed under the order row's lock by every write. kerusakan holds
+-- the damage list as compact JSON, written once at creation. Hard deletes.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_jasa (
+    id             BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    jasa_trx_code  VARCHAR(255) NOT NULL,
+    comp_id        BIGINT NOT NULL DEFAULT 0,
+    outlet_id      BIGINT NULL,
+    customer_id    BIGINT NOT NULL DEFAULT 0,
+    customer_nama  VARCHAR(255) NOT NULL DEFAULT '',
+    voucher        DOUBLE NOT NULL DEFAULT 0,
+    ppn_percent    DOUBLE NOT NULL DEFAULT 0,
+    ppn            DOUBLE NOT NULL DEFAULT 0,
+    charge         DOUBLE NOT NULL DEFAULT 0,
+    grand_total    DOUBLE NOT NULL DEFAULT 0,
+    tunai          DOUBLE NOT NULL DEFAULT 0,
+    kembalian      DOUBLE NOT NULL DEFAULT 0,
+    payment_type   BIGINT NOT NULL DEFAULT 0,
+    created_by     BIGINT NOT NULL DEFAULT 0,
+    keterangan     TEXT NOT NULL,
+    shift_id       BIGINT NOT NULL DEFAULT 0,
+    created_at     DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    updated_at     DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    deleted_at     DATETIME(6) NULL,
+    tgl            DATETIME(6) NULL,
+    sub_total      DOUBLE NOT NULL DEFAULT 0,
+    terbayar       DOUBLE NOT NULL DEFAULT 0,
+    service_charge DOUBLE NOT NULL DEFAULT 0,
+    sc_nominal     DOUBLE NOT NULL DEFAULT 0,
+    sc_value       DOUBLE NOT NULL DEFAULT 0,
+    comp_nama      TEXT NOT NULL,
+    outlet_nama    TEXT NOT NULL,
+    shift_nama     TEXT NOT NULL,
+    status_jasa    BIGINT NOT NULL DEFAULT 0,
+    tgl_bayar      DATETIME(6) NULL,
+    tgl_lunas      DATETIME(6) NULL,
+    status         BIGINT NOT NULL DEFAULT 0,
+    sn             TEXT NOT NULL,
+    kerusakan      TEXT NOT NULL,
+    kelengkapan    TEXT NOT NULL,
+    tgl_masuk      DATETIME(6) NULL,
+    tgl_keluar     DATETIME(6) NULL,
+    tgl_transaksi  DATETIME(6) NULL,
+    UNIQUE KEY uq_trx_jasa_code (jasa_trx_code),
+    KEY idx_trx_jasa_comp_id (comp_id, id),
+    KEY idx_trx_jasa_tgl (comp_id, tgl)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TABLE trx_jasa_detail (
+    id                BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    comp_id           BIGINT NOT NULL DEFAULT 0,
+    jasa_trx_code     VARCHAR(255) NOT NULL DEFAULT '',
+    teknisi_id        BIGINT NOT NULL DEFAULT 0,
+    teknisi_nama      VARCHAR(255) NOT NULL DEFAULT '',
+    jasa_id           BIGINT NOT NULL DEFAULT 0,
+    is_produk         BIGINT NOT NULL DEFAULT 0,
+    trx_jual_trx_code VARCHAR(255) NOT NULL DEFAULT '',
+    harga_jual_total  DOUBLE NOT NULL DEFAULT 0,
+    harga_beli_total  DOUBLE NOT NULL DEFAULT 0,
+    jasa_nominal      DOUBLE NOT NULL DEFAULT 0,
+    teknisi_nom       DOUBLE NOT NULL DEFAULT 0,
+    teknisi_percent   DOUBLE NOT NULL DEFAULT 0,
+    created_at        DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    updated_at        DATETIME(6) NULL DEFAULT CURRENT_TIMESTAMP(6),
+    deleted_at        DATETIME(6) NULL,
+    outlet_id         BIGINT NULL,
+    status_work       BIGINT NOT NULL DEFAULT 0,
+    disc_jasa_percent DOUBLE NOT NULL DEFAULT 0,
+    disc_jasa         DOUBLE NOT NULL DEFAULT 0,
+    jasa_nama         VARCHAR(255) NOT NULL DEFAULT '',
+    comp_nama         VARCHAR(255) NOT NULL DEFAULT '',
+    outlet_nama       VARCHAR(255) NOT NULL DEFAULT '',
+    prd_id            BIGINT NOT NULL DEFAULT 0,
+    prd_nama          VARCHAR(255) NOT NULL DEFAULT '',
+    KEY idx_trx_jasa_detail_code (jasa_trx_code, id),
+    KEY idx_trx_jasa_detail_comp_id (comp_id, id),
+    KEY idx_trx_jasa_detail_created_at (comp_id, created_at)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
