@@ -37,6 +37,13 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
+  // A service order of A with one line.
+  const std::string order_a = "JSA-01012024-00000001";
+  db.Exec("INSERT INTO trx_jasa (jasa_trx_code, comp_id, grand_total, keterangan, comp_nama, outlet_nama, shift_nama, "
+          "sn, kerusakan, kelengkapan) VALUES (?, ?, 100, '', '', '', '', '', 'null', '')",
+          {order_a, a});
+  const std::string line_a = std::to_string(db.Insert(
+      "INSERT INTO trx_jasa_detail (comp_id, jasa_trx_code, jasa_nominal) VALUES (?, ?, 100)", {a, order_a}));
 
   struct Case {
     const char* who;
@@ -75,6 +82,17 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"rival adds a shift", &rival, "POST", "/api/v1/shift/", {{"nm", "malam"}}, false},
       {"rival deletes general role 2", &rival, "DELETE", "/api/v1/roles/general/2", nullptr, false},
       {"rival deletes company role 1", &rival, "DELETE", "/api/v1/roles/company/1", nullptr, false},
+      // Service orders of A and their lines.
+      {"rival reads A's order", &rival, "GET", "/api/v1/trx_jasa/" + order_a, nullptr, false},
+      {"staff reads A's order", &staff, "GET", "/api/v1/trx_jasa/" + order_a, nullptr, true},
+      {"rival creates an order for A", &rival, "POST", "/api/v1/trx_jasa/", {{"comp_id", a}}, false},
+      {"rival updates A's order", &rival, "PUT", "/api/v1/trx_jasa/" + order_a, {{"keterangan", "x"}}, false},
+      {"rival adds a line to A's order", &rival, "POST", "/api/v1/trx_jasa/d",
+       {{"jasa_trx_code", order_a}, {"comp_id", b}, {"jasa_nominal", 5}}, false},
+      {"rival changes A's line", &rival, "PUT", "/api/v1/trx_jasa/d/" + order_a + "/" + line_a, {{"jasa_nominal", 5}},
+       false},
+      {"rival deletes A's line", &rival, "DELETE", "/api/v1/trx_jasa/d/" + order_a + "/" + line_a, nullptr, false},
+      {"rival deletes A's order", &rival, "DELETE", "/api/v1/trx_jasa/" + order_a, nullptr, false},
       // Allowed changes at the end: the owner edits the staff account, the staff edits itself.
       {"owner edits staff", &owner, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Satu"}}, true},
       {"staff edits itself", &staff, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Dua"}}, true},
@@ -99,6 +117,11 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_shift").row(0).Int(0), 1);
   EXPECT_EQ(db.Query("SELECT count(*) FROM m_role").row(0).Int(0), 3);
   EXPECT_EQ(db.Query("SELECT nama FROM login WHERE id = ?", {staff.id}).row(0).Text(0), "Kasir Dua");
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa WHERE comp_id = ? AND keterangan = '' AND grand_total = 100",
+                     {a}).row(0).Int(0),
+            1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa_detail WHERE jasa_nominal = 100").row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa_detail").row(0).Int(0), 1);
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
@@ -107,6 +130,12 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   ApiResult companies = app.Call("GET", "/api/v1/toko/", rival.token);
   ASSERT_EQ(companies.status, 200) << companies.body;
   for (const auto& row : companies.data()) EXPECT_NE(row.value("comp_name", ""), "Toko A") << companies.body;
+  for (const char* list : {"/api/v1/trx_jasa/?comp_id=", "/api/v1/trx_jasa/d?comp_id="}) {
+    ApiResult orders = app.Call("GET", list + A, rival.token);
+    EXPECT_EQ(orders.status, 200) << orders.body;
+    EXPECT_TRUE(orders.data().empty()) << orders.body;
+    EXPECT_EQ(orders.json["pagination"]["total_data"], 0) << orders.body;
+  }
   ApiResult staff_list = app.Call("GET", "/api/v1/user/", rival.token);
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;
 }
@@ -153,6 +182,17 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {b, produk_b, rival.id});
   const std::string B = std::to_string(b);
   auto path = [](const char* base, int64_t id) { return std::string(base) + std::to_string(id); };
+  // Service orders of B and C (both the rival's), one line on B's, and services of A and B.
+  const std::string order_b = "JSA-01012024-00000002", order_c = "JSA-01012024-00000003";
+  for (auto [code, comp] : {std::pair{order_b, b}, std::pair{order_c, c}}) {
+    db.Exec("INSERT INTO trx_jasa (jasa_trx_code, comp_id, keterangan, comp_nama, outlet_nama, shift_nama, sn, "
+            "kerusakan, kelengkapan) VALUES (?, ?, '', '', '', '', '', 'null', '')",
+            {code, comp});
+  }
+  const std::string line_b = std::to_string(
+      db.Insert("INSERT INTO trx_jasa_detail (comp_id, jasa_trx_code, jasa_nominal) VALUES (?, ?, 10)", {b, order_b}));
+  const int64_t jasa_a = db.Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Servis')", {a});
+  const int64_t jasa_b = db.Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Servis')", {b});
 
   struct Case {
     const char* what;
@@ -205,6 +245,19 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {"count credited to A's account", "PUT", path("/api/v1/stok_opname/", count_b), {{"created_by", owner.id}}, false},
       {"membership at A's outlet", "PUT", "/api/v1/user/" + B + "/" + std::to_string(rival.id),
        {{"nama", "Rival"}, {"outlet_id", outlet_a}}, false},
+      // Service orders: a line's service and product, and the order a line moves to.
+      {"order line with A's service", "POST", "/api/v1/trx_jasa/d", {{"jasa_trx_code", order_b}, {"jasa_id", jasa_a}},
+       false},
+      {"order line with A's product", "POST", "/api/v1/trx_jasa/d", {{"jasa_trx_code", order_b}, {"prd_id", produk_a}},
+       false},
+      {"order with a line of A's product", "POST", "/api/v1/trx_jasa/",
+       {{"comp_id", b}, {"jasas", {{{"prd_id", produk_a}, {"jasa_nominal", 1}}}}}, false},
+      {"order line changed to A's service", "PUT", "/api/v1/trx_jasa/d/" + order_b + "/" + line_b,
+       {{"jasa_id", jasa_a}}, false},
+      {"order line moved to C's order", "PUT", "/api/v1/trx_jasa/d/" + order_b + "/" + line_b,
+       {{"jasa_trx_code", order_c}}, false},
+      {"order line with B's own service and product", "POST", "/api/v1/trx_jasa/d",
+       {{"jasa_trx_code", order_b}, {"jasa_id", jasa_b}, {"prd_id", produk_b}, {"jasa_nominal", 5}}, true},
       // Moving B's product to C would leave it pointing at B's brand.
       {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
   };
@@ -239,6 +292,11 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE outlet_id = ?", {outlet_a}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM stok_opname WHERE created_by = ?", {owner.id}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM company_user WHERE outlet_id = ?", {outlet_a}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa", {}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_trx_code = ? AND jasa_id = 0", {order_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_trx_code = ? AND jasa_id = ?", {order_b, jasa_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_id = ? OR prd_id = ?", {jasa_a, produk_a}), 0);
+  EXPECT_EQ(count("SELECT grand_total FROM trx_jasa WHERE jasa_trx_code = ?", {order_b}), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Tenancy, ::testing::Values(Backend::Postgres, Backend::MySql),
