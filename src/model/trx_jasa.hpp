@@ -318,54 +318,15 @@ struct UpdateTrxJasa {
   }
 };
 
-// The line body of the add and change routes. A change writes each field that is not zero, empty
-// or null; outlet_id whenever it holds a number (0 included).
-struct InputTrxJasaDetail {
-  int64_t Comp_Id = 0;
-  std::string Jasa_Trx_Code;
-  int64_t Teknisi_Id = 0;
-  std::string Teknisi_Nama;
-  int64_t Jasa_Id = 0;
-  int64_t Is_Produk = 0;
-  std::string Trx_Jual_Trx_Code;
-  double Harga_Jual_Total = 0;
-  double Harga_Beli_Total = 0;
-  double Jasa_Nominal = 0;
-  double Teknisi_Nom = 0;
-  double Teknisi_Percent = 0;
-  std::optional<int64_t> Outlet_Id;
-  int64_t Status_Work = 0;
-  double Disc_Jasa_Percent = 0;
-  double Disc_Jasa = 0;
-  std::string Jasa_Nama;
-  std::string Comp_Nama;
-  std::string Outlet_Nama;
-  int64_t Prd_Id = 0;
-  std::string Prd_Nama;
-
+// The line body of the add and change routes: the line's columns but the id and the stamps. A
+// change writes each field that is not zero, empty or null; outlet_id whenever it holds a number
+// (0 included).
+struct InputTrxJasaDetail : TrxJasaDetailFieldsOf<std::optional<int64_t>> {
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("comp_id", s.Comp_Id);
-    v("jasa_trx_code", s.Jasa_Trx_Code);
-    v("teknisi_id", s.Teknisi_Id);
-    v("teknisi_nama", s.Teknisi_Nama);
-    v("jasa_id", s.Jasa_Id);
-    v("is_produk", s.Is_Produk);
-    v("trx_jual_trx_code", s.Trx_Jual_Trx_Code);
-    v("harga_jual_total", s.Harga_Jual_Total);
-    v("harga_beli_total", s.Harga_Beli_Total);
-    v("jasa_nominal", s.Jasa_Nominal);
-    v("teknisi_nom", s.Teknisi_Nom);
-    v("teknisi_percent", s.Teknisi_Percent);
-    v("outlet_id", s.Outlet_Id);
-    v("status_work", s.Status_Work);
-    v("disc_jasa_percent", s.Disc_Jasa_Percent);
-    v("disc_jasa", s.Disc_Jasa);
-    v("jasa_nama", s.Jasa_Nama);
-    v("comp_nama", s.Comp_Nama);
-    v("outlet_nama", s.Outlet_Nama);
-    v("prd_id", s.Prd_Id);
-    v("prd_nama", s.Prd_Nama);
+    TrxJasaDetailFieldsOf<std::optional<int64_t>>::Fields(s, [&](std::string_view name, auto& field) {
+      if (name != "id" && name != "created_at" && name != "updated_at" && name != "deleted_at") v(name, field);
+    });
   }
 };
 

@@ -16,18 +16,6 @@ namespace kb::controller::jasa {
 
 namespace {
 
-// A damage of a line element: read with the body, not stored.
-struct KerusakansInput {
-  int64_t Id = 0;
-  std::string Nm;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("id", s.Id);
-    v("nm", s.Nm);
-  }
-};
-
 // One element of "jasas": one line of the new order. The fields that the line has no column for
 // are read (a malformed value fails the request) and dropped.
 struct JasasArray {
@@ -41,7 +29,7 @@ struct JasasArray {
   std::string Keterangan;
   double Teknisi_Nom = 0;
   double Teknisi_Percent = 0;
-  std::vector<KerusakansInput> Kerusakan;
+  std::vector<model::KerusakanItem> Kerusakan;  // read, not stored
   int64_t Teknisi_Id = 0;
   std::string Teknisi_Nama;
   std::string Sn;
@@ -91,39 +79,16 @@ struct JasasArray {
   }
 };
 
-// The creation body (JSON or form). The code and the creator are the server's; the dates are
-// texts "YYYY-MM-DD HH:MM:SS" (UTC). The damage list is read from JSON bodies only (KerusakanBody).
+// The creation body (JSON or form): the fields of an order change, a nullable outlet, the
+// customer, the device, three more dates and the lines. The code and the creator are the server's;
+// the dates are texts "YYYY-MM-DD HH:MM:SS" (UTC). The damage list is read from JSON bodies only
+// (KerusakanBody).
 struct InputTrxJasa {
-  std::string Jasa_Trx_Code;
-  int64_t Comp_Id = 0;
+  model::UpdateTrxJasa Order;
   std::optional<int64_t> Outlet_Id;
-  double Voucher = 0;
-  double Ppn_Percent = 0;
-  double Ppn = 0;
-  double Charge = 0;
-  double Grand_Total = 0;
   int64_t Customer_Id = 0;
   std::string Customer_Nama;
-  double Tunai = 0;
-  double Kembalian = 0;
-  int64_t Payment_Type = 0;
-  int64_t Created_By = 0;
-  std::string Keterangan;
-  int64_t Shift_Id = 0;
-  std::string Tgl;
-  double Sub_Total = 0;
-  double Terbayar = 0;
-  double Service_Charge = 0;
-  double Sc_Nominal = 0;
-  double Sc_Value = 0;
-  std::string Comp_Nama;
-  std::string Outlet_Nama;
-  std::string Shift_Nama;
-  std::string Tgl_Bayar;
-  std::string Tgl_Lunas;
   std::vector<JasasArray> Jasas;
-  int64_t Status = 0;
-  int64_t Status_Jasa = 0;
   std::string Sn;
   std::string Kelengkapan;
   std::string Tgl_Masuk;
@@ -132,36 +97,11 @@ struct InputTrxJasa {
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("jasa_trx_code", s.Jasa_Trx_Code);
-    v("comp_id", s.Comp_Id);
+    model::UpdateTrxJasa::Fields(s.Order, v);
     v("outlet_id", s.Outlet_Id);
-    v("voucher", s.Voucher);
-    v("ppn_percent", s.Ppn_Percent);
-    v("ppn", s.Ppn);
-    v("charge", s.Charge);
-    v("grand_total", s.Grand_Total);
     v("customer_id", s.Customer_Id);
     v("customer_nama", s.Customer_Nama);
-    v("tunai", s.Tunai);
-    v("kembalian", s.Kembalian);
-    v("payment_type", s.Payment_Type);
-    v("created_by", s.Created_By);
-    v("keterangan", s.Keterangan);
-    v("shift_id", s.Shift_Id);
-    v("tgl", s.Tgl);
-    v("sub_total", s.Sub_Total);
-    v("terbayar", s.Terbayar);
-    v("service_charge", s.Service_Charge);
-    v("sc_nominal", s.Sc_Nominal);
-    v("sc_value", s.Sc_Value);
-    v("comp_nama", s.Comp_Nama);
-    v("outlet_nama", s.Outlet_Nama);
-    v("shift_nama", s.Shift_Nama);
-    v("tgl_bayar", s.Tgl_Bayar);
-    v("tgl_lunas", s.Tgl_Lunas);
     v("jasas", s.Jasas);
-    v("status", s.Status);
-    v("status_jasa", s.Status_Jasa);
     v("sn", s.Sn);
     v("kelengkapan", s.Kelengkapan);
     v("tgl_masuk", s.Tgl_Masuk);
@@ -190,9 +130,9 @@ Status ReadDates(const InputTrxJasa& in, model::TrxJasaTables& order) {
     const char* name;
     const std::string& text;
     std::optional<utils::Time>& into;
-  } dates[] = {{"tgl", in.Tgl, order.Tgl},
-               {"tgl_bayar", in.Tgl_Bayar, order.Tgl_Bayar},
-               {"tgl_lunas", in.Tgl_Lunas, order.Tgl_Lunas},
+  } dates[] = {{"tgl", in.Order.Tgl, order.Tgl},
+               {"tgl_bayar", in.Order.Tgl_Bayar, order.Tgl_Bayar},
+               {"tgl_lunas", in.Order.Tgl_Lunas, order.Tgl_Lunas},
                {"tgl_masuk", in.Tgl_Masuk, order.Tgl_Masuk},
                {"tgl_keluar", in.Tgl_Keluar, order.Tgl_Keluar},
                {"tgl_transaksi", in.Tgl_Transaksi, order.Tgl_Transaksi}};

@@ -39,7 +39,7 @@ void CreateTrxJasaDetail(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c);
   if (caller == nullptr) return;
   model::TrxJasaDetailTables line;
-  CopySameNamed(in, line);
+  static_cast<model::TrxJasaDetailFieldsOf<std::optional<int64_t>>&>(line) = in;
   line.Created_At = utils::NowUtc();
   crud::WriteRow(
       c, [&](db::Tx& tx) { return flows::AddTrxJasaDetail(tx, auth::Scope::Of(*caller), line); }, {});
