@@ -12,6 +12,7 @@
 #include "controller/hutang/payments.hpp"
 #include "controller/index.hpp"
 #include "controller/jasa/handlers.hpp"
+#include "controller/jasa/trx_handlers.hpp"
 #include "controller/jenis_jasa/handlers.hpp"
 #include "controller/jual/handlers.hpp"
 #include "controller/jual/create.hpp"
@@ -68,16 +69,16 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/jenis_jasa/", Check::kSession, "jenis_jasa.CreateJenisJasa", &controller::jenis_jasa::CreateJenisJasa},
       {"PUT", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.UpdateJenisJasaById", &controller::jenis_jasa::UpdateJenisJasaById},
       {"DELETE", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.DeleteJenisJasaById", &controller::jenis_jasa::DeleteJenisJasaById},
-      {"GET", "/api/v1/trx_jasa/unique_code", Check::kSession, "jasa.GetUniqueCode", nullptr},
-      {"GET", "/api/v1/trx_jasa/", Check::kSession, "jasa.GetAllTrxJasa", nullptr},
-      {"GET", "/api/v1/trx_jasa/d", Check::kSession, "jasa.GetAllTrxJasaDetail", nullptr},
-      {"GET", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.GetTrxJasaByCode", nullptr},
-      {"POST", "/api/v1/trx_jasa/", Check::kSession, "jasa.CreateTrxJasa", nullptr},
-      {"PUT", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.UpdateTrxJasa", nullptr},
-      {"DELETE", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.DeleteTrxJasaByCode", nullptr},
-      {"PUT", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.UpdateTrxJasaDetail", nullptr},
-      {"DELETE", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.DeleteTrxJasaDetail", nullptr},
-      {"POST", "/api/v1/trx_jasa/d", Check::kSession, "jasa.CreateTrxJasaDetail", nullptr},
+      {"GET", "/api/v1/trx_jasa/unique_code", Check::kSession, "jasa.GetUniqueCode", &controller::jasa::GetUniqueCode},
+      {"GET", "/api/v1/trx_jasa/", Check::kSession, "jasa.GetAllTrxJasa", &controller::jasa::GetAllTrxJasa},
+      {"GET", "/api/v1/trx_jasa/d", Check::kSession, "jasa.GetAllTrxJasaDetail", &controller::jasa::GetAllTrxJasaDetail},
+      {"GET", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.GetTrxJasaByCode", &controller::jasa::GetTrxJasaByCode},
+      {"POST", "/api/v1/trx_jasa/", Check::kSession, "jasa.CreateTrxJasa", &controller::jasa::CreateTrxJasa},
+      {"PUT", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.UpdateTrxJasa", &controller::jasa::UpdateTrxJasa},
+      {"DELETE", "/api/v1/trx_jasa/:code", Check::kSession, "jasa.DeleteTrxJasaByCode", &controller::jasa::DeleteTrxJasaByCode},
+      {"PUT", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.UpdateTrxJasaDetail", &controller::jasa::UpdateTrxJasaDetail},
+      {"DELETE", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.DeleteTrxJasaDetail", &controller::jasa::DeleteTrxJasaDetail},
+      {"POST", "/api/v1/trx_jasa/d", Check::kSession, "jasa.CreateTrxJasaDetail", &controller::jasa::CreateTrxJasaDetail},
       {"GET", "/api/v1/kerusakan/", Check::kSession, "kerusakan.GetAllKerusakan", &controller::kerusakan::GetAllKerusakan},
       {"GET", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.GetKerusakanById", &controller::kerusakan::GetKerusakanById},
       {"POST", "/api/v1/kerusakan/", Check::kSession, "kerusakan.CreateKerusakan", &controller::kerusakan::CreateKerusakan},

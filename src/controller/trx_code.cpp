@@ -69,4 +69,8 @@ namespace piutang {
 void GetUniqueCodeTrxPiutang(http::Context& c) { AnswerCodePreview(c, model::CodeKind::Piutang); }
 }  // namespace piutang
 
+namespace jasa {
+void GetUniqueCode(http::Context& c) { AnswerCodePreview(c, model::CodeKind::Jasa); }
+}  // namespace jasa
+
 }  // namespace kb::controller

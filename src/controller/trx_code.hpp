@@ -22,5 +22,8 @@ void GetUniqueCodeTrxHutang(http::Context& c);
 namespace piutang {
 void GetUniqueCodeTrxPiutang(http::Context& c);
 }
+namespace jasa {
+void GetUniqueCode(http::Context& c);  // service orders
+}
 
 }  // namespace kb::controller

@@ -70,6 +70,13 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   // The staff read takes the membership's id.
   const std::string staff_membership =
       std::to_string(db.Query("SELECT id FROM company_user WHERE user_id = ?", {staff.id}).row(0).Int(0));
+  // A service order of A with one line.
+  const std::string order_a = "JSA-01012024-00000001";
+  db.Exec("INSERT INTO trx_jasa (jasa_trx_code, comp_id, grand_total, keterangan, comp_nama, outlet_nama, shift_nama, "
+          "sn, kerusakan, kelengkapan) VALUES (?, ?, 100, '', '', '', '', '', 'null', '')",
+          {order_a, a});
+  const std::string line_a = std::to_string(db.Insert(
+      "INSERT INTO trx_jasa_detail (comp_id, jasa_trx_code, jasa_nominal) VALUES (?, ?, 100)", {a, order_a}));
 
   struct Case {
     const char* who;
@@ -162,6 +169,17 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
       {"rival moves B's payment into A", &rival, "PUT", "/api/v1/py_hutang/" + std::to_string(payment_b),
        {{"comp_id", a}}, false},
       {"rival deletes A's payment", &rival, "DELETE", "/api/v1/py_piutang/" + PP, nullptr, false},
+      // Service orders of A and their lines.
+      {"rival reads A's order", &rival, "GET", "/api/v1/trx_jasa/" + order_a, nullptr, false},
+      {"staff reads A's order", &staff, "GET", "/api/v1/trx_jasa/" + order_a, nullptr, true},
+      {"rival creates an order for A", &rival, "POST", "/api/v1/trx_jasa/", {{"comp_id", a}}, false},
+      {"rival updates A's order", &rival, "PUT", "/api/v1/trx_jasa/" + order_a, {{"keterangan", "x"}}, false},
+      {"rival adds a line to A's order", &rival, "POST", "/api/v1/trx_jasa/d",
+       {{"jasa_trx_code", order_a}, {"comp_id", b}, {"jasa_nominal", 5}}, false},
+      {"rival changes A's line", &rival, "PUT", "/api/v1/trx_jasa/d/" + order_a + "/" + line_a, {{"jasa_nominal", 5}},
+       false},
+      {"rival deletes A's line", &rival, "DELETE", "/api/v1/trx_jasa/d/" + order_a + "/" + line_a, nullptr, false},
+      {"rival deletes A's order", &rival, "DELETE", "/api/v1/trx_jasa/" + order_a, nullptr, false},
       // Allowed changes at the end: the owner edits the staff account, the staff edits itself.
       {"owner edits staff", &owner, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Satu"}}, true},
       {"staff edits itself", &staff, "PUT", "/api/v1/user/" + A + "/" + S, {{"nama", "Kasir Dua"}}, true},
@@ -217,6 +235,11 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   EXPECT_EQ(db.Query("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ? AND total_harga = 500", {a}).row(0).Int(0),
             1);
   EXPECT_EQ(db.Query("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ?", {b}).row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa WHERE comp_id = ? AND keterangan = '' AND grand_total = 100",
+                     {a}).row(0).Int(0),
+            1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa_detail WHERE jasa_nominal = 100").row(0).Int(0), 1);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jasa_detail").row(0).Int(0), 1);
 
   // Lists never show another company's rows, also when a filter names it.
   ApiResult outlets = app.Call("GET", "/api/v1/outlet/?comp_id=" + A, rival.token);
@@ -243,6 +266,12 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
     ApiResult payments = app.Call("GET", list + A, rival.token);
     ASSERT_EQ(payments.status, 200) << payments.body;
     for (const auto& row : payments.data()) EXPECT_NE(row["comp_id"], a) << payments.body;
+  }
+  for (const char* list : {"/api/v1/trx_jasa/?comp_id=", "/api/v1/trx_jasa/d?comp_id="}) {
+    ApiResult orders = app.Call("GET", list + A, rival.token);
+    EXPECT_EQ(orders.status, 200) << orders.body;
+    EXPECT_TRUE(orders.data().empty()) << orders.body;
+    EXPECT_EQ(orders.json["pagination"]["total_data"], 0) << orders.body;
   }
   ApiResult staff_list = app.Call("GET", "/api/v1/user/", rival.token);
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;
@@ -293,6 +322,17 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {b, outlet_b, rival.id});
   const std::string B = std::to_string(b);
   auto path = [](const char* base, int64_t id) { return std::string(base) + std::to_string(id); };
+  // Service orders of B and C (both the rival's), one line on B's, and services of A and B.
+  const std::string order_b = "JSA-01012024-00000002", order_c = "JSA-01012024-00000003";
+  for (auto [code, comp] : {std::pair{order_b, b}, std::pair{order_c, c}}) {
+    db.Exec("INSERT INTO trx_jasa (jasa_trx_code, comp_id, keterangan, comp_nama, outlet_nama, shift_nama, sn, "
+            "kerusakan, kelengkapan) VALUES (?, ?, '', '', '', '', '', 'null', '')",
+            {code, comp});
+  }
+  const std::string line_b = std::to_string(
+      db.Insert("INSERT INTO trx_jasa_detail (comp_id, jasa_trx_code, jasa_nominal) VALUES (?, ?, 10)", {b, order_b}));
+  const int64_t jasa_a = db.Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Servis')", {a});
+  const int64_t jasa_b = db.Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Servis')", {b});
 
   struct Case {
     const char* what;
@@ -354,6 +394,19 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
       {"expense moved to C with B's outlet", "PUT", path("/api/v1/pengeluaran/", expense_b), {{"comp_id", c}}, false},
       {"expense of B's own outlet and account", "POST", "/api/v1/pengeluaran/",
        {{"comp_id", b}, {"outlet_id", outlet_b}, {"user_id", rival.id}, {"total_harga", 10}}, true},
+      // Service orders: a line's service and product, and the order a line moves to.
+      {"order line with A's service", "POST", "/api/v1/trx_jasa/d", {{"jasa_trx_code", order_b}, {"jasa_id", jasa_a}},
+       false},
+      {"order line with A's product", "POST", "/api/v1/trx_jasa/d", {{"jasa_trx_code", order_b}, {"prd_id", produk_a}},
+       false},
+      {"order with a line of A's product", "POST", "/api/v1/trx_jasa/",
+       {{"comp_id", b}, {"jasas", {{{"prd_id", produk_a}, {"jasa_nominal", 1}}}}}, false},
+      {"order line changed to A's service", "PUT", "/api/v1/trx_jasa/d/" + order_b + "/" + line_b,
+       {{"jasa_id", jasa_a}}, false},
+      {"order line moved to C's order", "PUT", "/api/v1/trx_jasa/d/" + order_b + "/" + line_b,
+       {{"jasa_trx_code", order_c}}, false},
+      {"order line with B's own service and product", "POST", "/api/v1/trx_jasa/d",
+       {{"jasa_trx_code", order_b}, {"jasa_id", jasa_b}, {"prd_id", produk_b}, {"jasa_nominal", 5}}, true},
       // Moving B's product to C would leave it pointing at B's brand.
       {"product moved away from its brand", "PUT", path("/api/v1/produk/", produk_b), {{"comp_id", c}}, false},
       // Sales and purchases: every line's product and the outlet must be the document's company's.
@@ -404,6 +457,11 @@ TEST_P(Tenancy, RowsNameOnlyTheirOwnCompanysRows) {
   EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE comp_id = ?", {b}), 2);
   EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE id = ? AND outlet_id = ?", {expense_b, outlet_b}), 1);
   EXPECT_EQ(count("SELECT count(*) FROM trx_pengeluaran WHERE outlet_id = ? OR user_id = ?", {outlet_a, owner.id}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa", {}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_trx_code = ? AND jasa_id = 0", {order_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_trx_code = ? AND jasa_id = ?", {order_b, jasa_b}), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE jasa_id = ? OR prd_id = ?", {jasa_a, produk_a}), 0);
+  EXPECT_EQ(count("SELECT grand_total FROM trx_jasa WHERE jasa_trx_code = ?", {order_b}), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Tenancy, ::testing::Values(Backend::Postgres, Backend::MySql),

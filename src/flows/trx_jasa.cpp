@@ -1,0 +1,164 @@
+#include "flows/trx_jasa.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "db/record.hpp"
+#include "model/references.hpp"
+#include "model/server.hpp"
+#include "model/trx_code.hpp"
+
+namespace kb::flows {
+
+namespace {
+
+constexpr model::ScopedTable kJasaRows{"jasa"};
+
+template <class R>
+Result<R> Failed(const Status& st) {
+  return Fail<R>(st.error);
+}
+
+bool NegativePrice(double harga_jual, double harga_beli, double jasa_nominal) {
+  return harga_jual < 0 || harga_beli < 0 || jasa_nominal < 0;
+}
+
+// The service and product of each line, checked against the order's company in one statement.
+Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model::TrxJasaDetailTables>& lines) {
+  std::vector<model::Reference> refs;
+  refs.reserve(lines.size() * 2);
+  for (const auto& line : lines) {
+    refs.push_back({&kJasaRows, line.Jasa_Id});
+    refs.push_back({&model::kProdukRows, line.Prd_Id});
+  }
+  return model::ReferencesInCompany(tx, comp_id, refs);
+}
+
+}  // namespace
+
+Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in) {
+  using R = model::TrxJasaTables;
+  model::TrxJasaTables& order = in.order;
+  if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kAmountInvalid);
+  for (const auto& line : in.lines) {
+    if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
+  }
+  if (!scope.Allows(order.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
+  Status refs = LinesInCompany(tx, order.Comp_Id, in.lines);
+  if (!refs.ok()) return Failed<R>(refs);
+
+  auto code = model::NextCodeTx(tx, model::CodeKind::Jasa);
+  if (!code.ok()) return Fail<R>(code.error);
+  order.Jasa_Trx_Code = *code.value;
+  auto created = model::CreateTrxJasaTx(tx, std::move(order));
+  if (!created.ok()) return created;
+  R& stored = *created.value;
+  for (auto& line : in.lines) {
+    line.Comp_Id = stored.Comp_Id;
+    line.Outlet_Id = stored.Outlet_Id;
+    line.Comp_Nama = stored.Comp_Nama;
+    line.Outlet_Nama = stored.Outlet_Nama;
+    line.Jasa_Trx_Code = stored.Jasa_Trx_Code;
+    line.Created_At = stored.Created_At;
+    auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
+    if (!added.ok()) return Fail<R>(added.error);
+  }
+  // The new row is this transaction's own until the commit: no other writer can reach it.
+  auto total = model::RecomputeTrxJasaTotalTx(tx, stored.Id, stored.Jasa_Trx_Code);
+  if (!total.ok()) return Fail<R>(total.error);
+  stored.Grand_Total = *total.value;
+  return created;
+}
+
+Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,
+                                           const model::UpdateTrxJasa& change) {
+  using R = model::TrxJasaTables;
+  if (change.Grand_Total < 0 || change.Terbayar < 0) return Fail<R>(kAmountInvalid);
+  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
+  if (!order.ok()) return order;
+  // Lines refer to the order by its code and share its company: neither moves with an update.
+  if (!change.Jasa_Trx_Code.empty() && change.Jasa_Trx_Code != code) return Fail<R>(model::kNotFound);
+  if (change.Comp_Id != 0 && change.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
+  auto written = model::UpdateTrxJasaFieldsTx(tx, std::move(*order.value), change);
+  if (!written.ok()) return written;
+  auto total = model::RecomputeTrxJasaTotalTx(tx, written.value->Id, code);
+  if (!total.ok()) return Fail<R>(total.error);
+  return written;
+}
+
+Status DeleteTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code) {
+  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
+  if (!order.ok()) return Fail(order.error);
+  return model::DeleteTrxJasaRowsTx(tx, order.value->Id, code);
+}
+
+Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+                                                    model::TrxJasaDetailTables line) {
+  using R = model::TrxJasaDetailTables;
+  if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
+  auto order = model::LockTrxJasaByCodeTx(tx, line.Jasa_Trx_Code, scope);
+  if (!order.ok()) return Fail<R>(order.error);
+  if (line.Comp_Id != 0 && line.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
+  line.Comp_Id = order.value->Comp_Id;
+  Status refs = LinesInCompany(tx, line.Comp_Id, {line});
+  if (!refs.ok()) return Failed<R>(refs);
+  auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
+  if (!added.ok()) return added;
+  auto total = model::RecomputeTrxJasaTotalTx(tx, order.value->Id, order.value->Jasa_Trx_Code);
+  if (!total.ok()) return Fail<R>(total.error);
+  return added;
+}
+
+Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+                                                       std::string_view code, int64_t id,
+                                                       const model::InputTrxJasaDetail& change) {
+  using R = model::TrxJasaDetailTables;
+  if (NegativePrice(change.Harga_Jual_Total, change.Harga_Beli_Total, change.Jasa_Nominal)) {
+    return Fail<R>(kPriceInvalid);
+  }
+  // A move locks both orders in code order, so two moves in opposite directions never deadlock.
+  const bool moves = !change.Jasa_Trx_Code.empty() && change.Jasa_Trx_Code != code;
+  std::optional<model::TrxJasaTables> order, target;
+  std::string_view codes[2] = {code, change.Jasa_Trx_Code};
+  if (moves && codes[1] < codes[0]) std::swap(codes[0], codes[1]);
+  for (int i = 0; i < (moves ? 2 : 1); ++i) {
+    auto locked = model::LockTrxJasaByCodeTx(tx, codes[i], scope);
+    if (!locked.ok()) return Fail<R>(locked.error);
+    (codes[i] == code ? order : target) = std::move(*locked.value);
+  }
+  const int64_t comp_id = order->Comp_Id;
+  if (target && target->Comp_Id != comp_id) return Fail<R>(model::kNotFound);
+  if (change.Comp_Id != 0 && change.Comp_Id != comp_id) return Fail<R>(model::kNotFound);
+
+  auto line = model::GetTrxJasaDetailTx(tx, code, id);
+  if (!line.ok()) return line;
+  Status refs = model::ReferencesInCompany(
+      tx, comp_id, {{&kJasaRows, change.Jasa_Id}, {&model::kProdukRows, change.Prd_Id}});
+  if (!refs.ok()) return Failed<R>(refs);
+  db::Columns cols = db::NonZeroColumns(change, {"outlet_id"});
+  if (change.Outlet_Id) cols.emplace_back("outlet_id", *change.Outlet_Id);
+  auto written = model::UpdateTrxJasaDetailTx(tx, std::move(*line.value), cols);
+  if (!written.ok()) return written;
+
+  auto total = model::RecomputeTrxJasaTotalTx(tx, order->Id, code, model::kStatusJasaLineChanged);
+  if (!total.ok()) return Fail<R>(total.error);
+  if (target) {
+    auto moved_total = model::RecomputeTrxJasaTotalTx(tx, target->Id, target->Jasa_Trx_Code);
+    if (!moved_total.ok()) return Fail<R>(moved_total.error);
+  }
+  return written;
+}
+
+Status DeleteTrxJasaDetail(db::Executor& tx, const auth::Scope& scope, std::string_view code, int64_t id) {
+  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
+  if (!order.ok()) return Fail(order.error);
+  auto line = model::GetTrxJasaDetailTx(tx, code, id);
+  if (!line.ok()) return Fail(line.error);
+  Status removed = model::DeleteTrxJasaDetailTx(tx, id);
+  if (!removed.ok()) return removed;
+  auto total = model::RecomputeTrxJasaTotalTx(tx, order.value->Id, code);
+  return total.ok() ? OkStatus() : Fail(total.error);
+}
+
+}  // namespace kb::flows

@@ -1,0 +1,351 @@
+#include "model/trx_jasa.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "db/record.hpp"
+#include "model/server.hpp"
+#include "model/table.hpp"
+#include "utils/criteria.hpp"
+
+namespace kb::model {
+
+namespace {
+
+// An order as the reads select it: the stored columns and the status name after status_jasa.
+struct TrxJasaReadRow : TrxJasaTables {
+  std::string Status_Jasa_Name;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    FieldsWithExtra<TrxJasaTables>(s, v, "status_jasa", "status_jasa_name", s.Status_Jasa_Name);
+  }
+};
+
+ResponseTrxJasa ReadOrder(const db::Row& row) {
+  TrxJasaReadRow read;
+  db::ReadRecord(row, read);
+  std::string status_name = std::move(read.Status_Jasa_Name);
+  return ToResponse(std::move(read), std::move(status_name));
+}
+
+// The order columns of the reads, in TrxJasaReadRow's order: the status name from a left join,
+// so an order whose status has no row is still read (with "").
+const std::string& OrderColumns() {
+  static const std::string columns = [] {
+    std::string out;
+    TrxJasaReadRow probe;
+    TrxJasaReadRow::Fields(probe, [&](std::string_view name, const auto&) {
+      if (!out.empty()) out += ", ";
+      out += name == "status_jasa_name" ? std::string("status_jasa.nm AS status_jasa_name")
+                                        : "trx_jasa." + std::string(name);
+    });
+    return out;
+  }();
+  return columns;
+}
+constexpr const char* kOrderFrom = "trx_jasa LEFT JOIN status_jasa ON trx_jasa.status_jasa = status_jasa.id";
+
+// The line columns of the reads: every stored column, and the work status name from a left join,
+// so that the lines read always add up to the order's total.
+const std::string& LineColumns() {
+  static const std::string columns = [] {
+    std::string out;
+    TrxJasaDetailOutput probe;
+    TrxJasaDetailOutput::Fields(probe, [&](std::string_view name, const auto&) {
+      if (!out.empty()) out += ", ";
+      out += name == "status_work_name" ? std::string("status_work.nm AS status_work_name")
+                                        : "trx_jasa_detail." + std::string(name);
+    });
+    return out;
+  }();
+  return columns;
+}
+constexpr const char* kLineFrom =
+    "trx_jasa_detail LEFT JOIN status_work ON trx_jasa_detail.status_work = status_work.id";
+
+// The date keys of the order list, applied after the table's own keys.
+constexpr const char* kStartDate = "start_date";
+constexpr const char* kEndDate = "end_date";
+
+constexpr table::CriteriaKey kOrderKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(trx_jasa.jasa_trx_code) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "trx_jasa.comp_id = ?"},
+    {"outlet_id", KeyEffect::EqualInteger, "trx_jasa.outlet_id = ?"},
+    {"shift_id", KeyEffect::EqualInteger, "trx_jasa.shift_id = ?"},
+    {"status_jasa", KeyEffect::EqualInteger, "trx_jasa.status_jasa = ?"},
+};
+constexpr table::CriteriaRules kOrderRules{kOrderKeys, KeyMatch::Contains, false, false, kListFailed};
+
+constexpr table::CriteriaKey kLineKeys[] = {
+    {"search", KeyEffect::Search, "LOWER(trx_jasa_detail.jasa_trx_code) LIKE ?"},
+    {"comp_id", KeyEffect::EqualInteger, "trx_jasa_detail.comp_id = ?"},
+    {"jasa_id", KeyEffect::EqualInteger, "trx_jasa_detail.jasa_id = ?"},
+};
+constexpr table::CriteriaRules kLineRules{kLineKeys, KeyMatch::Contains, false, false, kListFailed};
+
+bool Digits(std::string_view text, std::initializer_list<size_t> at) {
+  for (size_t i : at) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// Midnight (UTC) of the day a date filter's value begins with ("2024-01-31", or a value cut at its
+// first colon such as "2024-01-31 10"); with `next_day` the midnight after it, so that the end
+// bound takes the whole day.
+std::optional<utils::Time> DayBound(std::string_view value, bool next_day) {
+  if (value.size() < 10 || value[4] != '-' || value[7] != '-' || !Digits(value, {0, 1, 2, 3, 5, 6, 8, 9})) {
+    return std::nullopt;
+  }
+  if (value.size() > 10 && value[10] != ' ') return std::nullopt;
+  auto day = utils::ParseTimestamp(std::string(value.substr(0, 10)) + " 00:00:00");
+  if (!day) return std::nullopt;
+  if (next_day) day->unix_seconds += 24 * 60 * 60;
+  return day;
+}
+
+// Adds the date conditions of the criteria's start_date and end_date parts. kListFailed for a
+// value that is no day.
+Status ApplyDateBounds(ListQuery& q, std::string_view criteria) {
+  for (std::string_view part : utils::SplitCriteria(criteria)) {
+    for (bool end : {false, true}) {
+      if (!utils::PartContainsKey(part, end ? kEndDate : kStartDate)) continue;
+      std::string_view value = utils::CriteriaValue(part);
+      if (value.empty()) continue;
+      auto bound = DayBound(value, end);
+      if (!bound) return Fail(kListFailed);
+      q.Where(end ? "trx_jasa.tgl < ?" : "trx_jasa.tgl >= ?", *bound);
+    }
+  }
+  return OkStatus();
+}
+
+template <class R, class Read>
+Result<ListPage<R>> ScopedList(db::Executor& ex, const table::ListSource& source, const auth::Scope& scope,
+                               std::string_view criteria, const utils::Pagination& pagination, const char* order,
+                               bool with_dates, Read&& read) {
+  auto start = table::StartList(source, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<R>>(start.error);
+  ListQuery& q = start.value->query;
+  if (with_dates) {
+    Status dates = ApplyDateBounds(q, criteria);
+    if (!dates.ok()) return Fail<ListPage<R>>(dates.error);
+  }
+  q.order = order;
+  return RunList<R>(ex, q, pagination, ListErrors{}, read);
+}
+
+// Sets the written columns into the record: table::ApplyColumns sets texts, integers and times,
+// the figures are set here.
+template <class R>
+void ApplyWritten(R& row, const db::Columns& cols) {
+  table::ApplyColumns(row, cols);
+  R::Fields(row, [&](std::string_view name, auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<F, double>) {
+      for (const auto& [col, value] : cols) {
+        if (col == name) field = value.d;
+      }
+    }
+  });
+}
+
+}  // namespace
+
+ResponseTrxJasa ToResponse(TrxJasaTables row, std::string status_jasa_name) {
+  ResponseTrxJasa out;
+  out.Kerusakan_Value.text = nlohmann::json::accept(row.Kerusakan) ? row.Kerusakan : "null";
+  static_cast<TrxJasaTables&>(out) = std::move(row);
+  out.Status_Jasa_Name = std::move(status_jasa_name);
+  return out;
+}
+
+Result<std::string> EncodeKerusakan(const std::optional<std::vector<KerusakanItem>>& items) {
+  json::Writer w;
+  json::Write(w, items);
+  if (!w.ok()) return Fail<std::string>(w.error());
+  return Ok(w.Take());
+}
+
+Result<std::optional<utils::Time>> ReadOrderDate(std::string_view text, std::string_view field) {
+  using Out = std::optional<utils::Time>;
+  if (text.empty()) return Ok(Out{});
+  const std::string failure = std::string(kDateInvalid) + ": " + std::string(field);
+  if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':') return Fail<Out>(failure);
+  auto t = utils::ParseTimestamp(text);
+  if (!t || !utils::Storable(*t)) return Fail<Out>(failure);
+  return Ok(Out{*t});
+}
+
+Result<ListPage<ResponseTrxJasa>> GetTrxJasaList(db::Executor& ex, const utils::Pagination& pagination,
+                                                 std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{kOrderFrom, OrderColumns(), nullptr, "trx_jasa.comp_id", kOrderRules};
+  return ScopedList<ResponseTrxJasa>(ex, kList, scope, criteria, pagination, "trx_jasa.id DESC", true,
+                                     &ReadOrder);
+}
+
+Result<ListPage<TrxJasaDetailOutput>> GetTrxJasaDetailList(db::Executor& ex, const utils::Pagination& pagination,
+                                                           std::string_view criteria, const auth::Scope& scope) {
+  static const table::ListSource kList{kLineFrom, LineColumns(), nullptr, "trx_jasa_detail.comp_id", kLineRules};
+  return ScopedList<TrxJasaDetailOutput>(ex, kList, scope, criteria, pagination,
+                                         "trx_jasa_detail.created_at DESC, trx_jasa_detail.id DESC", false,
+                                         [](const db::Row& row) {
+                                           TrxJasaDetailOutput line;
+                                           db::ReadRecord(row, line);
+                                           return line;
+                                         });
+}
+
+Result<ResponseTrxJasa> GetTrxJasaByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
+  try {
+    std::vector<db::Param> params{std::string(code)};
+    std::string sql = "SELECT " + OrderColumns() + " FROM " + kOrderFrom + " WHERE trx_jasa.jasa_trx_code = ? AND " +
+                      scope.Condition("trx_jasa.comp_id", params) + " ORDER BY trx_jasa.id LIMIT 1";
+    auto set = ex.Query(sql, params);
+    if (set.empty()) return Fail<ResponseTrxJasa>(kNotFound);
+    return Ok(ReadOrder(set.row(0)));
+  } catch (const db::Error& e) {
+    return Fail<ResponseTrxJasa>(kReadFailed, e);
+  }
+}
+
+Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex, std::string_view code,
+                                                                const auth::Scope& scope) {
+  try {
+    std::vector<db::Param> params{std::string(code)};
+    std::string sql = "SELECT " + LineColumns() + " FROM " + kLineFrom +
+                      " WHERE trx_jasa_detail.jasa_trx_code = ? AND " +
+                      scope.Condition("trx_jasa_detail.comp_id", params) + " ORDER BY trx_jasa_detail.id";
+    return Ok(db::ReadAll<TrxJasaDetailOutput>(ex.Query(sql, params)));
+  } catch (const db::Error& e) {
+    return Fail<std::vector<TrxJasaDetailOutput>>(kListFailed, e);
+  }
+}
+
+Result<TrxJasaTables> LockTrxJasaByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+  static const std::string columns = db::SelectList<TrxJasaTables>();
+  try {
+    std::vector<db::Param> params{std::string(code)};
+    std::string sql = "SELECT " + columns + " FROM trx_jasa WHERE jasa_trx_code = ? AND " +
+                      scope.Condition("comp_id", params) + " ORDER BY id LIMIT 1 FOR UPDATE";
+    auto set = tx.Query(sql, params);
+    if (set.empty()) return Fail<TrxJasaTables>(kNotFound);
+    TrxJasaTables row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaTables>(kReadFailed, e);
+  }
+}
+
+Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td) {
+  try {
+    td.Id = db::InsertRow(tx, TrxJasaTable, table::InsertColumns(td));
+    return Ok(std::move(td));
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaTables>(kInsertFailed, e);
+  }
+}
+
+Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td) {
+  try {
+    td.Id = db::InsertRow(tx, TrxJasaDetailTable, table::InsertColumns(td));
+    return Ok(std::move(td));
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaDetailTables>(kInsertFailed, e);
+  }
+}
+
+Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, int64_t order_id, std::string_view code,
+                                       std::optional<int64_t> status_jasa) {
+  double sum = 0;
+  try {
+    // A later statement than the caller's writes: it sees them, and every line committed before
+    // the caller took the order's lock.
+    auto set = tx.Query("SELECT SUM(jasa_nominal + harga_jual_total) FROM trx_jasa_detail WHERE jasa_trx_code = ?",
+                        {std::string(code)});
+    sum = set.row(0).Double(0);  // no lines: NULL, which reads 0
+  } catch (const db::Error& e) {
+    return Fail<double>(kListFailed, e);
+  }
+  try {
+    db::Columns cols{{"grand_total", sum}};
+    if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
+    if (db::UpdateRow(tx, TrxJasaTable, cols, "id = ?", {order_id}) == 0) return Fail<double>(kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail<double>(kUpdateFailed, e);
+  }
+  return Ok(sum);
+}
+
+Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, TrxJasaTables row, const UpdateTrxJasa& change) {
+  db::Columns cols = db::NonZeroColumns(change, {"tgl", "tgl_bayar", "tgl_lunas"});
+  struct DateField {
+    const char* name;
+    const std::string& text;
+  } dates[] = {{"tgl", change.Tgl}, {"tgl_bayar", change.Tgl_Bayar}, {"tgl_lunas", change.Tgl_Lunas}};
+  for (const auto& d : dates) {
+    if (d.text.empty()) continue;
+    auto t = ReadOrderDate(d.text, d.name);
+    if (!t.ok()) {
+      NoteCause(t.error);
+      return Fail<TrxJasaTables>(kUpdateFailed);
+    }
+    cols.emplace_back(d.name, **t.value);
+  }
+  if (cols.empty()) return Ok(std::move(row));
+  try {
+    db::UpdateRow(tx, TrxJasaTable, cols, "id = ?", {row.Id});
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaTables>(kUpdateFailed, e);
+  }
+  ApplyWritten(row, cols);
+  return Ok(std::move(row));
+}
+
+Status DeleteTrxJasaRowsTx(db::Executor& tx, int64_t order_id, std::string_view code) {
+  try {
+    tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order_id});
+    tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {std::string(code)});
+  } catch (const db::Error& e) {
+    return Fail(kDeleteFailed, e);
+  }
+  return OkStatus();
+}
+
+Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, std::string_view code, int64_t id) {
+  static const std::string columns = db::SelectList<TrxJasaDetailTables>();
+  try {
+    auto set = tx.Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
+                        {std::string(code), id});
+    if (set.empty()) return Fail<TrxJasaDetailTables>(kNotFound);
+    TrxJasaDetailTables row;
+    db::ReadRecord(set.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaDetailTables>(kReadFailed, e);
+  }
+}
+
+Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables row, const db::Columns& cols) {
+  try {
+    if (db::UpdateRow(tx, TrxJasaDetailTable, cols, "id = ?", {row.Id}) == 0) {
+      return Fail<TrxJasaDetailTables>(kUpdateFailed);
+    }
+  } catch (const db::Error& e) {
+    return Fail<TrxJasaDetailTables>(kUpdateFailed, e);
+  }
+  ApplyWritten(row, cols);
+  return Ok(std::move(row));
+}
+
+Status DeleteTrxJasaDetailTx(db::Executor& tx, int64_t id) {
+  try {
+    tx.Exec("DELETE FROM trx_jasa_detail WHERE id = ?", {id});
+  } catch (const db::Error& e) {
+    return Fail(kDeleteFailed, e);
+  }
+  return OkStatus();
+}
+
+}  // namespace kb::model
