@@ -40,7 +40,7 @@ Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model
 Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in) {
   using R = model::TrxJasaTables;
   model::TrxJasaTables& order = in.order;
-  if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kAmountInvalid);
+  if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kNominalInvalid);
   for (const auto& line : in.lines) {
     if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
   }
@@ -74,7 +74,7 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,
                                            const model::UpdateTrxJasa& change) {
   using R = model::TrxJasaTables;
-  if (change.Grand_Total < 0 || change.Terbayar < 0) return Fail<R>(kAmountInvalid);
+  if (change.Grand_Total < 0 || change.Terbayar < 0) return Fail<R>(kNominalInvalid);
   auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
   if (!order.ok()) return order;
   // Lines refer to the order by its code and share its company: neither moves with an update.

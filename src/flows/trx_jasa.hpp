@@ -17,23 +17,22 @@
 
 namespace kb::flows {
 
-// The shared refusals of negative figures.
-inline constexpr const char* kPriceInvalid = "Harga tidak valid";
-inline constexpr const char* kAmountInvalid = "Nominal tidak valid";
+using model::kNominalInvalid;
+using model::kPriceInvalid;
 
 struct NewTrxJasa {
   model::TrxJasaTables order;               // code, id and grand_total are the server's
   std::vector<model::TrxJasaDetailTables> lines;  // the order's company, outlet, names, code and time are set
 };
 
-// Refuses a negative grand_total or terbayar (kAmountInvalid) and lines with a negative price
+// Refuses a negative grand_total or terbayar (kNominalInvalid) and lines with a negative price
 // (kPriceInvalid), a company outside the scope (auth::kNotAuthorized) and lines naming another
 // company's service or product (kNotFound); then takes the next JSA code, inserts the order and
 // its lines and sets the total. Gives the order as stored.
 Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in);
 
 // Writes the change into the order bearing the code (see model::UpdateTrxJasaFieldsTx) and sets
-// the total. A negative grand_total or terbayar is kAmountInvalid; a change of the code or of the
+// the total. A negative grand_total or terbayar is kNominalInvalid; a change of the code or of the
 // company is refused as kNotFound (the lines keep the order's code and company). Gives the order
 // as written, before the total is set.
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,

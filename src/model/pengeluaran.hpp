@@ -12,6 +12,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
+#include "model/server.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -19,9 +20,6 @@
 namespace kb::model {
 
 inline constexpr const char* TrxPengeluaranTable = "trx_pengeluaran";
-
-// A negative amount: refused before anything is written.
-inline constexpr const char* kNominalInvalid = "Nominal tidak valid";
 
 struct TrxPengeluaranTables {
   int64_t Id = 0;

@@ -16,6 +16,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
+#include "model/server.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -334,7 +335,6 @@ struct InputTrxJasaDetail : TrxJasaDetailFieldsOf<std::optional<int64_t>> {
 
 // A date text of the order bodies, "YYYY-MM-DD HH:MM:SS" read as a UTC time; "" is no date.
 // kDateInvalid (with the field's name) for anything else.
-inline constexpr const char* kDateInvalid = "Format tanggal tidak valid";
 Result<std::optional<utils::Time>> ReadOrderDate(std::string_view text, std::string_view field);
 
 // --- Reads ------------------------------------------------------------------------------------
