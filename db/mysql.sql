@@ -644,7 +644,9 @@ CREATE TABLE trx_pengeluaran (
     tgl         DATETIME(6) NULL,
     KEY idx_trx_pengeluaran_comp_id (comp_id, id),
     KEY idx_trx_pengeluaran_tgl (comp_id, tgl)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 
+-- ---------------------------------------------------------------------------
 -- trx_jasa: service orders (one device taken in for repair); trx_jasa_detail:
 -- their lines (one service or part each), tied by the order's code. The
 -- order's grand_total is the sum of jasa_nominal + harga_jual_total over its

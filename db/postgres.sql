@@ -650,6 +650,7 @@ CREATE TABLE trx_pengeluaran (
 CREATE INDEX idx_trx_pengeluaran_comp_id ON trx_pengeluaran (comp_id, id);
 CREATE INDEX idx_trx_pengeluaran_tgl ON trx_pengeluaran (comp_id, tgl);
 
+-- ---------------------------------------------------------------------------
 -- trx_jasa: service orders (one device taken in for repair); trx_jasa_detail:
 -- their lines (one service or part each), tied by the order's code. The
 -- order's grand_total is the sum of jasa_nominal + harga_jual_total over its
