@@ -391,14 +391,16 @@ TEST_P(Debts, CodePreviews) {
     const char* path;
     const char* table;
     const char* column;  // the code column
+    const char* texts;   // required text columns without a default on MySQL, stored empty
     const char* prefix;
     const char* foreign;  // a code of another kind that a row of this table may carry
   } previews[] = {
-      {"/api/v1/trx_jual/unique_code", "trx_jual", "trx_code", "JLI", "BLI-01012026-00000700"},
-      {"/api/v1/trx_beli/unique_code", "trx_beli", "trx_code", "BLI", "JLI-01012026-00000700"},
-      {"/api/v1/trx_hutang/unique_code", "trx_hutang", "trx_code", "HUT", "BLI-01012026-00000700"},
-      {"/api/v1/trx_piutang/unique_code", "trx_piutang", "trx_code", "PIU", "JLI-01012026-00000700"},
-      {"/api/v1/trx_jasa/unique_code", "trx_jasa", "jasa_trx_code", "JSA", "JLI-01012026-00000700"},
+      {"/api/v1/trx_jual/unique_code", "trx_jual", "trx_code", "", "JLI", "BLI-01012026-00000700"},
+      {"/api/v1/trx_beli/unique_code", "trx_beli", "trx_code", "", "BLI", "JLI-01012026-00000700"},
+      {"/api/v1/trx_hutang/unique_code", "trx_hutang", "trx_code", "", "HUT", "BLI-01012026-00000700"},
+      {"/api/v1/trx_piutang/unique_code", "trx_piutang", "trx_code", "", "PIU", "JLI-01012026-00000700"},
+      {"/api/v1/trx_jasa/unique_code", "trx_jasa", "jasa_trx_code",
+       ", keterangan, comp_nama, outlet_nama, shift_nama, sn, kerusakan, kelengkapan", "JSA", "JLI-01012026-00000700"},
   };
   for (const auto& p : previews) {
     SCOPED_TRACE(p.path);
@@ -417,8 +419,10 @@ TEST_P(Debts, CodePreviews) {
     EXPECT_EQ(first.data(), json({{"code", kb::utils::MakeCode(prefix, 1, 0)}}));
 
     // The counter after the newest code of the prefix; a newer code of another kind is ignored.
-    const std::string insert =
-        std::string("INSERT INTO ") + p.table + " (" + p.column + ", comp_id) VALUES (?, ?)";
+    std::string empties;
+    for (const char* c = p.texts; *c != '\0'; ++c) empties += *c == ',' ? ", ''" : "";
+    const std::string insert = std::string("INSERT INTO ") + p.table + " (" + p.column + ", comp_id" + p.texts +
+                               ") VALUES (?, ?" + empties + ")";
     db().Exec(insert, {prefix + "-01012020-00000041", a_});
     EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
     db().Exec(insert, {std::string(p.foreign), a_});
