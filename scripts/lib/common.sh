@@ -16,7 +16,7 @@ KB_SERVE_PACKAGES=(
 # What the tests and the benchmark need on top: GoogleTest, MariaDB, curl and
 # jq (the README's example requests are run as a test), wrk.
 KB_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev mariadb-server mariadb-client curl jq wrk
+  libgtest-dev libgmock-dev mariadb-server mariadb-client curl jq wrk python3-openpyxl
 )
 KB_PACKAGES=("${KB_SERVE_PACKAGES[@]}" "${KB_TEST_PACKAGES[@]}")
 

@@ -1,0 +1,89 @@
+// Turnover reports of the caller's companies. A download holds every matching row; the workbook is
+// written whole before the first byte is sent.
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "controller/crud.hpp"
+#include "controller/report/handlers.hpp"
+#include "model/report.hpp"
+#include "services/xlsx/workbook.hpp"
+
+namespace kb::controller::report {
+namespace {
+
+constexpr const char* kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr const char* kCriteriaKeys[] = {"comp_id", "outlet_id", "start_date", "end_date"};
+// Every table path pages under the one word of the service-order table.
+constexpr const char* kTableWord = "report/servis/table/hasil_perteknisi";
+
+std::string Criteria(const http::Context& c) {
+  return utils::BuildSearchCriteria(c, {kCriteriaKeys[0], kCriteriaKeys[1], kCriteriaKeys[2], kCriteriaKeys[3]});
+}
+
+// Two decimals after a point, no grouping, the sign kept.
+std::string Figure(double value) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0.00");
+}
+
+// The file name of a download, stamped with the moment of the answer in UTC.
+std::string FileName(const char* stem) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s_%d%02d%02d_%02d%02d%02d.xlsx", stem, tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+void Download(http::Context& c, model::Turnover kind) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
+  if (caller == nullptr) return;
+  auto rows = model::GetTurnoverRows(model::Model.Main(), kind, Criteria(c), auth::Scope::Of(*caller));
+  if (!rows.ok()) {
+    responses::ErrorResponses(c, 400, "Error", rows.error, false, json::EmptyList{}, nullptr);
+    return;
+  }
+  std::vector<std::vector<std::string>> cells;
+  cells.reserve(rows.value->size() + 1);
+  cells.push_back({"No", "Nama Perusahaan", "Jumlah Transaksi", "Total Omset", "Rata-Rata Omset"});
+  for (size_t i = 0; i < rows.value->size(); ++i) {
+    const model::ReportOmsetRow& row = (*rows.value)[i];
+    cells.push_back({std::to_string(i + 1), row.Nama_Perusahaan, Figure(row.Jumlah_Transaksi),
+                     Figure(row.Total_Omset), Figure(row.Rata_Rata_Omset)});
+  }
+  services::xlsx::Written book = services::xlsx::WriteTextSheet("Site Data", cells);
+  if (book.failure == services::xlsx::Failure::Sheet) {
+    c.Answer(500, "application/json", R"({"error":"Failed to create a new sheet"})");
+    return;
+  }
+  if (book.failure != services::xlsx::Failure::None) {
+    c.Answer(500, "application/json", R"({"error":"Failed to generate Excel"})");
+    return;
+  }
+  const char* stem = kind == model::Turnover::Sales ? "report_penjualan_omset" : "report_service_omset";
+  c.SetHeader("Content-Disposition", "attachment; filename=" + FileName(stem));
+  c.Answer(200, kXlsxType, std::move(book.bytes));
+}
+
+}  // namespace
+
+void GenerateExcelOmsetPenjualan(http::Context& c) { Download(c, model::Turnover::Sales); }
+
+void GenerateExcelOmsetService(http::Context& c) { Download(c, model::Turnover::Service); }
+
+void GenerateExcelHasilPerTeknisiServiceTable(http::Context& c) {
+  const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
+  if (caller == nullptr) return;
+  utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
+  auto page =
+      model::GetServiceTurnoverPage(model::Model.Main(), pagination, Criteria(c), auth::Scope::Of(*caller));
+  AnswerList(c, page, pagination, kTableWord);
+}
+
+}  // namespace kb::controller::report
