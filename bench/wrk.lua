@@ -5,6 +5,7 @@
 --   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
 --   sale <token> <first> <last>    POST /api/v1/trx_jual/: an unpaid sale of company 1, two lines of
 --                                  two different products of first..last
+--   dash <token>                   GET /api/v1/dashboard/info of company 1 over March 2024
 --   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the slow pool)
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).
@@ -41,6 +42,8 @@ function init(args)
     static_request = wrk.format("GET", "/api/v1/")
   elseif kind == "list" then
     static_request = wrk.format("GET", "/api/v1/brand/?limit=10&page=3")
+  elseif kind == "dash" then
+    static_request = wrk.format("GET", "/api/v1/dashboard/info?comp_id=1&start_date=2024-03-01&end_date=2024-03-31")
   elseif kind == "login" then
     local body = string.format('{"no_hp":"%s","password":"%s"}', args[3], args[4])
     static_request = wrk.format("POST", "/api/v1/auth/login", put_headers, body)

@@ -7,6 +7,7 @@
 #include "controller/beli/create.hpp"
 #include "controller/brand/handlers.hpp"
 #include "controller/company/handlers.hpp"
+#include "controller/dashboard/handlers.hpp"
 #include "controller/debts.hpp"
 #include "controller/group/handlers.hpp"
 #include "controller/hutang/payments.hpp"
@@ -176,15 +177,15 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/outlet/", Check::kSession, "outlet.CreateOutlet", &controller::outlet::CreateOutlet},
       {"PUT", "/api/v1/outlet/:id", Check::kSession, "outlet.UpdateOutletById", &controller::outlet::UpdateOutletById},
       {"DELETE", "/api/v1/outlet/:id", Check::kSession, "outlet.DeleteOutletById", &controller::outlet::DeleteOutletById},
-      {"GET", "/api/v1/dashboard/info", Check::kSession, "dashboard.GetDashboardInfo", nullptr},
-      {"GET", "/api/v1/dashboard/chart_penjualan", Check::kSession, "dashboard.GetChartPenjualan", nullptr},
-      {"GET", "/api/v1/dashboard/chart_jasa", Check::kSession, "dashboard.GetChartJasa", nullptr},
-      {"GET", "/api/v1/dashboard/profit_teknisi", Check::kSession, "dashboard.GetProfitTeknisi", nullptr},
-      {"GET", "/api/v1/dashboard/penjualan_terbanyak", Check::kSession, "dashboard.GetPenjualanTerbanyak", nullptr},
-      {"GET", "/api/v1/dashboard/count_status_jasa", Check::kSession, "dashboard.DashboardSumTrxJasaDetail", nullptr},
-      {"GET", "/api/v1/dashboard/teknisitask", Check::kSession, "dashboard.GetTeknisiTask", nullptr},
-      {"GET", "/api/v1/dashboard/service_terbanyak", Check::kSession, "dashboard.GetServiceTerbanyak", nullptr},
-      {"GET", "/api/v1/dashboard/chart_service", Check::kSession, "dashboard.GetChartService", nullptr},
+      {"GET", "/api/v1/dashboard/info", Check::kSession, "dashboard.GetDashboardInfo", &controller::dashboard::GetDashboardInfo},
+      {"GET", "/api/v1/dashboard/chart_penjualan", Check::kSession, "dashboard.GetChartPenjualan", &controller::dashboard::GetChartPenjualan},
+      {"GET", "/api/v1/dashboard/chart_jasa", Check::kSession, "dashboard.GetChartJasa", &controller::dashboard::GetChartJasa},
+      {"GET", "/api/v1/dashboard/profit_teknisi", Check::kSession, "dashboard.GetProfitTeknisi", &controller::dashboard::GetProfitTeknisi},
+      {"GET", "/api/v1/dashboard/penjualan_terbanyak", Check::kSession, "dashboard.GetPenjualanTerbanyak", &controller::dashboard::GetPenjualanTerbanyak},
+      {"GET", "/api/v1/dashboard/count_status_jasa", Check::kSession, "dashboard.DashboardSumTrxJasaDetail", &controller::dashboard::DashboardSumTrxJasaDetail},
+      {"GET", "/api/v1/dashboard/teknisitask", Check::kSession, "dashboard.GetTeknisiTask", &controller::dashboard::GetTeknisiTask},
+      {"GET", "/api/v1/dashboard/service_terbanyak", Check::kSession, "dashboard.GetServiceTerbanyak", &controller::dashboard::GetServiceTerbanyak},
+      {"GET", "/api/v1/dashboard/chart_service", Check::kSession, "dashboard.GetChartService", &controller::dashboard::GetChartService},
       {"GET", "/api/v1/trx_piutang/unique_code", Check::kSession, "piutang.GetUniqueCodeTrxPiutang", &controller::piutang::GetUniqueCodeTrxPiutang},
       {"GET", "/api/v1/trx_piutang/", Check::kSession, "piutang.GetAllTrxPiutang", &controller::piutang::GetAllTrxPiutang},
       {"GET", "/api/v1/trx_piutang/:id", Check::kSession, "piutang.GetTrxPiutangById", &controller::piutang::GetTrxPiutangById},

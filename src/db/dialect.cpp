@@ -1,5 +1,7 @@
 #include "db/dialect.hpp"
 
+#include <string>
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 
@@ -33,6 +35,11 @@ std::string InsertIfAbsent(Dialect d, std::string_view insert) {
 std::string_view BoolLiteral(Dialect d, bool value) {
   if (d == Dialect::MySql) return value ? "1" : "0";
   return value ? "true" : "false";
+}
+
+std::string ShopDayOf(Dialect d, std::string_view column) {
+  if (d == Dialect::Postgres) return "DATE(" + std::string(column) + ")";
+  return "DATE(DATE_ADD(" + std::string(column) + ", INTERVAL " + std::to_string(kShopOffsetSeconds) + " SECOND))";
 }
 
 ErrorKind KindOfSqlState(std::string_view s) {

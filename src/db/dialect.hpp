@@ -8,6 +8,7 @@
 // (DATETIME(6) holding UTC). A bound date-time is an instant on both; a date written as text (a
 // day's bounds, a bucket by day or month) means a local day on PostgreSQL and a UTC day on MySQL,
 // so functions that turn days into statement text belong here.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,14 @@ std::string_view CurrentSchema(Dialect d);
 
 // A boolean written into statement text (MySQL's client-side binding, the statement log).
 std::string_view BoolLiteral(Dialect d, bool value);
+
+// The shop's days: Asia/Jakarta, the PostgreSQL sessions' zone, is seven hours ahead of UTC all year
+// round, so a shop day runs for 24 hours from its midnight there.
+inline constexpr int32_t kShopOffsetSeconds = 7 * 60 * 60;
+// The shop's calendar day of a date-time column, as a DATE expression of statement text (the
+// session's own day on PostgreSQL; on MySQL the stored UTC value moved into the shop's zone).
+// `column` is constant text of the caller's.
+std::string ShopDayOf(Dialect d, std::string_view column);
 
 // The meaning of a PostgreSQL SQLSTATE and of a MySQL / MariaDB error number (server or client).
 ErrorKind KindOfSqlState(std::string_view sqlstate);

@@ -60,12 +60,14 @@ TEST_P(SessionCheck, RefusesWithoutALiveSession) {
   EXPECT_EQ(Get("/api/v1/dashboard/info", Token(session.value->AuthUUID, 5, "-10")).status, 401);  // expired
   EXPECT_EQ(Get("/api/v1/dashboard/info", Token("00000000-0000-4000-8000-000000000000", 5)).status, 401);
 
-  // A live session passes to the handler (one still to be built answers 501), by header or by the
-  // token query parameter.
+  // A live session passes to the handler, by header or by the token query parameter: the handler
+  // answers in its own form (400 with pagination [], as no account 5 exists), never the refusal.
   HttpResult passed = Get("/api/v1/dashboard/info", live);
-  EXPECT_EQ(passed.status, 501);
-  EXPECT_NE(passed.body.find("\"message\":\"Not implemented\""), std::string::npos) << passed.body;
-  EXPECT_EQ(server_->Request("GET", "/api/v1/dashboard/info?token=" + live).status, 501);
+  EXPECT_EQ(passed.status, 400);
+  EXPECT_NE(passed.body.find("\"pagination\":[]"), std::string::npos) << passed.body;
+  HttpResult by_query = server_->Request("GET", "/api/v1/dashboard/info?token=" + live);
+  EXPECT_EQ(by_query.status, 400);
+  EXPECT_NE(by_query.body.find("\"pagination\":[]"), std::string::npos) << by_query.body;
 
   // Ending the session (a new sign-in) refuses the old token.
   auto again = kb::model::CreateAuth(database_->Db(), 5);

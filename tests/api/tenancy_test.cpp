@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "utils/time.hpp"
 
 using kbtest::App;
 using kbtest::ApiResult;
@@ -275,6 +276,38 @@ TEST_P(Tenancy, CallersReachOnlyWhatTheirCompaniesHold) {
   }
   ApiResult staff_list = app.Call("GET", "/api/v1/user/", rival.token);
   EXPECT_EQ(staff_list.body.find("staff@a.id"), std::string::npos) << staff_list.body;
+
+  // The dashboard answers A's figures to A's members only: named by B's owner, directly or slipped
+  // into another parameter, A answers like a company without rows; without a company, B's owner
+  // sees B's (none). The range runs from yesterday to tomorrow in UTC, which holds the shop's today.
+  auto day = [](int64_t offset_days) {
+    kb::utils::Time t = kb::utils::NowUtc();
+    t.unix_seconds += offset_days * 24 * 60 * 60;
+    return kb::utils::FormatRfc3339(kb::utils::DateAtUtcMidnight(t)).substr(0, 10);
+  };
+  const std::string range = "&start_date=" + day(-1) + "&end_date=" + day(1);
+  auto dashboard = [&](const App::Account& who, const std::string& query) {
+    ApiResult r = app.Call("GET", "/api/v1/dashboard/" + query, who.token);
+    EXPECT_EQ(r.status, 200) << query << ": " << r.body;
+    return r.data();
+  };
+  const json own = dashboard(staff, "info?comp_id=" + A + range);
+  EXPECT_EQ(own["total_kas"], 100) << own;
+  EXPECT_EQ(own["total_produk"], 1) << own;
+  for (const std::string& query :
+       {"info?comp_id=" + A + range, "info?comp_id=" + B + "&outlet_id=1,comp_id:" + A + range}) {
+    const json figures = dashboard(rival, query);
+    EXPECT_EQ(figures.size(), 6u) << figures;
+    for (const auto& [key, figure] : figures.items()) EXPECT_EQ(figure, 0) << query << " " << key;
+  }
+  EXPECT_EQ(dashboard(staff, "chart_penjualan?comp_id=" + A).size(), 1u);
+  EXPECT_EQ(dashboard(staff, "teknisitask?comp_id=" + A).size(), 1u);
+  for (const std::string& query :
+       std::vector<std::string>{"chart_penjualan?comp_id=" + A, "chart_penjualan", "teknisitask?comp_id=" + A,
+                                "teknisitask", "teknisitask?comp_id=" + B + "&outlet_id=1,comp_id:" + A,
+                                "penjualan_terbanyak?comp_id=" + A + range}) {
+    EXPECT_TRUE(dashboard(rival, query).is_null()) << query;
+  }
 }
 
 // A company's rows may name only rows of the same company: B's owner writing B's rows that point at

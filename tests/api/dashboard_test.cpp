@@ -1,0 +1,240 @@
+// The dashboard routes on both databases over the known figures of reporting_fixture.sql: the
+// summary, rankings, charts and technician tasks checked against figures worked out by hand, the
+// shop's days (a range takes its whole last day, in the shop's zone on both databases), the
+// refusals, and the caller's companies only (another company's comp_id, in the query or slipped
+// into another parameter, answers like a company without rows).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app_fixture.hpp"
+
+using kbtest::ApiResult;
+using kbtest::App;
+using kbtest::Backend;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// The statements of the fixture: cut at every ";" that ends a line, comment lines left out.
+std::vector<std::string> FixtureStatements() {
+  std::ifstream in(std::string(KB_SOURCE_DIR) + "/tests/api/reporting_fixture.sql");
+  std::vector<std::string> out;
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (line.rfind("--", 0) == 0 || line.empty()) continue;
+    current += line + "\n";
+    if (line.back() == ';') {
+      current.resize(current.size() - 2);
+      out.push_back(current);
+      current.clear();
+    }
+  }
+  return out;
+}
+
+constexpr const char* kRange = "start_date=2024-03-01&end_date=2024-03-03";
+
+class Dashboard : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    app_ = std::make_unique<App>(GetParam());
+    auto& db = app_->db().Db();
+    // The fixture's times are UTC: on PostgreSQL the loading transaction runs in UTC (sessions
+    // otherwise run in the shop's zone); MySQL sessions always do.
+    auto tx = db.Begin();
+    if (!tx->IsMySql()) tx->Exec("SET LOCAL TIME ZONE 'UTC'");
+    const auto statements = FixtureStatements();
+    ASSERT_GT(statements.size(), 50u);
+    for (const auto& sql : statements) tx->Exec(sql);
+    ASSERT_EQ(tx->Commit(), "");
+    owner_ = app_->CreateAccount("owner@satu.id");
+    app_->AddMember(owner_.id, 100, 1);
+  }
+
+  ApiResult Get(const std::string& route, const std::string& query) {
+    return app_->Call("GET", "/api/v1/dashboard/" + route + "?" + query, owner_.token);
+  }
+  // A successful answer's data, after checking the envelope.
+  json Data(const std::string& route, const std::string& query) {
+    ApiResult r = Get(route, query);
+    EXPECT_EQ(r.status, 200) << route << "?" << query << ": " << r.body;
+    EXPECT_EQ(r.message(), "Data berhasil diambil") << r.body;
+    EXPECT_EQ(r.json["pagination"], json::array()) << r.body;
+    EXPECT_EQ(r.meta()["is_paginated"], false) << r.body;
+    return r.data();
+  }
+
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+};
+
+json Info(double kas, double penjualan, double produk, double hutang, double piutang, double pengeluaran) {
+  return {{"total_kas", kas},         {"total_penjualan", penjualan}, {"total_produk", produk},
+          {"total_hutang", hutang},   {"total_piutang", piutang},     {"total_pengeluaran", pengeluaran}};
+}
+
+TEST_P(Dashboard, InfoSumsTheRangeOfShopDaysAndTakesTheDrawerBalanceAtItsEnd) {
+  const json zero = Info(0, 0, 0, 0, 0, 0);
+  struct Case {
+    const char* what;
+    std::string query;
+    json figures;
+  } cases[] = {
+      // Sales: sub_total (not the unit price) of the 1 and 3 March sales, the line without a
+      // product counted in money but not as a product; the 4 March sale left out. Drawer: the 2
+      // March row (the deleted 3 March row and the shop's 4 March row left out). Payables: the
+      // last second of 3 March counts, the next one does not.
+      {"three days", "comp_id=100&" + std::string(kRange), Info(120000, 335000, 4, 57000, 80000, 37500)},
+      {"outlet ignored", "comp_id=100&outlet_id=12&" + std::string(kRange), Info(120000, 335000, 4, 57000, 80000, 37500)},
+      // A sale at 20:00 UTC of 29 February is on the shop's 1 March.
+      {"first day", "comp_id=100&start_date=2024-03-01&end_date=2024-03-01", Info(150000, 280000, 2, 50000, 0, 25000)},
+      // After the last movement the balance stays that of the newest row before the end.
+      {"later days", "comp_id=100&start_date=2024-03-05&end_date=2024-03-06", Info(900000, 0, 0, 0, 0, 0)},
+      {"before any row", "comp_id=100&start_date=2024-01-01&end_date=2024-01-31", zero},
+      {"first day after last", "comp_id=100&start_date=2024-03-03&end_date=2024-03-01", zero},
+      // Another company's figures are never answered, however its id arrives.
+      {"another company", "comp_id=200&" + std::string(kRange), zero},
+      {"company slipped into the outlet", "comp_id=100&outlet_id=1,comp_id:200&" + std::string(kRange), zero},
+      {"unknown company", "comp_id=999&" + std::string(kRange), zero},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Data("info", c.query), c.figures) << c.what;
+  }
+}
+
+TEST_P(Dashboard, RefusalsAnswerTheirTextWithPaginationEmptyAndNoData) {
+  struct Case {
+    const char* route;
+    std::string query;
+    std::string message;  // the whole text, or its beginning when ending in ": "
+  } cases[] = {
+      {"info", "comp_id=100&start_date=2024-03-01", "missing required filter parameters"},
+      {"count_status_jasa", "start_date=2024-03-01&end_date=2024-03-03", "missing required filter parameters"},
+      {"penjualan_terbanyak", "comp_id=100&end_date=2024-03-03", "missing required filter parameters"},
+      {"profit_teknisi", "comp_id=100", "missing required filter parameters"},
+      {"service_terbanyak", "", "missing required filter parameters"},
+      {"info", "comp_id=abc&" + std::string(kRange), "failed to fetch dashboard info: "},
+      {"info", "comp_id=100&start_date=2024-02-30&end_date=2024-03-03", "failed to fetch dashboard info: "},
+      {"profit_teknisi", "comp_id=100&start_date=1%2F3%2F2024&end_date=2024-03-03", "failed to fetch profit teknisi: "},
+      {"chart_penjualan", "comp_id=abc", "invalid comp_id: abc"},
+      {"chart_jasa", "outlet_id=1x", "invalid outlet_id: 1x"},
+      {"chart_service", "comp_id=100&end_date=kemarin", "failed to fetch chart service: "},
+      {"teknisitask", "comp_id=satu", "failed to fetch teknisi task: "},
+  };
+  for (const auto& c : cases) {
+    ApiResult r = Get(c.route, c.query);
+    EXPECT_EQ(r.status, 400) << c.route << "?" << c.query << ": " << r.body;
+    if (c.message.ends_with(": ")) {
+      EXPECT_EQ(r.message().rfind(c.message, 0), 0u) << r.body;
+    } else {
+      EXPECT_EQ(r.message(), c.message) << r.body;
+    }
+    EXPECT_EQ(r.json["pagination"], json::array()) << r.body;
+    EXPECT_TRUE(r.data().is_null()) << r.body;
+  }
+}
+
+TEST_P(Dashboard, RankingsCountTheCompanysRowsOfTheRange) {
+  const std::string own = "comp_id=100&" + std::string(kRange);
+  // Orders of 1 to 3 March: one waiting, two in progress; every status is listed.
+  EXPECT_EQ(Data("count_status_jasa", own),
+            (json{{{"total_jasa", 1}, {"status", "Antri"}},
+                  {{"total_jasa", 2}, {"status", "Proses"}},
+                  {{"total_jasa", 0}, {"status", "Selesai"}}}));
+  // Quantities, not lines: the 4 March sale of five LCDs left out.
+  EXPECT_EQ(Data("penjualan_terbanyak", own),
+            (json{{{"produk_name", "Baterai"}, {"total_qty_terjual", 5}},
+                  {{"produk_name", "Casing"}, {"total_qty_terjual", 4}},
+                  {{"produk_name", "LCD"}, {"total_qty_terjual", 1}}}));
+  // Technicians 7 and 10 share the name Budi; the line without a technician pays no one.
+  EXPECT_EQ(Data("profit_teknisi", own), (json{{{"teknisi_name", "Budi"}, {"total_profit", 80000}},
+                                               {{"teknisi_name", "Andi"}, {"total_profit", 30000}}}));
+  EXPECT_EQ(Data("service_terbanyak", own), (json{{{"service_name", "Servis Mesin"}, {"total_service", 3}},
+                                                  {{"service_name", "Ganti LCD"}, {"total_service", 2}}}));
+
+  // Another company, directly or slipped into the outlet: every status at 0, the rest null.
+  for (const std::string& other :
+       {"comp_id=200&" + std::string(kRange), "comp_id=100&outlet_id=2,comp_id:200&" + std::string(kRange)}) {
+    json statuses = Data("count_status_jasa", other);
+    ASSERT_EQ(statuses.size(), 3u) << statuses;
+    for (const auto& s : statuses) EXPECT_EQ(s["total_jasa"], 0) << other;
+    for (const char* route : {"penjualan_terbanyak", "profit_teknisi", "service_terbanyak"}) {
+      EXPECT_TRUE(Data(route, other).is_null()) << route << "?" << other;
+    }
+  }
+}
+
+TEST_P(Dashboard, ChartsGiveOneRowPerShopDayWithRows) {
+  const std::string own = "comp_id=100&" + std::string(kRange);
+  // 1 March (the sale at 20:00 UTC the day before included) and 3 March; 2 March has no sale.
+  const json sales = {{{"total_penjualan", 280000}, {"tgl", "2024-03-01T00:00:00Z"}},
+                      {{"total_penjualan", 55000}, {"tgl", "2024-03-03T00:00:00Z"}}};
+  EXPECT_EQ(Data("chart_penjualan", own), sales);
+  EXPECT_EQ(Data("chart_penjualan", "comp_id=100&outlet_id=12&" + std::string(kRange)),
+            (json{{{"total_penjualan", 55000}, {"tgl", "2024-03-03T00:00:00Z"}}}));
+  // Without a company: the caller's companies only, over every day.
+  EXPECT_EQ(Data("chart_penjualan", ""),
+            (json{sales[0], sales[1], {{"total_penjualan", 1250000}, {"tgl", "2024-03-04T00:00:00Z"}}}));
+  EXPECT_EQ(Data("chart_penjualan", kRange), sales);
+
+  // Service lines' product prices by the order's day; the order without lines adds no row.
+  EXPECT_EQ(Data("chart_jasa", own), (json{{{"total_jasa", 250000}, {"tgl", "2024-03-01T00:00:00Z"}},
+                                           {{"total_jasa", 16000}, {"tgl", "2024-03-02T00:00:00Z"}}}));
+  // Lines by work status 2, 1 and 3; the line in status 4 counts in none.
+  EXPECT_EQ(Data("chart_service", own),
+            (json{{{"total_done", 1}, {"total_progress", 1}, {"total_cancel", 0}, {"tgl", "2024-03-01T00:00:00Z"}},
+                  {{"total_done", 0}, {"total_progress", 1}, {"total_cancel", 1}, {"tgl", "2024-03-02T00:00:00Z"}}}));
+
+  for (const char* route : {"chart_penjualan", "chart_jasa", "chart_service"}) {
+    for (const char* other : {"comp_id=200", "comp_id=100&outlet_id=11,comp_id:200", "comp_id=999"}) {
+      EXPECT_TRUE(Data(route, other).is_null()) << route << "?" << other;
+    }
+  }
+}
+
+TEST_P(Dashboard, TechnicianTasksGroupTheLinesOfTheCompanysOrders) {
+  const json damage = {{{"id", 1}, {"nm", "Layar pecah"}}};
+  auto task = [](const char* name, const char* status, const json& kerusakan) {
+    return json{{"task_name", name}, {"task_status", status}, {"kerusakan", kerusakan}};
+  };
+  const json expected = {
+      {{"teknisi_id", "7"},
+       {"teknisi_name", "Budi"},
+       {"total_task", 2},
+       {"tasks", {task("Ganti layar", "Beres", damage), task("Mati total", "Batal", nullptr)}}},
+      {{"teknisi_id", "8"}, {"teknisi_name", "Andi"}, {"total_task", 1}, {"tasks", {task("Ganti layar", "Dikerjakan", damage)}}},
+      // Work status 4 names no row: the status is empty.
+      {{"teknisi_id", "10"}, {"teknisi_name", "Budi"}, {"total_task", 1}, {"tasks", {task("Mati total", "", nullptr)}}},
+      {{"teknisi_id", "0"}, {"teknisi_name", ""}, {"total_task", 1}, {"tasks", {task("Mati total", "Dikerjakan", nullptr)}}},
+      // The order without lines.
+      {{"teknisi_id", ""}, {"teknisi_name", ""}, {"total_task", 0}, {"tasks", {task("Cek baterai", "", json::array())}}},
+  };
+  EXPECT_EQ(Data("teknisitask", "comp_id=100&" + std::string(kRange)), expected);
+  // Without a company the caller's companies are read: company 200's undecodable damage list is
+  // never reached, and the 4 March order joins in.
+  json all = Data("teknisitask", "");
+  ASSERT_EQ(all.size(), 6u) << all;
+  EXPECT_EQ(all[5]["teknisi_name"], "Citra") << all;
+  EXPECT_EQ(Data("teknisitask", "comp_id=100&outlet_id=12&" + std::string(kRange)).size(), 3u);
+  for (const char* other : {"comp_id=200", "comp_id=100&outlet_id=11,comp_id:200"}) {
+    EXPECT_TRUE(Data("teknisitask", other).is_null()) << other;
+  }
+
+  // One undecodable damage list of the caller's orders fails the whole answer.
+  app_->db().Db().Exec(
+      "INSERT INTO trx_jasa (id, jasa_trx_code, comp_id, outlet_id, keterangan, kerusakan, comp_nama, outlet_nama, "
+      "shift_nama, sn, kelengkapan) VALUES (50, 'JSA-X', 100, 12, 'Rusak', '{\"id\":1', '', '', '', '', '')");
+  ApiResult broken = Get("teknisitask", "comp_id=100");
+  EXPECT_EQ(broken.status, 400) << broken.body;
+  EXPECT_EQ(broken.message().rfind("failed to parse kerusakan JSON: ", 0), 0u) << broken.body;
+  EXPECT_TRUE(broken.data().is_null()) << broken.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, Dashboard, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
