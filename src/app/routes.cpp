@@ -51,7 +51,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kSlow},
       {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kSlow},
       {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", nullptr, Runs::kSlow},
-      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", nullptr, Runs::kSlow},
+      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Runs::kSlow},
       {"POST", "/api/v1/auth/logout", Check::kToken, "auths.LogOut", &controller::auths::LogOut},
       {"GET", "/api/v1/list_phone_code/", Check::kOpen, "phone_country.GetAllPhoneCountry", &controller::phone_country::GetAllPhoneCountry},
       {"GET", "/api/v1/toko/", Check::kSession, "company.GetAllCompaniesWithSaldo", &controller::company::GetAllCompaniesWithSaldo},
