@@ -5,7 +5,6 @@
 #include <cctype>
 #include <string>
 
-#include "common/settings.hpp"
 #include "services/outgoing/http_client.hpp"
 #include "services/upload/upload.hpp"
 
