@@ -81,6 +81,25 @@ kb_install_packages() {
   [[ $rc -eq 0 ]] || kb_die "apt-get failed (exit $rc)"
 }
 
+# The local S3 server that the object-store tests upload to: the npm package
+# s3rver, pinned, installed under .local/npm (skipped when that version is
+# there already). Node.js and npm come from Debian when the machine has no npm.
+KB_S3RVER_VERSION=3.7.1
+KB_NPM_PREFIX="$KB_ROOT/.local/npm"
+KB_S3RVER_DIR="$KB_NPM_PREFIX/node_modules/s3rver"
+kb_install_s3rver() {
+  if [[ -f $KB_S3RVER_DIR/package.json ]] \
+    && grep -q "\"version\": \"$KB_S3RVER_VERSION\"" "$KB_S3RVER_DIR/package.json"; then
+    kb_say "s3rver $KB_S3RVER_VERSION: installed"
+    return 0
+  fi
+  command -v npm >/dev/null 2>&1 || kb_install_packages nodejs npm
+  kb_say "installing s3rver $KB_S3RVER_VERSION (npm)"
+  mkdir -p "$KB_NPM_PREFIX"
+  npm install --prefix "$KB_NPM_PREFIX" --no-audit --no-fund --loglevel=error \
+    "s3rver@$KB_S3RVER_VERSION" || kb_die "npm could not install s3rver"
+}
+
 # ccache settings: paths are hashed relative to the repo root, so two clones
 # share cache entries; the cache itself lives in the clone unless CCACHE_DIR
 # is set.
