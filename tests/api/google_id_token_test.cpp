@@ -102,7 +102,7 @@ TEST_F(GoogleIdToken, AcceptsGoogleTokensAndGivesSubjectAndEmail) {
 
 TEST_F(GoogleIdToken, RefusesEveryOtherToken) {
   const TestRsaKey other = TestRsaKey::Generate();
-  const auto unsigned_token = [](const json& header, const json& claims, const std::string& signature) {
+  const auto raw_jwt = [](const json& header, const json& claims, const std::string& signature) {
     return kb::auth::Base64UrlEncode(header.dump()) + "." + kb::auth::Base64UrlEncode(claims.dump()) + "." +
            kb::auth::Base64UrlEncode(signature);
   };
@@ -133,8 +133,8 @@ TEST_F(GoogleIdToken, RefusesEveryOtherToken) {
       {"other audience", with("aud", "someone-else"), "audience"},
       {"audience as a list", with("aud", json::array({"web-client"})), "audience"},
       {"wrong issuer", with("iss", "https://accounts.example.com"), "issuer"},
-      {"alg none", unsigned_token({{"alg", "none"}, {"kid", "key-1"}}, Claims(), ""), "not a JWT"},
-      {"alg none with a signature", unsigned_token({{"alg", "none"}, {"kid", "key-1"}}, Claims(), "x"), "alg"},
+      {"alg none", raw_jwt({{"alg", "none"}, {"kid", "key-1"}}, Claims(), ""), "not a JWT"},
+      {"alg none with a signature", raw_jwt({{"alg", "none"}, {"kid", "key-1"}}, Claims(), "x"), "alg"},
       {"alg HS256 keyed with the public key",
        input + "." + kb::auth::Base64UrlEncode(kb::auth::HmacSha256(TestRsaKey::Shared().public_pem, input)), "alg"},
       {"alg in lower case", TestRsaKey::Shared().Jwt({{"alg", "rs256"}, {"kid", "key-1"}}, Claims()), "alg"},
