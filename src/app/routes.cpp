@@ -50,7 +50,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/auth/refresh_token", Check::kToken, "auths.RefreshToken", &controller::auths::RefreshToken},
       {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kSlow},
       {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kSlow},
-      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", nullptr, Runs::kSlow},
+      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", &controller::auths::LoginWithGoogle, Runs::kSlow},
       {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Runs::kSlow},
       {"POST", "/api/v1/auth/logout", Check::kToken, "auths.LogOut", &controller::auths::LogOut},
       {"GET", "/api/v1/list_phone_code/", Check::kOpen, "phone_country.GetAllPhoneCountry", &controller::phone_country::GetAllPhoneCountry},
