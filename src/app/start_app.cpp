@@ -9,6 +9,7 @@
 #include "app/routes.hpp"
 #include "auth/token.hpp"
 #include "common/settings.hpp"
+#include "controller/storage.hpp"
 #include "http/engine.hpp"
 #include "http/server.hpp"
 #include "middlewares/middlewares.hpp"
@@ -44,10 +45,22 @@ void ConnectDatabase() {
   if (!connected.ok()) Fatal("Error connecting to the database: " + connected.error);
 }
 
+// Only the store that the setting selects is made.
+void ConnectObjectStore() {
+  if (common::WhereFileStored == "gcs") {
+    Status made = controller::InitializeGoogleStorage(common::Namebucket);
+    if (!made.ok()) Fatal("Error connecting to google storage: " + made.error);
+  } else if (common::WhereFileStored == "s3") {
+    Status made = controller::InitializeS3DigitalOceanSpaces(common::Namebucket);
+    if (!made.ok()) Fatal("Error connecting to s3 do space: " + made.error);
+  }
+}
+
 }  // namespace
 
 void StartApp() {
   ConnectDatabase();
+  ConnectObjectStore();
   if (common::Jwtsecret.size() < auth::kMinSecretBytes) {
     std::cerr << "warning: JWT_SECRET is shorter than " << auth::kMinSecretBytes
               << " bytes; no token is issued or accepted until it is longer" << std::endl;

@@ -18,7 +18,7 @@ struct StringSetting {
   const char* env_name;
 };
 
-const std::array<StringSetting, 27> kStringSettings{{
+const std::array<StringSetting, 31> kStringSettings{{
     {&Routermode, "ROUTER_MODE"},
     {&Dbdriver, "MAIN_DB_DRIVER"},
     {&Username, "MAIN_DB_USER"},
@@ -46,6 +46,10 @@ const std::array<StringSetting, 27> kStringSettings{{
     {&DORegion, "DO_REGION"},
     {&DOEndpoint, "DO_ENDPOINT"},
     {&Seedpasswordhash, "SEED_PASSWORD_HASH"},
+    {&GoogleClientIds, "GOOGLE_CLIENT_IDS"},
+    {&GoogleCertsUrl, "GOOGLE_CERTS_URL"},
+    {&GcsTokenUrl, "GCS_TOKEN_URL"},
+    {&GcsUploadUrl, "GCS_UPLOAD_URL"},
 }};
 
 void ResetSettings() {

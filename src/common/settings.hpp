@@ -42,6 +42,21 @@ inline std::string DOSecretKey;             // DO_SECRET_KEY
 inline std::string DORegion;                // DO_REGION
 inline std::string DOEndpoint;              // DO_ENDPOINT
 inline std::string Seedpasswordhash;        // SEED_PASSWORD_HASH
+inline std::string GoogleClientIds;         // GOOGLE_CLIENT_IDS: accepted audiences, comma-separated
+// Addresses of Google's services; empty means Google's own (the defaults below). Tests point them at
+// local stand-ins.
+inline std::string GoogleCertsUrl;          // GOOGLE_CERTS_URL: the identity-token key set
+inline std::string GcsTokenUrl;             // GCS_TOKEN_URL: the OAuth 2.0 token endpoint
+inline std::string GcsUploadUrl;            // GCS_UPLOAD_URL: the Cloud Storage media upload base
+
+inline constexpr const char* kDefaultGoogleCertsUrl = "https://www.googleapis.com/oauth2/v3/certs";
+inline constexpr const char* kDefaultGcsTokenUrl = "https://oauth2.googleapis.com/token";
+inline constexpr const char* kDefaultGcsUploadUrl = "https://storage.googleapis.com/upload/storage/v1";
+
+// The setting, or its default when it is empty.
+inline std::string OrDefault(const std::string& setting, const char* fallback) {
+  return setting.empty() ? std::string(fallback) : setting;
+}
 
 // Longest accepted .env line, in bytes before the '\n' (a '\r' counts).
 inline constexpr std::size_t kMaxEnvLineBytes = 65535;
