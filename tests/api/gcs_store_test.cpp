@@ -66,6 +66,11 @@ class GoogleStandIn {
     std::lock_guard lock(mutex_);
     fail_uploads_ = fail;
   }
+  // The next upload is refused as if its token had been revoked.
+  void RevokeToken() {
+    std::lock_guard lock(mutex_);
+    revoked_ = true;
+  }
   void TokenLifetime(int seconds) {
     std::lock_guard lock(mutex_);
     expires_in_ = seconds;
@@ -135,6 +140,10 @@ class GoogleStandIn {
     if (r.method != "POST" || r.target.rfind(prefix, 0) != 0) return Refuse(404, "upload target " + r.target);
     if (r.Header("authorization") != "Bearer " + kAccessToken) return Refuse(401, "bearer token");
     if (r.Header("content-type") != "image/png") return Refuse(400, "content type " + r.Header("content-type"));
+    if (revoked_) {
+      revoked_ = false;
+      return {401, "application/json", R"({"error":{"code":401,"message":"Invalid Credentials"}})", {}, false};
+    }
     if (fail_uploads_) return {500, "application/json", R"({"error":{"code":500,"message":"Backend Error"}})", {}, false};
     auto name = kb::http::PercentDecode(r.target.substr(prefix.size()), false);
     if (!name) return Refuse(400, "name encoding");
@@ -145,6 +154,7 @@ class GoogleStandIn {
   std::mutex mutex_;
   bool refuse_tokens_ = false;
   bool fail_uploads_ = false;
+  bool revoked_ = false;
   int expires_in_ = 3599;
   std::vector<std::string> assertions_;
   std::map<std::string, std::string> objects_;
@@ -233,13 +243,23 @@ TEST_P(GcsStore, UploadAnswersTheObjectsAddressAndStoresItsBytes) {
   EXPECT_EQ(app_->server().Request("GET", "/api/v1/public/template/shop-sa.json").status, 404);
 }
 
-TEST_P(GcsStore, ATokenAboutToExpireIsFetchedAgain) {
+TEST_P(GcsStore, TokensAreFetchedAgainWhenAboutToExpireOrRefused) {
   google_.TokenLifetime(60);  // within the minute of margin from the start
   Start();
   ASSERT_EQ(Register("satu@toko.id", "0871").status, 200);
   ASSERT_EQ(Register("dua@toko.id", "0872").status, 200);
   EXPECT_EQ(google_.TokenRequests(), 2);
-  EXPECT_EQ(google_.Objects().size(), 2u);
+
+  // A token the store refuses is not used again.
+  google_.TokenLifetime(3599);
+  Start();
+  ASSERT_EQ(Register("tiga@toko.id", "0873").status, 200);
+  google_.RevokeToken();
+  auto refused = Register("empat@toko.id", "0874");
+  EXPECT_EQ(refused.message(), "failed to close writer: upload answered HTTP 401: Invalid Credentials");
+  ASSERT_EQ(Register("lima@toko.id", "0875").status, 200);
+  EXPECT_EQ(google_.TokenRequests(), 4);
+  EXPECT_EQ(google_.Objects().size(), 4u);
   EXPECT_EQ(google_.Problems(), "");
 }
 

@@ -7,12 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "auth/token.hpp"
 #include "services/outgoing/http_client.hpp"
 
 namespace kb::services::upload {
 
 namespace {
+
+// Google's tokens live an hour; a longer lifetime in an answer is not believed.
+constexpr int64_t kMaxTokenLifetimeSeconds = 24 * 3600;
 
 std::string JsonText(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -119,8 +124,10 @@ Result<std::string> AccessTokenSource::Fetch(int64_t now) {
   }
   const std::string token = body.is_object() ? JsonText(body, "access_token") : std::string();
   if (token.empty()) return Fail<std::string>("cannot fetch access token: the answer holds no access_token");
-  int64_t expires_in = 0;
-  if (auto it = body.find("expires_in"); it != body.end() && it->is_number()) expires_in = it->get<int64_t>();
+  // Read as a double and bounded before it becomes an integer, so that no answer can overflow it.
+  double lifetime = 0;
+  if (auto it = body.find("expires_in"); it != body.end() && it->is_number()) lifetime = it->get<double>();
+  const int64_t expires_in = lifetime > 0 ? static_cast<int64_t>(std::min(lifetime, double(kMaxTokenLifetimeSeconds))) : 0;
   // A token that lives no longer than the margin is used once and not cached.
   if (expires_in > kTokenRefreshMarginSeconds) {
     token_ = token;
