@@ -6,7 +6,7 @@
 
 namespace kbtest {
 
-App::App(Backend backend, std::vector<std::string> extra_env) {
+App::App(Backend backend, std::vector<std::string> extra_env, const Files& files) {
   database_ = std::make_unique<TestDatabase>(backend);
   auto& db = database_->Db();
   db.Exec("INSERT INTO m_role (id, nm, ket) VALUES (1, 'admin', 'admin'), (2, 'user', 'user'), "
@@ -26,7 +26,7 @@ App::App(Backend backend, std::vector<std::string> extra_env) {
   lines.push_back("MAIN_PATH_PUBLIC=public");
   lines.push_back("GCS_WHERE_FILE_STORED=local");
   lines.insert(lines.end(), extra_env.begin(), extra_env.end());
-  server_ = std::make_unique<ServerProcess>(lines);
+  server_ = std::make_unique<ServerProcess>(lines, true, std::vector<std::string>{}, files);
 }
 
 App::Account App::CreateAccount(const std::string& email, int64_t general_role) {

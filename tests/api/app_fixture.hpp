@@ -29,8 +29,9 @@ struct ApiResult {
 class App {
  public:
   // Starts the server on a new database with the fixed rows the system relies on (general roles
-  // 1 to 3, company role 1, shift 1). Extra .env lines are appended.
-  explicit App(Backend backend, std::vector<std::string> extra_env = {});
+  // 1 to 3, company role 1, shift 1). Extra .env lines are appended; the files are written into the
+  // server's working folder before it starts.
+  explicit App(Backend backend, std::vector<std::string> extra_env = {}, const Files& files = {});
 
   TestDatabase& db() { return *database_; }
   ServerProcess& server() { return *server_; }

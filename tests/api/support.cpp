@@ -91,10 +91,12 @@ bool ListensOn(int pid, int port) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> env_lines, bool write_env, std::vector<std::string> args) {
+ServerProcess::ServerProcess(std::vector<std::string> env_lines, bool write_env, std::vector<std::string> args,
+                             const Files& files) {
   char tmpl[] = "/tmp/kbtest-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
+  for (const auto& [path, content] : files) WriteFile(dir_ + "/" + path, content);
   bool has_port = false;
   for (const auto& line : env_lines) has_port = has_port || line.rfind("MAIN_PORT=", 0) == 0;
   for (int attempt = 0; attempt < 5; ++attempt) {

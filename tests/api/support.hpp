@@ -2,6 +2,7 @@
 // Starts the real server executable in a temporary working folder and talks HTTP to it.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kbtest {
@@ -17,12 +18,16 @@ struct HttpResult {
   }
 };
 
+// Files for a server's working folder: path relative to the folder, content.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 class ServerProcess {
  public:
-  // Writes the given lines as .env (none when write_env is false) and starts the server on a free port
-  // (MAIN_PORT is added unless the lines set it), waiting until it accepts connections.
+  // Writes the given lines as .env (none when write_env is false) and the given files into the
+  // working folder, and starts the server on a free port (MAIN_PORT is added unless the lines set
+  // it), waiting until it accepts connections.
   explicit ServerProcess(std::vector<std::string> env_lines = {}, bool write_env = true,
-                         std::vector<std::string> args = {});
+                         std::vector<std::string> args = {}, const Files& files = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
