@@ -184,8 +184,8 @@ StagedUpload::StagedUpload(StagedUpload&& other) noexcept
   other.local_path_.clear();
 }
 
-// The cloud stores keep nothing yet (see cloud_pending.cpp); once they do, taking an object back
-// is a network call and belongs here too, after the transaction has ended.
+// Only a local file is taken back. A cloud object stays in its bucket (stored files are never
+// deleted); its address simply never reaches the database.
 StagedUpload::~StagedUpload() {
   if (local_path_.empty()) return;
   std::error_code ec;

@@ -59,8 +59,8 @@ std::string UploadFolder(std::string_view path, const utils::Time& now);
 // that path. Messages: the checks', "failed to create directory: ...", "failed to save file: ...".
 Result<std::string> UploadFileInternal(http::Context& c, const http::FormFile& photo, std::string_view path);
 
-// The cloud stores: give the object path. Without a configured client they fail with
-// "failed to upload file: ..." (S3) or "failed to close writer: ..." (Google Cloud Storage).
+// The cloud stores: give the object path. Their failures read "failed to upload file: ..." (S3) or
+// "failed to close writer: ..." (Google Cloud Storage), also without a configured client.
 Result<std::string> UploadFileGCS(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
                                   std::string_view bucketname);
 Result<std::string> UploadFileS3(http::Context& c, const http::FormFile& photo, std::string_view uploadPath,
