@@ -326,7 +326,7 @@ Status AssignField(const BodyValue& v, double& out, std::string_view record, std
     return Fail("invalid number \"" + v.text + "\" for field " + std::string(record) + "." + std::string(field) +
                 ": not a finite number");
   }
-  out = parsed;
+  out = parsed == 0 ? 0.0 : parsed;  // -0 is stored and answered as 0
   return OkStatus();
 }
 
