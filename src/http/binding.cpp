@@ -8,6 +8,7 @@
 
 #include "http/url.hpp"
 #include "utils/numbers.hpp"
+#include "utils/utf8.hpp"
 
 namespace kb::http {
 
@@ -223,9 +224,13 @@ Status Body::Parse(const Context& c) {
 
 Status Body::AddFormValue(std::string_view name, std::string_view value) {
   if (Find(name) != nullptr) return OkStatus();  // the first value of a name counts
-  // Form values are bound as text, and a text parameter of the database cannot carry a NUL.
+  // Form values are bound as text, and a text parameter of the database cannot carry a NUL or
+  // malformed UTF-8 (a JSON body's strings are checked by its parser).
   if (value.find('\0') != std::string_view::npos) {
     return Fail("invalid form value: field " + std::string(name) + " holds a NUL character");
+  }
+  if (!utils::IsStorableText(value)) {
+    return Fail("invalid form value: field " + std::string(name) + " is not valid UTF-8");
   }
   BodyValue v;
   v.kind = BodyValue::Kind::String;
@@ -321,7 +326,7 @@ Status AssignField(const BodyValue& v, double& out, std::string_view record, std
     return Fail("invalid number \"" + v.text + "\" for field " + std::string(record) + "." + std::string(field) +
                 ": not a finite number");
   }
-  out = parsed;
+  out = parsed == 0 ? 0.0 : parsed;  // -0 is stored and answered as 0
   return OkStatus();
 }
 

@@ -18,6 +18,7 @@
 #include "http/limits.hpp"
 #include "http/url.hpp"
 #include "http/worker_pool.hpp"
+#include "utils/utf8.hpp"
 
 namespace kb::http {
 
@@ -136,7 +137,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // The engine's view of a parsed head: method, path, query, headers and the client. False when
-  // the path's percent-encoding is broken; the path is then left as it came.
+  // the path's percent-encoding is broken (the path is then left as it came), or when the decoded
+  // path or a decoded query key or value holds a NUL or malformed UTF-8: handlers pass path and
+  // query text to the database, which would cut it at the NUL (a code "X%00junk" naming document X)
+  // or refuse it on one database and store it on the other.
   bool FillRequest(const bhttp::request<bhttp::string_body>& req, Request& request) const {
     request.method = std::string(req.method_string());
     std::string_view target = req.target();
@@ -158,7 +162,11 @@ class Session : public std::enable_shared_from_this<Session> {
     request.client_ip = client_ip_;
     auto path = PercentDecode(raw_path, false);
     request.path = path ? std::move(*path) : std::string(raw_path);
-    return path.has_value();
+    if (!path || !utils::IsStorableText(request.path)) return false;
+    for (const auto& [key, value] : ParseQuery(request.raw_query)) {
+      if (!utils::IsStorableText(key) || !utils::IsStorableText(value)) return false;
+    }
+    return true;
   }
 
   void Dispatch() {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "utils/utf8.hpp"
+
 namespace kb::json {
 
 namespace {
@@ -29,29 +31,6 @@ constexpr std::array<uint8_t, 256> kByteClass = [] {
 }();
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the well-formed UTF-8 sequence at p (2..4), or 0 when the byte at p does not start one:
-// continuation bytes, C0/C1 (overlong), F5..FF, truncated sequences, overlong E0/F0 forms, UTF-16
-// surrogates (ED A0..BF) and code points above U+10FFFF (F4 90..).
-inline std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available) {
-  const unsigned c = p[0];
-  auto cont = [](unsigned b) { return (b & 0xC0u) == 0x80u; };
-  if (c < 0xC2) return 0;
-  if (c < 0xE0) return (available >= 2 && cont(p[1])) ? 2 : 0;
-  if (c < 0xF0) {
-    if (available < 3) return 0;
-    const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
-    const unsigned hi = c == 0xED ? 0x9F : 0xBF;
-    return (p[1] >= lo && p[1] <= hi && cont(p[2])) ? 3 : 0;
-  }
-  if (c < 0xF5) {
-    if (available < 4) return 0;
-    const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
-    return (p[1] >= lo && p[1] <= hi && cont(p[2]) && cont(p[3])) ? 4 : 0;
-  }
-  return 0;
-}
 
 inline void AppendAsciiEscape(std::string& out, unsigned char c) {
   switch (c) {
@@ -88,7 +67,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
       continue;
     }
     if (cls == kMultiByte) {
-      const std::size_t len = Utf8SequenceLength(p + i, n - i);
+      const std::size_t len = utils::Utf8SequenceLength(p + i, n - i);
       const bool line_sep = len == 3 && c == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9);
       if (len != 0 && !line_sep) {
         i += len;

@@ -108,6 +108,9 @@ TEST_F(CoreApi, TrailingSlashRedirectsAndNotFound) {
 }
 
 TEST_F(CoreApi, TemplateFiles) {
+  const char* kMalformed =
+      R"({"meta":{"code":400,"status":"Error","message":"malformed request","is_paginated":false},)"
+      R"("pagination":null,"data":null})";
   struct Case {
     const char* path;
     int status;
@@ -124,10 +127,11 @@ TEST_F(CoreApi, TemplateFiles) {
       {"/api/v1/public/template/docs/%2e%2e/%2e%2e/%2e%2e/secret.css", 400, nullptr, "invalid URL path"},
       {"/api/v1/public/template/sa.json", 404, nullptr, "404 page not found"},
       {"/api/v1/public/template/missing.css", 404, nullptr, "404 page not found"},
-      // A control byte in the decoded name opens nothing (a NUL would cut the name to style.css).
-      {"/api/v1/public/template/style.css%00.html", 404, nullptr, "404 page not found"},
-      {"/api/v1/public/template/style.css%00", 404, nullptr, "404 page not found"},
-      {"/api/v1/public/template/docs%00/readme.txt", 404, nullptr, "404 page not found"},
+      // A control byte in the decoded name opens nothing (a NUL would cut the name to style.css); a
+      // NUL is refused before any route.
+      {"/api/v1/public/template/style.css%00.html", 400, nullptr, kMalformed},
+      {"/api/v1/public/template/style.css%00", 400, nullptr, kMalformed},
+      {"/api/v1/public/template/docs%00/readme.txt", 400, nullptr, kMalformed},
       {"/api/v1/public/template/style%01.css", 404, nullptr, "404 page not found"},
       {"/api/v1/public/template/style.css%7f", 404, nullptr, "404 page not found"},
   };
