@@ -16,9 +16,8 @@
 #include "common/settings.hpp"
 #include "http/engine.hpp"
 #include "http/limits.hpp"
-#include "http/url.hpp"
+#include "http/request_head.hpp"
 #include "http/worker_pool.hpp"
-#include "utils/utf8.hpp"
 
 namespace kb::http {
 
@@ -97,7 +96,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // the limit) serves the request log and the cross-origin headers.
     Request partial;
     if (parser_) {
-      FillRequest(parser_->get(), partial);
+      FillRequest(parser_->get(), client_ip_, partial);
       version_ = parser_->get().version();
     }
     if (ec == bhttp::error::header_limit) {
@@ -136,39 +135,6 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  // The engine's view of a parsed head: method, path, query, headers and the client. False when
-  // the path's percent-encoding is broken (the path is then left as it came), or when the decoded
-  // path or a decoded query key or value holds a NUL or malformed UTF-8: handlers pass path and
-  // query text to the database, which would cut it at the NUL (a code "X%00junk" naming document X)
-  // or refuse it on one database and store it on the other.
-  bool FillRequest(const bhttp::request<bhttp::string_body>& req, Request& request) const {
-    request.method = std::string(req.method_string());
-    std::string_view target = req.target();
-    // An absolute-form target carries the scheme and host in front of the path.
-    if (target.size() > 0 && target[0] != '/') {
-      auto scheme = target.find("://");
-      if (scheme != std::string_view::npos) {
-        auto slash = target.find('/', scheme + 3);
-        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-      }
-    }
-    auto question = target.find('?');
-    std::string_view raw_path = target.substr(0, question);
-    if (question != std::string_view::npos) request.raw_query = std::string(target.substr(question + 1));
-    request.headers.reserve(16);
-    for (const auto& field : req) {
-      request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
-    }
-    request.client_ip = client_ip_;
-    auto path = PercentDecode(raw_path, false);
-    request.path = path ? std::move(*path) : std::string(raw_path);
-    if (!path || !utils::IsStorableText(request.path)) return false;
-    for (const auto& [key, value] : ParseQuery(request.raw_query)) {
-      if (!utils::IsStorableText(key) || !utils::IsStorableText(value)) return false;
-    }
-    return true;
-  }
-
   void Dispatch() {
     stream_.expires_never();
     bhttp::request<bhttp::string_body> req = parser_->release();
@@ -177,7 +143,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = req.version();
 
     Request request;
-    if (!FillRequest(req, request)) return Refuse(std::move(request), 400, kMalformed);
+    if (!FillRequest(req, client_ip_, request)) return Refuse(std::move(request), 400, kMalformed);
     request.body = std::move(req.body());
 
     // Routing is cheap and done here, so that the route's pool can be chosen; a full pool answers
