@@ -324,8 +324,9 @@ const std::vector<Scenario>& Scenarios() {
        }},
 
       // Order A has 20 lines of 100, order B 10 lines of 10. At once: 10 lines added to A, 10 of
-      // A's lines changed to 5000, 5 deleted, 5 moved to B, and 5 of B's moved to A.
-      {"LineWritesOfServiceOrders", 35,
+      // A's lines changed to 5000, 5 deleted, 5 moved to B, 5 of B's moved to A, and 5 updates of
+      // each order's header that write a grand_total of their own.
+      {"LineWritesOfServiceOrders", 45,
        [](Shop& s) {
          s.order_a = s.Order(std::vector<double>(20, 100));
          s.order_b = s.Order(std::vector<double>(10, 10));
@@ -339,7 +340,8 @@ const std::vector<Scenario>& Scenarios() {
          if (i < 20) return Request{"PUT", LinePath(s.order_a, s.lines_a[i - 10]), {{"jasa_nominal", 5000}}};
          if (i < 25) return Request{"DELETE", LinePath(s.order_a, s.lines_a[i - 10]), nullptr};
          if (i < 30) return Request{"PUT", LinePath(s.order_a, s.lines_a[i - 10]), {{"jasa_trx_code", s.order_b}}};
-         return Request{"PUT", LinePath(s.order_b, s.lines_b[i - 30]), {{"jasa_trx_code", s.order_a}}};
+         if (i < 35) return Request{"PUT", LinePath(s.order_b, s.lines_b[i - 30]), {{"jasa_trx_code", s.order_a}}};
+         return Request{"PUT", "/api/v1/trx_jasa/" + (i % 2 ? s.order_a : s.order_b), {{"grand_total", 1}, {"keterangan", "x"}}};
        },
        {},
        [](Shop& s, const std::vector<Outcome>&) {
