@@ -24,10 +24,12 @@ bool NegativePrice(double harga_jual, double harga_beli, double jasa_nominal) {
   return harga_jual < 0 || harga_beli < 0 || jasa_nominal < 0;
 }
 
-// The service and product of each line, checked against the order's company in one statement.
-Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model::TrxJasaDetailTables>& lines) {
-  std::vector<model::Reference> refs;
-  refs.reserve(lines.size() * 2);
+// The outlet and the service and product of each line, checked against the order's company in one
+// statement.
+Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model::TrxJasaDetailTables>& lines,
+                      std::optional<int64_t> outlet) {
+  std::vector<model::Reference> refs{{&model::kOutletRows, outlet}};
+  refs.reserve(lines.size() * 2 + 1);
   for (const auto& line : lines) {
     refs.push_back({&kJasaRows, line.Jasa_Id});
     refs.push_back({&model::kProdukRows, line.Prd_Id});
@@ -45,7 +47,7 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
     if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
   }
   if (!scope.Allows(order.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
-  Status refs = LinesInCompany(tx, order.Comp_Id, in.lines);
+  Status refs = LinesInCompany(tx, order.Comp_Id, in.lines, order.Outlet_Id);
   if (!refs.ok()) return Failed<R>(refs);
 
   auto code = model::NextCodeTx(tx, model::CodeKind::Jasa);
@@ -80,6 +82,8 @@ Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& 
   // Lines refer to the order by its code and share its company: neither moves with an update.
   if (!change.Jasa_Trx_Code.empty() && change.Jasa_Trx_Code != code) return Fail<R>(model::kNotFound);
   if (change.Comp_Id != 0 && change.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
+  Status outlet = model::ReferencesInCompany(tx, order.value->Comp_Id, {{&model::kOutletRows, change.Outlet_Id}});
+  if (!outlet.ok()) return Failed<R>(outlet);
   auto written = model::UpdateTrxJasaFieldsTx(tx, std::move(*order.value), change);
   if (!written.ok()) return written;
   auto total = model::RecomputeTrxJasaTotalTx(tx, written.value->Id, code);
@@ -101,7 +105,7 @@ Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth
   if (!order.ok()) return Fail<R>(order.error);
   if (line.Comp_Id != 0 && line.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
   line.Comp_Id = order.value->Comp_Id;
-  Status refs = LinesInCompany(tx, line.Comp_Id, {line});
+  Status refs = LinesInCompany(tx, line.Comp_Id, {line}, line.Outlet_Id);
   if (!refs.ok()) return Failed<R>(refs);
   auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
   if (!added.ok()) return added;
@@ -134,7 +138,8 @@ Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const a
   auto line = model::GetTrxJasaDetailTx(tx, code, id);
   if (!line.ok()) return line;
   Status refs = model::ReferencesInCompany(
-      tx, comp_id, {{&kJasaRows, change.Jasa_Id}, {&model::kProdukRows, change.Prd_Id}});
+      tx, comp_id,
+      {{&kJasaRows, change.Jasa_Id}, {&model::kProdukRows, change.Prd_Id}, {&model::kOutletRows, change.Outlet_Id}});
   if (!refs.ok()) return Failed<R>(refs);
   db::Columns cols = db::NonZeroColumns(change, {"outlet_id"});
   if (change.Outlet_Id) cols.emplace_back("outlet_id", *change.Outlet_Id);
