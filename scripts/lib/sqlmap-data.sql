@@ -41,10 +41,12 @@ INSERT INTO trx_beli (trx_code, comp_id, outlet_id, customer_id, customer_nama, 
   ('BLI-10012024-00000001', 1, 1, 3, 'Pemasok Tiga', '2024-01-10 08:00:00'),
   ('BLI-11012024-00000002', 1, 1, 3, 'Pemasok Tiga', '2024-01-11 09:00:00'),
   ('BLI-12012024-00000003', 1, 1, 3, 'Pemasok Tiga', '2024-01-12 10:00:00');
-INSERT INTO trx_jasa (jasa_trx_code, comp_id, outlet_id, customer_id, customer_nama, grand_total) VALUES
-  ('JSA-10012024-00000001', 1, 1, 1, 'Pelanggan Satu', 150000),
-  ('JSA-11012024-00000002', 1, 1, 2, 'Pelanggan Dua', 90000),
-  ('JSA-12012024-00000003', 1, 1, 1, 'Pelanggan Satu', 25000);
+-- MariaDB's text columns have no default: the service orders give each of them.
+INSERT INTO trx_jasa (jasa_trx_code, comp_id, outlet_id, customer_id, customer_nama, grand_total, keterangan,
+                      comp_nama, outlet_nama, shift_nama, sn, kerusakan, kelengkapan) VALUES
+  ('JSA-10012024-00000001', 1, 1, 1, 'Pelanggan Satu', 150000, 'layar', 'Toko', 'Outlet', 'admin', 'SN1', 'layar', 'unit'),
+  ('JSA-11012024-00000002', 1, 1, 2, 'Pelanggan Dua', 90000, 'baterai', 'Toko', 'Outlet', 'admin', 'SN2', 'baterai', 'unit'),
+  ('JSA-12012024-00000003', 1, 1, 1, 'Pelanggan Satu', 25000, 'mesin', 'Toko', 'Outlet', 'admin', 'SN3', 'mesin', 'unit');
 INSERT INTO trx_hutang (trx_code, comp_id, outlet_id, nominal, jmlh_terbayar, sisa, created_at) VALUES
   ('HUT-10012024-00000001', 1, 1, 50000, 20000, 30000, '2024-01-10 09:00:00'),
   ('HUT-11012024-00000002', 1, 1, 40000, 0, 40000, '2024-01-11 09:00:00'),
