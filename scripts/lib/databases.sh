@@ -79,8 +79,10 @@ kb_pg_stop() {
 
 # kb_mysql_start <dir> <port>: creates a MariaDB data folder in <dir>/data
 # and starts the server on 127.0.0.1:<port> (socket <dir>/sock, log
-# <dir>/log, time zone UTC, utf8mb4), waits until it answers, and creates the
-# user kb / password kb with all privileges, usable over TCP.
+# <dir>/log, temporary files <dir>/tmp, time zone UTC, utf8mb4), waits until
+# it answers, and creates the user kb / password kb with all privileges, usable
+# over TCP. A folder made before (a server stopped with kb_mysql_stop) is
+# started again as it is.
 kb_mysql_start() {
   local dir="$1" port="$2"
   local asroot=()
@@ -89,11 +91,17 @@ kb_mysql_start() {
     || kb_die "MariaDB server is not installed"
   local mariadbd
   mariadbd="$(command -v mariadbd || echo /usr/sbin/mariadbd)"
-  mkdir -p "$dir"
-  mariadb-install-db --no-defaults "${asroot[@]}" --datadir="$dir/data" \
-    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
-    || { cat "$dir/install.log" >&2; kb_die "mariadb-install-db failed in $dir"; }
-  "$mariadbd" --no-defaults "${asroot[@]}" --datadir="$dir/data" \
+  # Temporary files stay in the server's own folder: installations running at
+  # the same time have been seen to trip over each other's files in /tmp.
+  mkdir -p "$dir/tmp"
+  local fresh=0
+  if [[ ! -d $dir/data/mysql ]]; then
+    fresh=1
+    mariadb-install-db --no-defaults "${asroot[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
+      --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
+      || { cat "$dir/install.log" >&2; kb_die "mariadb-install-db failed in $dir"; }
+  fi
+  "$mariadbd" --no-defaults "${asroot[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/sock" --pid-file="$dir/pid" --port="$port" \
     --bind-address=127.0.0.1 --skip-name-resolve --max-connections=300 \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
@@ -113,6 +121,7 @@ kb_mysql_start() {
     sleep 0.1
     waited=$((waited + 1))
   done
+  ((fresh == 1)) || return 0
   mariadb --no-defaults --socket="$dir/sock" -u root -e \
     "CREATE USER 'kb'@'%' IDENTIFIED BY 'kb'; GRANT ALL ON *.* TO 'kb'@'%' WITH GRANT OPTION;" \
     || kb_die "could not create the MariaDB user kb"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "db/connection.hpp"
 
@@ -111,7 +113,28 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
   if (config.debug) LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, &out, nullptr);
 }
 
+// The last failure handed to a caller of this thread because the database could not be reached or
+// did not answer in time (TakeUnavailable).
+thread_local std::optional<std::string> t_unavailable;
+
+void NoteUnavailable(const Error& e) {
+  if (e.unavailable()) t_unavailable = e.what();
+}
+
+// A statement of a transaction: there is no retry, so each failure reaches the caller.
+void RunInTransaction(const ConnectConfig& config, Connection& conn, std::string_view sql,
+                      std::span<const Param> params, bool insert, ResultSet& out) {
+  try {
+    RunLogged(config, conn, sql, params, insert, out);
+  } catch (const Error& e) {
+    NoteUnavailable(e);
+    throw;
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> TakeUnavailable() { return std::exchange(t_unavailable, std::nullopt); }
 
 void CheckStorable(const utils::Time& t) {
   if (!utils::Storable(t)) {
@@ -334,20 +357,25 @@ void Database::Pool::Discard() {
 
 ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
   ResultSet out;
-  for (int attempt = 0;; ++attempt) {
-    auto conn = pool_->Acquire();
-    try {
-      RunLogged(config_, *conn, sql, params, insert, out);
-      pool_->Release(std::move(conn));
-      return out;
-    } catch (const Error& e) {
-      pool_->Release(std::move(conn));
-      if (attempt == 0 && Retryable(e)) {
-        pool_->DropIdle();
-        continue;
+  try {
+    for (int attempt = 0;; ++attempt) {
+      auto conn = pool_->Acquire();
+      try {
+        RunLogged(config_, *conn, sql, params, insert, out);
+        pool_->Release(std::move(conn));
+        return out;
+      } catch (const Error& e) {
+        pool_->Release(std::move(conn));
+        if (attempt == 0 && Retryable(e)) {
+          pool_->DropIdle();
+          continue;
+        }
+        throw;
       }
-      throw;
     }
+  } catch (const Error& e) {
+    NoteUnavailable(e);  // only what the caller gets: a failure that the retry made good is not
+    throw;
   }
 }
 
@@ -377,6 +405,7 @@ utils::Owned<Tx> Database::Begin() {
         pool_->DropIdle();
         continue;
       }
+      NoteUnavailable(e);
       break;
     }
   }
@@ -398,14 +427,14 @@ void Tx::CheckUsable() const {
 ResultSet Tx::Query(std::string_view sql, std::span<const Param> params) {
   CheckUsable();
   ResultSet out;
-  RunLogged(db_.config(), *conn_, sql, params, false, out);
+  RunInTransaction(db_.config(), *conn_, sql, params, false, out);
   return out;
 }
 
 int64_t Tx::Insert(std::string_view sql, std::span<const Param> params) {
   CheckUsable();
   ResultSet out;
-  RunLogged(db_.config(), *conn_, sql, params, true, out);
+  RunInTransaction(db_.config(), *conn_, sql, params, true, out);
   return out.insert_id;
 }
 
@@ -416,7 +445,7 @@ std::string Tx::Commit() {
   std::string error;
   try {
     ResultSet ignored;
-    RunLogged(db_.config(), *conn_, "COMMIT", {}, false, ignored);
+    RunInTransaction(db_.config(), *conn_, "COMMIT", {}, false, ignored);
   } catch (const Error& e) {
     error = e.what();
   }

@@ -213,6 +213,13 @@ class Tx : public Executor {
   bool done_ = false;
 };
 
+// The text of the last failure of a statement on this thread that came from a database that could
+// not be reached or did not answer in time (Error::unavailable), if any since the last call, which
+// clears it. A request is served on one thread from start to end, so the recovery middleware asks
+// after the handler: a handler that turned such a failure into an error answer of its own answers
+// 503 all the same. A failure that the main handle's retry made good is not kept.
+std::optional<std::string> TakeUnavailable();
+
 // Refuses (throws Error) a date-time parameter outside utils::Storable: it would be stored as an
 // instant that cannot be read back. Requests are refused before; this keeps any other path honest.
 void CheckStorable(const utils::Time& t);

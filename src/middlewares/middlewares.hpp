@@ -14,7 +14,7 @@ void RequestLogger(http::Context& c);
 
 // An exception escaping a later middleware or handler is written to standard error and answers
 // 500 with an empty body; headers set before stay. A database that cannot be reached answers
-// DatabaseUnavailable instead.
+// DatabaseUnavailable instead, also when a handler answered an error of its own to it.
 void Recovery(http::Context& c);
 
 // 503 with the error envelope, message "database unavailable": the request may be sent again

@@ -26,16 +26,24 @@ void Recover(http::Context& c, const char* what) {
 }  // namespace
 
 void Recovery(http::Context& c) {
+  db::TakeUnavailable();  // nothing of an earlier request on this thread
   try {
     c.Next();
   } catch (const db::Error& e) {
     if (e.unavailable()) return DatabaseUnavailable(c, e.what());
     Recover(c, e.what());
+    return;
   } catch (const std::exception& e) {
     Recover(c, e.what());
+    return;
   } catch (...) {
     Recover(c, "unknown exception");
+    return;
   }
+  // A handler that answered its own failure text to a database it could not reach (a lost
+  // connection, a cancelled statement): the client hears that it may send the request again.
+  auto cause = db::TakeUnavailable();
+  if (cause && c.Written() && c.Status() >= 400 && c.Status() != 503) DatabaseUnavailable(c, *cause);
 }
 
 }  // namespace kb::middlewares

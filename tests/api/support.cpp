@@ -184,11 +184,12 @@ std::string ServerProcess::RequestLogLine(const std::string& method, const std::
 }
 
 HttpResult ServerProcess::RequestTo(int port, const std::string& method, const std::string& target,
-                                    const std::string& body, const std::map<std::string, std::string>& headers) {
+                                    const std::string& body, const std::map<std::string, std::string>& headers,
+                                    std::chrono::seconds timeout) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
-  stream.expires_after(std::chrono::seconds(30));
+  stream.expires_after(timeout);
   http::request<http::string_body> req;
   req.method_string(method);
   req.target(target);

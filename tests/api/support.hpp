@@ -1,5 +1,6 @@
 #pragma once
 // Starts the real server executable in a temporary working folder and talks HTTP to it.
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -47,9 +48,11 @@ class ServerProcess {
                      const std::map<std::string, std::string>& headers = {}) const {
     return RequestTo(port_, method, target, body, headers);
   }
-  // One request on a new connection to a loopback port; throws when it cannot connect.
+  // One request on a new connection to a loopback port; throws when it cannot connect or the
+  // answer has not come within the time given.
   static HttpResult RequestTo(int port, const std::string& method, const std::string& target,
-                              const std::string& body = "", const std::map<std::string, std::string>& headers = {});
+                              const std::string& body = "", const std::map<std::string, std::string>& headers = {},
+                              std::chrono::seconds timeout = std::chrono::seconds(30));
   // Sends raw bytes and reads until the server closes or answers.
   std::string Raw(const std::string& bytes, int timeout_ms = 5000) const;
 

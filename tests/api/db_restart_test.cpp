@@ -1,0 +1,361 @@
+// The database server itself going away under a running server and its clients. A database
+// server of the test's own (started from the project's scripts in a temporary folder, so that
+// stopping it disturbs no other test) is stopped and started again while clients keep creating
+// brands and sales and reading lists: while it is down every answer is 503, no answer waits past
+// the server's time-outs, the same server serves every route again once the database is back, and
+// every write answered 200 is in the database. And a statement held up by a lock until the
+// database cancels it answers 503 and gives its connection back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_fixture.hpp"
+#include "db_support.hpp"
+
+using kbtest::ApiResult;
+using kbtest::App;
+using kbtest::Backend;
+using json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kUnavailable =
+    R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
+    R"("pagination":null,"data":null})";
+
+// Runs a function of scripts/lib/databases.sh with the given arguments; gives its output (with
+// its errors), or nothing when it failed.
+std::optional<std::string> DatabaseScript(const std::string& call) {
+  const std::string command = "bash -c 'source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/databases.sh\" && " +
+                              call + "' " + KB_SOURCE_DIR + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  int status = ::pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << call << ":\n" << out;
+    return std::nullopt;
+  }
+  return out;
+}
+
+// A database server of one backend in a temporary folder on a free loopback port, which the
+// test's databases are made on (through the KB_TEST_* address that TestDatabase reads, set for
+// the server's lifetime).
+class OwnDatabaseServer {
+ public:
+  explicit OwnDatabaseServer(Backend backend) : backend_(backend) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kb-restart.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    dir_ = pattern;
+    auto port = DatabaseScript("kb_free_port");
+    if (!port) throw std::runtime_error("no free port");
+    port_ = port->substr(0, port->find('\n'));
+    if (!Start()) throw std::runtime_error("the database server did not start");
+    const char* name = PortVariable();
+    if (const char* old = std::getenv(name)) saved_port_ = old;
+    ::setenv(name, port_.c_str(), 1);
+  }
+  ~OwnDatabaseServer() {
+    if (saved_port_) ::setenv(PortVariable(), saved_port_->c_str(), 1);
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  OwnDatabaseServer(const OwnDatabaseServer&) = delete;
+  OwnDatabaseServer& operator=(const OwnDatabaseServer&) = delete;
+
+  bool Start() {
+    return DatabaseScript(std::string(backend_ == Backend::Postgres ? "kb_pg_start " : "kb_mysql_start ") + dir_ + " " +
+                          port_)
+        .has_value();
+  }
+  // An orderly shutdown (PostgreSQL's fast one ends the open sessions); returns when it has gone.
+  bool Stop() {
+    return DatabaseScript(std::string(backend_ == Backend::Postgres ? "kb_pg_stop " : "kb_mysql_stop ") + dir_)
+        .has_value();
+  }
+
+ private:
+  const char* PortVariable() const { return backend_ == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT"; }
+
+  Backend backend_;
+  std::string dir_, port_;
+  std::optional<std::string> saved_port_;
+};
+
+// What the clients send.
+enum class Op { CreateBrand, ListBrands, CreateSale, Companies };
+constexpr Op kOps[] = {Op::CreateBrand, Op::ListBrands, Op::CreateSale, Op::Companies};
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::CreateBrand: return "brand create";
+    case Op::ListBrands: return "brand list";
+    case Op::CreateSale: return "sale create";
+    case Op::Companies: return "company list";
+  }
+  return "";
+}
+
+struct Outcome {
+  Op op;
+  Clock::time_point start, end;
+  int status = 0;  // 0: no answer (the client's own bound of 30 s passed, or the connection broke)
+  std::string body;
+  std::string written;  // a 200 write: the brand's id or the sale's code
+};
+
+// No answer may take longer than the time the server gives a new database connection (10 s),
+// with room for a loaded machine.
+constexpr auto kAnswerBound = std::chrono::seconds(15);
+
+class DatabaseRestart : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    database_ = std::make_unique<OwnDatabaseServer>(GetParam());
+    app_ = std::make_unique<App>(GetParam());
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+    product_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp_});
+    db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, 100)", {product_, kStock});
+  }
+  void TearDown() override {
+    app_.reset();  // drops the test's database while its server still runs
+    database_.reset();
+  }
+  kb::db::Database& db() { return app_->db().Db(); }
+
+  Outcome Send(Op op, int client, int n) {
+    Outcome o{op, Clock::now(), {}, 0, {}, {}};
+    try {
+      ApiResult r;
+      switch (op) {
+        case Op::CreateBrand:
+          r = app_->Call("POST", "/api/v1/brand/", owner_.token,
+                         {{"comp_id", comp_}, {"nama", "Merk " + std::to_string(client) + "-" + std::to_string(n)}});
+          if (r.status == 200) o.written = std::to_string(r.data().value("id", int64_t{0}));
+          break;
+        case Op::ListBrands: r = app_->Call("GET", "/api/v1/brand/", owner_.token); break;
+        case Op::CreateSale:
+          r = app_->Call("POST", "/api/v1/trx_jual/", owner_.token,
+                         {{"comp_id", comp_},
+                          {"is_lunas", 1},
+                          {"grand_total", 5000},
+                          {"grand_total_ppn", 5000},
+                          {"produks", {{{"prd_id", product_}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}});
+          if (r.status == 200) o.written = r.data().value("trx_code", "");
+          break;
+        case Op::Companies: r = app_->Call("GET", "/api/v1/toko/", owner_.token); break;
+      }
+      o.status = r.status;
+      o.body = r.body;
+    } catch (const std::exception& e) {
+      o.body = e.what();
+    }
+    o.end = Clock::now();
+    return o;
+  }
+
+  static constexpr int64_t kStock = 1000000;
+  std::unique_ptr<OwnDatabaseServer> database_;
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0, product_ = 0;
+};
+
+TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
+  constexpr int kClients = 8;
+  std::atomic<bool> stop{false};
+  std::vector<std::vector<Outcome>> outcomes(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      for (int n = 0; !stop; ++n) outcomes[i].push_back(Send(kOps[(i + n) % std::size(kOps)], i, n));
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto stopping = Clock::now();
+  ASSERT_TRUE(database_->Stop());
+  const auto down = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const auto starting = Clock::now();
+  ASSERT_TRUE(database_->Start());
+  const auto up = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  stop = true;
+  for (auto& t : clients) t.join();
+
+  std::map<int, int> during;  // answers of the requests sent and answered while it was down
+  std::set<int64_t> brands;
+  std::set<std::string> sales;
+  size_t requests = 0;
+  for (const auto& list : outcomes) {
+    for (const auto& o : list) {
+      ++requests;
+      const std::string what = std::string(OpName(o.op)) + ": " + std::to_string(o.status) + " " + o.body;
+      EXPECT_TRUE(o.status == 200 || o.status == 503) << what;
+      if (o.status == 503) {
+        EXPECT_EQ(o.body, kUnavailable) << what;
+      }
+      EXPECT_LT(o.end - o.start, kAnswerBound) << what;
+      if (o.start >= down && o.end <= starting) {
+        ++during[o.status];
+        EXPECT_EQ(o.status, 503) << what;
+      }
+      // Back on the first request: the pool replaces its dead connections by itself.
+      if (o.start >= up) {
+        EXPECT_EQ(o.status, 200) << what;
+      }
+      if (o.status == 200 && o.op == Op::CreateBrand) brands.insert(std::stoll(o.written));
+      if (o.status == 200 && o.op == Op::CreateSale) sales.insert(o.written);
+    }
+  }
+  EXPECT_GT(during[503], 0) << "no request was sent while the database was down";
+
+  // Every route of the mix works again, without restarting the server.
+  for (Op op : kOps) {
+    Outcome o = Send(op, kClients, 0);
+    EXPECT_EQ(o.status, 200) << OpName(op) << ": " << o.body;
+  }
+
+  // Every answered write is stored; a sale is stored whole or not at all.
+  size_t missing = 0;
+  auto stored_brands = db().Query("SELECT id FROM brand WHERE comp_id = ?", {comp_});
+  std::set<int64_t> in_brand_table;
+  for (size_t i = 0; i < stored_brands.rows(); ++i) in_brand_table.insert(stored_brands.row(i).Int(0));
+  for (int64_t id : brands) missing += in_brand_table.count(id) == 0;
+  auto stored_sales = db().Query("SELECT trx_code FROM trx_jual WHERE comp_id = ?", {comp_});
+  std::set<std::string> in_sale_table;
+  for (size_t i = 0; i < stored_sales.rows(); ++i) in_sale_table.emplace(stored_sales.row(i).Text(0));
+  for (const auto& code : sales) missing += in_sale_table.count(code) == 0;
+  EXPECT_EQ(missing, 0u);
+  const int64_t sold = db().Query("SELECT COALESCE(SUM(qty), 0) FROM trx_jual_detail WHERE produk_id = ?", {product_})
+                           .row(0)
+                           .Int(0);
+  EXPECT_EQ(db().Query("SELECT jml FROM stok WHERE produk_id = ?", {product_}).row(0).Int(0), kStock - sold);
+  EXPECT_EQ(sold, static_cast<int64_t>(in_sale_table.size()));
+
+  std::string answers;
+  for (auto [status, count] : during) answers += " " + std::to_string(count) + " x " + std::to_string(status);
+  std::printf("[restart] %s: %d clients, %zu requests, outage %.1f s (stop %.1f s, down %.1f s, start %.1f s), "
+              "answers while down:%s, writes answered 200: %zu, missing: %zu\n",
+              kbtest::BackendName(GetParam()).c_str(), kClients, requests,
+              std::chrono::duration<double>(up - stopping).count(), std::chrono::duration<double>(down - stopping).count(),
+              std::chrono::duration<double>(starting - down).count(), std::chrono::duration<double>(up - starting).count(),
+              answers.c_str(), brands.size() + sales.size(), missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, DatabaseRestart, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+// A statement that waits on a lock held by another session until the database cancels it (after
+// the server's 30 s statement bound): one read and one write, both blocked by the same lock.
+class StatementBound : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    app_ = std::make_unique<App>(GetParam());
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  }
+  kb::db::Database& db() { return app_->db().Db(); }
+  bool Postgres() const { return GetParam() == Backend::Postgres; }
+  // The server's connections to the test database that are running a statement or hold a
+  // transaction open, other than the given sessions of the test's own.
+  int64_t BusyServerConnections(const std::vector<int64_t>& own) {
+    std::string sql = Postgres() ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "state <> 'idle' AND pid <> pg_backend_pid()"
+                                 : "SELECT count(*) FROM information_schema.processlist p WHERE p.db = DATABASE() AND "
+                                   "p.id <> CONNECTION_ID() AND (p.command <> 'Sleep' OR EXISTS (SELECT 1 FROM "
+                                   "information_schema.innodb_trx t WHERE t.trx_mysql_thread_id = p.id))";
+    for (int64_t id : own) sql += std::string(Postgres() ? " AND pid <> " : " AND p.id <> ") + std::to_string(id);
+    return db().Query(sql).row(0).Int(0);
+  }
+  kbtest::HttpResult Send(const std::string& method, const std::string& target, const json& body = nullptr) {
+    std::map<std::string, std::string> headers{{"Authorization", "Bearer " + owner_.token}};
+    if (!body.is_null()) headers["Content-Type"] = "application/json";
+    return kbtest::ServerProcess::RequestTo(app_->server().port(), method, target, body.is_null() ? "" : body.dump(),
+                                            headers, std::chrono::seconds(50));
+  }
+
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0;
+};
+
+TEST_P(StatementBound, AStatementHeldPastTheBoundAnswers503AndFreesItsConnection) {
+  // The lock holder is a session of its own, so that nothing else of the test runs on it.
+  kb::db::Database locker(app_->db().Config());
+  kb::utils::Owned<kb::db::Tx> tx;
+  int64_t locker_id = 0;
+  if (Postgres()) {
+    tx = locker.Begin();
+    locker_id = tx->Query("SELECT pg_backend_pid()").row(0).Int(0);
+    tx->Exec("LOCK TABLE brand IN ACCESS EXCLUSIVE MODE");
+  } else {
+    locker_id = locker.Query("SELECT CONNECTION_ID()").row(0).Int(0);
+    locker.Exec("LOCK TABLES brand WRITE");
+  }
+
+  const json brand = {{"comp_id", comp_}, {"nama", "Oppo"}};
+  struct Held {
+    kbtest::HttpResult answer;
+    std::chrono::duration<double> took{};
+  };
+  Held read, write;
+  auto timed = [](Held& h, auto&& call) {
+    const auto start = Clock::now();
+    h.answer = call();
+    h.took = Clock::now() - start;
+  };
+  std::thread reader([&] { timed(read, [&] { return Send("GET", "/api/v1/brand/"); }); });
+  std::thread writer([&] { timed(write, [&] { return Send("POST", "/api/v1/brand/", brand); }); });
+  reader.join();
+  writer.join();
+  for (const Held* h : {&read, &write}) {
+    EXPECT_EQ(h->answer.status, 503) << h->answer.body;
+    EXPECT_EQ(h->answer.body, kUnavailable);
+    EXPECT_GE(h->took.count(), 29.0);
+    EXPECT_LT(h->took.count(), 40.0);
+  }
+  EXPECT_NE(app_->server().RequestLogLine("POST", "/api/v1/brand/").find("database unavailable"), std::string::npos);
+  // Both connections went back to the pool with no statement running and no transaction open.
+  EXPECT_EQ(BusyServerConnections({locker_id}), 0);
+
+  if (Postgres()) {
+    tx->Rollback();
+  } else {
+    locker.Exec("UNLOCK TABLES");
+  }
+  const auto start = Clock::now();
+  kbtest::HttpResult created = Send("POST", "/api/v1/brand/", brand);
+  EXPECT_EQ(created.status, 200) << created.body;
+  kbtest::HttpResult listed = Send("GET", "/api/v1/brand/");
+  EXPECT_EQ(listed.status, 200) << listed.body;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(db().Query("SELECT count(*) FROM brand WHERE comp_id = ?", {comp_}).row(0).Int(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, StatementBound, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
