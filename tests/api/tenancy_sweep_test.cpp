@@ -33,12 +33,15 @@ constexpr const char* kMarker = "RahasiaA";
 // The routes that legitimately show data shared by the whole installation, with the reason. Their
 // answers may carry the shared rows' texts and ids; every other route's answer to B may not. Writes to shared rows stay refused to B's owner, who holds
 // no general admin role: the snapshot covers the shared tables too.
+// The work-state list, also the prefix of its id route.
+const std::string kStatusWorkRoute = "/api/v1/status/work";
+
 const std::map<std::string, std::string> kSharedRoutes = {
     {"/api/v1/group/", "product groups are one list for the installation"},
     {"/api/v1/jenis_jasa/", "service types are one list for the installation"},
     {"/api/v1/tags/", "tags are one list for the installation"},
     {"/api/v1/tipe_payment/", "payment types are one list for the installation"},
-    {"/api/v1/status/work", "work states are one list for the installation"},
+    {kStatusWorkRoute, "work states are one list for the installation"},
     {"/api/v1/status/jasa", "service order states are one list for the installation"},
     {"/api/v1/dashboard/count_status_jasa", "counts the caller's orders under every service order state"},
     {"/api/v1/roles/general", "general roles are one list for the installation"},
@@ -365,7 +368,7 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
       {"/api/v1/alat/:id", {s(alat)}},
       {"/api/v1/shift/:id", {s(shift)}},
       {"/api/v1/stok/:id", {s(stok)}},
-      {"/api/v1/status/work/:id", {s(status_work)}},
+      {kStatusWorkRoute + "/:id", {s(status_work)}},
       {"/api/v1/status/jasa/:id", {s(status_jasa)}},
       {"/api/v1/settings/:id", {s(setting)}},
   };
