@@ -1,9 +1,9 @@
 -- pgbench script: exactly the statements the server sends for GET /api/v1/brand/?limit=10&page=3,
 -- copied from its statement log (DB_DEBUG_MODE=true): the session check, which also reads the
--- caller's account and memberships, the count, then the page. Variables from bench/run: user_id,
+-- caller's account and memberships, the total from the company's row count, then the page. Variables from bench/run: user_id,
 -- auth_uuid, comp_id.
 \set limit 10
 \set offset 20
 SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login_auths la LEFT JOIN login l ON l.id = la.user_id AND l.deleted_at IS NULL LEFT JOIN company_user cu ON cu.user_id = l.id AND cu.deleted_at IS NULL LEFT JOIN company co ON co.id = cu.comp_id AND co.deleted_at IS NULL WHERE la.user_id = :user_id AND la.auth_uuid = :auth_uuid ORDER BY cu.id;
-SELECT count(*) FROM "brand" WHERE ("brand".comp_id IN (:comp_id));
+SELECT COALESCE(SUM(n), 0) FROM row_counts WHERE tbl = 'brand' AND comp_id IN (:comp_id);
 SELECT "brand".id, "brand".comp_id, "brand".outlet_id, "brand".nama, "brand".tampil_di FROM "brand" WHERE ("brand".comp_id IN (:comp_id)) ORDER BY "brand".id DESC LIMIT :limit OFFSET :offset;

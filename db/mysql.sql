@@ -728,3 +728,187 @@ CREATE TABLE trx_jasa_detail (
     KEY idx_trx_jasa_detail_comp_id (comp_id, id),
     KEY idx_trx_jasa_detail_created_at (comp_id, created_at)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- ===========================================================================
+-- Dashboard indexes
+-- ===========================================================================
+
+-- The dashboard's figures read one company's rows of a date range: these
+-- indexes hold the range's key and the figure, so each sum or count reads only
+-- the range's index entries (the sales' line totals through their code).
+CREATE INDEX idx_trx_jual_detail_day ON trx_jual_detail (comp_id, created_at, produk_id);
+CREATE INDEX idx_trx_jual_detail_sub_total ON trx_jual_detail (trx_jual_code, sub_total);
+CREATE INDEX idx_trx_hutang_day ON trx_hutang (comp_id, created_at, sisa);
+CREATE INDEX idx_trx_piutang_day ON trx_piutang (comp_id, created_at, sisa);
+CREATE INDEX idx_trx_pengeluaran_day ON trx_pengeluaran (comp_id, tgl, total_harga);
+
+-- ===========================================================================
+-- Row counts of the paged lists
+-- ===========================================================================
+
+-- row_counts: how many rows each company has in each table below, kept by the
+-- tables' triggers inside every writing transaction (one statement each, so no
+-- DELIMITER is needed). A list that no criteria narrow (but its company) takes
+-- its exact total from here instead of counting the company's rows.
+CREATE TABLE row_counts (
+    tbl     VARCHAR(64) NOT NULL,
+    comp_id BIGINT NOT NULL,
+    n       BIGINT NOT NULL DEFAULT 0,
+    PRIMARY KEY (tbl, comp_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+CREATE TRIGGER brand_rows_added AFTER INSERT ON brand FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'brand', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER brand_rows_removed AFTER DELETE ON brand FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'brand', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER brand_rows_moved AFTER UPDATE ON brand FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'brand', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER model_rows_added AFTER INSERT ON model FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'model', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER model_rows_removed AFTER DELETE ON model FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'model', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER model_rows_moved AFTER UPDATE ON model FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'model', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER kategori_rows_added AFTER INSERT ON kategori FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'kategori', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER kategori_rows_removed AFTER DELETE ON kategori FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'kategori', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER kategori_rows_moved AFTER UPDATE ON kategori FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'kategori', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER m_kerusakan_rows_added AFTER INSERT ON m_kerusakan FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'm_kerusakan', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER m_kerusakan_rows_removed AFTER DELETE ON m_kerusakan FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'm_kerusakan', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER m_kerusakan_rows_moved AFTER UPDATE ON m_kerusakan FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'm_kerusakan', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER m_alat_rows_added AFTER INSERT ON m_alat FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'm_alat', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER m_alat_rows_removed AFTER DELETE ON m_alat FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'm_alat', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER m_alat_rows_moved AFTER UPDATE ON m_alat FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'm_alat', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_jual_rows_added AFTER INSERT ON trx_jual FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_jual', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_jual_rows_removed AFTER DELETE ON trx_jual FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_jual', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_jual_rows_moved AFTER UPDATE ON trx_jual FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_jual', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_beli_rows_added AFTER INSERT ON trx_beli FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_beli', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_beli_rows_removed AFTER DELETE ON trx_beli FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_beli', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_beli_rows_moved AFTER UPDATE ON trx_beli FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_beli', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_jasa_rows_added AFTER INSERT ON trx_jasa FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_jasa', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_jasa_rows_removed AFTER DELETE ON trx_jasa FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_jasa', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_jasa_rows_moved AFTER UPDATE ON trx_jasa FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_jasa', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_hutang_rows_added AFTER INSERT ON trx_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_hutang', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_hutang_rows_removed AFTER DELETE ON trx_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_hutang', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_hutang_rows_moved AFTER UPDATE ON trx_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_hutang', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_piutang_rows_added AFTER INSERT ON trx_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_piutang', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_piutang_rows_removed AFTER DELETE ON trx_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_piutang', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_piutang_rows_moved AFTER UPDATE ON trx_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_piutang', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER payment_hutang_rows_added AFTER INSERT ON payment_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'payment_hutang', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER payment_hutang_rows_removed AFTER DELETE ON payment_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'payment_hutang', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER payment_hutang_rows_moved AFTER UPDATE ON payment_hutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'payment_hutang', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER payment_piutang_rows_added AFTER INSERT ON payment_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'payment_piutang', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER payment_piutang_rows_removed AFTER DELETE ON payment_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'payment_piutang', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER payment_piutang_rows_moved AFTER UPDATE ON payment_piutang FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'payment_piutang', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+
+CREATE TRIGGER trx_pengeluaran_rows_added AFTER INSERT ON trx_pengeluaran FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_pengeluaran', NEW.comp_id, 1 FROM DUAL WHERE NEW.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_pengeluaran_rows_removed AFTER DELETE ON trx_pengeluaran FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n) SELECT 'trx_pengeluaran', OLD.comp_id, -1 FROM DUAL WHERE OLD.comp_id IS NOT NULL
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);
+CREATE TRIGGER trx_pengeluaran_rows_moved AFTER UPDATE ON trx_pengeluaran FOR EACH ROW
+    INSERT INTO row_counts (tbl, comp_id, n)
+    SELECT 'trx_pengeluaran', m.c, m.d FROM (SELECT OLD.comp_id AS c, -1 AS d UNION ALL SELECT NEW.comp_id, 1) AS m
+    WHERE m.c IS NOT NULL AND NOT (OLD.comp_id <=> NEW.comp_id) ORDER BY m.c
+    ON DUPLICATE KEY UPDATE n = row_counts.n + VALUES(n);

@@ -9,6 +9,11 @@
 -- for the five rows of trx_code_counter, which the transaction tables need.
 -- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
 
+-- Trigram indexes (see "Search indexes" at the end) serve the lists' searches
+-- anywhere in a text; pg_trgm ships with PostgreSQL and is a trusted extension,
+-- so the database's owner may create it.
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+
 -- ===========================================================================
 -- Accounts and tenancy
 -- ===========================================================================
@@ -732,3 +737,179 @@ CREATE TABLE trx_jasa_detail (
 CREATE INDEX idx_trx_jasa_detail_code ON trx_jasa_detail (jasa_trx_code, id);
 CREATE INDEX idx_trx_jasa_detail_comp_id ON trx_jasa_detail (comp_id, id);
 CREATE INDEX idx_trx_jasa_detail_created_at ON trx_jasa_detail (comp_id, created_at);
+
+-- ===========================================================================
+-- Dashboard indexes
+-- ===========================================================================
+
+-- The dashboard's figures read one company's rows of a date range: these
+-- indexes hold the range's key and the figure, so each sum or count reads only
+-- the range's index entries (the sales' line totals through their code).
+CREATE INDEX idx_trx_jual_detail_day ON trx_jual_detail (comp_id, created_at) INCLUDE (produk_id);
+CREATE INDEX idx_trx_jual_detail_sub_total ON trx_jual_detail (trx_jual_code) INCLUDE (sub_total);
+CREATE INDEX idx_trx_hutang_day ON trx_hutang (comp_id, created_at) INCLUDE (sisa);
+CREATE INDEX idx_trx_piutang_day ON trx_piutang (comp_id, created_at) INCLUDE (sisa);
+CREATE INDEX idx_trx_pengeluaran_day ON trx_pengeluaran (comp_id, tgl) INCLUDE (total_harga);
+
+-- ===========================================================================
+-- Search indexes
+-- ===========================================================================
+
+-- The lists search with LIKE '%text%' (and the expenses by prefix), over the
+-- lower-cased text where the search ignores letter case. A trigram index finds
+-- the matching rows of a text of three or more characters without reading the
+-- table, so a search and its count cost what the matches cost, not what the
+-- company's rows do.
+CREATE INDEX idx_brand_nama_trgm ON brand USING gin (lower(nama) gin_trgm_ops);
+CREATE INDEX idx_model_nama_trgm ON model USING gin (lower(nama) gin_trgm_ops);
+CREATE INDEX idx_kategori_nama_trgm ON kategori USING gin (lower(nama) gin_trgm_ops);
+CREATE INDEX idx_m_kerusakan_nm_trgm ON m_kerusakan USING gin (lower(nm) gin_trgm_ops);
+CREATE INDEX idx_m_alat_nama_trgm ON m_alat USING gin (nama gin_trgm_ops);
+CREATE INDEX idx_produk_nama_trgm ON produk USING gin (lower(nama) gin_trgm_ops);
+CREATE INDEX idx_trx_jual_trx_code_trgm ON trx_jual USING gin (lower(trx_code) gin_trgm_ops);
+CREATE INDEX idx_trx_beli_trx_code_trgm ON trx_beli USING gin (lower(trx_code) gin_trgm_ops);
+CREATE INDEX idx_trx_jasa_jasa_trx_code_trgm ON trx_jasa USING gin (lower(jasa_trx_code) gin_trgm_ops);
+CREATE INDEX idx_trx_hutang_trx_code_trgm ON trx_hutang USING gin (lower(trx_code) gin_trgm_ops);
+CREATE INDEX idx_trx_piutang_trx_code_trgm ON trx_piutang USING gin (trx_code gin_trgm_ops);
+CREATE INDEX idx_payment_hutang_notes_trgm ON payment_hutang USING gin (lower(notes) gin_trgm_ops);
+CREATE INDEX idx_payment_piutang_notes_trgm ON payment_piutang USING gin (notes gin_trgm_ops);
+CREATE INDEX idx_trx_pengeluaran_user_name_trgm ON trx_pengeluaran USING gin (lower(user_name) gin_trgm_ops);
+
+-- ===========================================================================
+-- Row counts of the paged lists
+-- ===========================================================================
+
+-- row_counts: how many rows each company has in each table below, kept by the
+-- tables' triggers inside every writing transaction. A list that no criteria
+-- narrow (but its company) takes its exact total from here instead of counting
+-- the company's rows, so its cost does not grow with them. Each change is one
+-- upsert per company touched, in company order; writers of one table and
+-- company queue on its row until they commit.
+CREATE TABLE row_counts (
+    tbl     varchar(64) NOT NULL,      -- the counted table
+    comp_id bigint NOT NULL,           -- its rows' company
+    n       bigint NOT NULL DEFAULT 0, -- how many rows it has there
+    PRIMARY KEY (tbl, comp_id)
+);
+
+-- Inserted and deleted rows are counted per statement from its transition
+-- table, so a bulk load costs one upsert per company, not one per row.
+CREATE FUNCTION row_counts_added() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO row_counts AS c (tbl, comp_id, n)
+        SELECT TG_TABLE_NAME, comp_id, count(*) FROM changed_rows
+        WHERE comp_id IS NOT NULL GROUP BY comp_id ORDER BY comp_id
+        ON CONFLICT (tbl, comp_id) DO UPDATE SET n = c.n + EXCLUDED.n;
+    RETURN NULL;
+END $$;
+
+CREATE FUNCTION row_counts_removed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO row_counts AS c (tbl, comp_id, n)
+        SELECT TG_TABLE_NAME, comp_id, -count(*) FROM changed_rows
+        WHERE comp_id IS NOT NULL GROUP BY comp_id ORDER BY comp_id
+        ON CONFLICT (tbl, comp_id) DO UPDATE SET n = c.n + EXCLUDED.n;
+    RETURN NULL;
+END $$;
+
+-- A row moved to another company (its comp_id changed).
+CREATE FUNCTION row_counts_moved() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO row_counts AS c (tbl, comp_id, n)
+        SELECT TG_TABLE_NAME, m.comp_id, m.delta
+        FROM (VALUES (OLD.comp_id::bigint, -1::bigint), (NEW.comp_id::bigint, 1::bigint)) AS m (comp_id, delta)
+        WHERE m.comp_id IS NOT NULL ORDER BY m.comp_id
+        ON CONFLICT (tbl, comp_id) DO UPDATE SET n = c.n + EXCLUDED.n;
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER brand_rows_added AFTER INSERT ON brand REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER brand_rows_removed AFTER DELETE ON brand REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER brand_rows_moved AFTER UPDATE OF comp_id ON brand FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER model_rows_added AFTER INSERT ON model REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER model_rows_removed AFTER DELETE ON model REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER model_rows_moved AFTER UPDATE OF comp_id ON model FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER kategori_rows_added AFTER INSERT ON kategori REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER kategori_rows_removed AFTER DELETE ON kategori REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER kategori_rows_moved AFTER UPDATE OF comp_id ON kategori FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER m_kerusakan_rows_added AFTER INSERT ON m_kerusakan REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER m_kerusakan_rows_removed AFTER DELETE ON m_kerusakan REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER m_kerusakan_rows_moved AFTER UPDATE OF comp_id ON m_kerusakan FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER m_alat_rows_added AFTER INSERT ON m_alat REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER m_alat_rows_removed AFTER DELETE ON m_alat REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER m_alat_rows_moved AFTER UPDATE OF comp_id ON m_alat FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_jual_rows_added AFTER INSERT ON trx_jual REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_jual_rows_removed AFTER DELETE ON trx_jual REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_jual_rows_moved AFTER UPDATE OF comp_id ON trx_jual FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_beli_rows_added AFTER INSERT ON trx_beli REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_beli_rows_removed AFTER DELETE ON trx_beli REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_beli_rows_moved AFTER UPDATE OF comp_id ON trx_beli FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_jasa_rows_added AFTER INSERT ON trx_jasa REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_jasa_rows_removed AFTER DELETE ON trx_jasa REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_jasa_rows_moved AFTER UPDATE OF comp_id ON trx_jasa FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_hutang_rows_added AFTER INSERT ON trx_hutang REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_hutang_rows_removed AFTER DELETE ON trx_hutang REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_hutang_rows_moved AFTER UPDATE OF comp_id ON trx_hutang FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_piutang_rows_added AFTER INSERT ON trx_piutang REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_piutang_rows_removed AFTER DELETE ON trx_piutang REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_piutang_rows_moved AFTER UPDATE OF comp_id ON trx_piutang FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER payment_hutang_rows_added AFTER INSERT ON payment_hutang REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER payment_hutang_rows_removed AFTER DELETE ON payment_hutang REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER payment_hutang_rows_moved AFTER UPDATE OF comp_id ON payment_hutang FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER payment_piutang_rows_added AFTER INSERT ON payment_piutang REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER payment_piutang_rows_removed AFTER DELETE ON payment_piutang REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER payment_piutang_rows_moved AFTER UPDATE OF comp_id ON payment_piutang FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();
+
+CREATE TRIGGER trx_pengeluaran_rows_added AFTER INSERT ON trx_pengeluaran REFERENCING NEW TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_added();
+CREATE TRIGGER trx_pengeluaran_rows_removed AFTER DELETE ON trx_pengeluaran REFERENCING OLD TABLE AS changed_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION row_counts_removed();
+CREATE TRIGGER trx_pengeluaran_rows_moved AFTER UPDATE OF comp_id ON trx_pengeluaran FOR EACH ROW
+    WHEN (OLD.comp_id IS DISTINCT FROM NEW.comp_id) EXECUTE FUNCTION row_counts_moved();

@@ -102,6 +102,10 @@ struct Descriptor {
   bool body_before_id = true;
   IdParse id_parse = IdParse::Strict;
   bool soft_delete = false;
+  // The list's total comes from the table's maintained row counts (model::ListQuery::counted)
+  // while no criteria narrow it but the company column: only for tables without soft deletes or
+  // list joins that drop rows, whose schema keeps their row_counts triggers.
+  bool counted = false;
 
   // Who may see and change the rows.
   Scope scope = Scope::Company;

@@ -343,6 +343,10 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
   if (!d.list_join.empty()) q.from += " " + d.list_join;
   q.columns = SelectList(ex, d, Shape::Detail);
   if (d.soft_delete) q.Where(Qualify(ex, d, "deleted_at") + " IS NULL");
+  if (d.scope == Scope::Company) {
+    q.Within(scope, Qualify(ex, d, d.comp_column));
+    if (d.counted) q.CountFrom(d.table, scope);
+  }
   std::string order_column, order_direction;
   bool searched = false;
   auto parts = utils::SplitCriteria(filter);
@@ -367,7 +371,12 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
           break;
         }
         case KeyEffect::Equal:
-          if (!value.empty()) q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", std::string(value));
+          if (value.empty()) break;
+          q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", std::string(value));
+          if (std::string_view(key.columns.at(0)) == d.comp_column) {
+            // The text compares as the integer it spells (both databases read it so).
+            if (auto number = utils::ParseSignedDecimal(value)) q.NarrowCount(*number);
+          }
           break;
         case KeyEffect::EqualInteger: {
           if (value.empty()) break;
@@ -413,7 +422,6 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
       }
     }
   }
-  if (d.scope == Scope::Company) q.Within(scope, Qualify(ex, d, d.comp_column));
 
   auto column = SortColumn(d, order_column);
   auto direction = SortDirection(order_direction);

@@ -78,6 +78,7 @@ const Descriptor kBrand = [] {
   d.name = "BrandTables";
   d.input_name = "InputBrand";
   d.table = "brand";
+  d.counted = true;
   d.columns = {Id(), Int("comp_id"), Outlet(Int("outlet_id")), Text("nama"), Int("tampil_di")};
   d.query_keys = {"search", "comp_id", "outlet_id"};
   d.keys = {Search("nama"),
@@ -100,6 +101,7 @@ const Descriptor kModel = [] {
   d.name = "ModelTables";
   d.input_name = "InputModel";
   d.table = "model";
+  d.counted = true;
   d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"), Refers(Int("brand_id"), model::kBrandRows),
                Text("nama"), Text("keterangan")};
   d.query_keys = {"search", "comp_id"};
@@ -119,6 +121,7 @@ const Descriptor kKategori = [] {
   d.name = "KategoriTables";
   d.input_name = "InputKategori";
   d.table = "kategori";
+  d.counted = true;
   d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"),
                Text("nama"), Refers(Int("parent_id"), model::kKategoriRows), Int("tampil_di")};
   d.query_keys = {"search", "comp_id", "outlet_id"};
@@ -178,6 +181,7 @@ const Descriptor kKerusakan = [] {
   d.name = "KerusakanTables";
   d.input_name = "InputKerusakan";
   d.table = "m_kerusakan";
+  d.counted = true;
   d.columns = {Id(), Int("comp_id"), Outlet(NullableInt("outlet_id")), Text("nm")};
   d.query_keys = {"search", "comp_id", "outlet_id", "kategori_id"};
   d.keys = {Search("nm"), Equal("comp_id")};
@@ -211,6 +215,7 @@ const Descriptor kAlat = [] {
   d.name = "AlatTables";
   d.input_name = "InputAlat";
   d.table = "m_alat";
+  d.counted = true;
   d.columns = {Id(),
                Int("comp_id"),
                Outlet(NullableInt("outlet_id")),

@@ -1,6 +1,7 @@
 #include "migration/migration.hpp"
 
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "auth/password.hpp"
 #include "common/settings.hpp"
 #include "db/record.hpp"
+#include "model/row_counts.hpp"
 #include "model/server.hpp"
 
 namespace kb::migration {
@@ -106,6 +108,44 @@ void MigrateTable(db::Database& database, const TableSpec& spec) {
   }
 }
 
+// A database made before the lists' row counts existed gets row_counts, its triggers and the
+// counts of the rows already there. On PostgreSQL it happens in one transaction that holds off
+// the counted tables' writers (SHARE ROW EXCLUSIVE), so no write falls between the triggers and the
+// count; MySQL commits each CREATE on its own, so there it wants no server writing meanwhile (as
+// the README says of migrate).
+void MigrateRowCounts(db::Database& database) {
+  db::Dialect d = database.dialect();
+  auto present = database.Query("SELECT table_name FROM information_schema.tables WHERE table_schema = " +
+                                std::string(db::CurrentSchema(d)) + " AND table_name = 'row_counts'");
+  if (!present.empty()) return;
+  // Only a database made from the schema files has the counted tables; without them (migrate on an
+  // empty database) there is nothing to count.
+  std::string names;
+  for (const char* table : model::kCountedTables) names += std::string(names.empty() ? "'" : ", '") + table + "'";
+  auto tables = database.Query("SELECT count(*) FROM information_schema.tables WHERE table_schema = " +
+                               std::string(db::CurrentSchema(d)) + " AND table_name IN (" + names + ")");
+  if (tables.row(0).Int(0) != static_cast<int64_t>(std::size(model::kCountedTables))) return;
+  auto schema = model::RowCountsSchema(d);
+  if (d == db::Dialect::Postgres) {
+    auto tx = database.Begin();
+    try {
+      for (const char* table : model::kCountedTables) {
+        tx->Exec(std::string("LOCK TABLE ") + table + " IN SHARE ROW EXCLUSIVE MODE");
+      }
+      for (const auto& sql : schema) tx->Exec(sql);
+      for (const char* table : model::kCountedTables) tx->Exec(model::RecountStatement(table));
+    } catch (...) {
+      tx->Rollback();
+      throw;
+    }
+    std::string error = tx->Commit();
+    if (!error.empty()) throw db::Error(db::ErrorKind::Other, error);
+    return;
+  }
+  for (const auto& sql : schema) database.Exec(sql);
+  for (const char* table : model::kCountedTables) database.Exec(model::RecountStatement(table));
+}
+
 db::Database& Connect() {
   auto connected = model::Model.Initialize(common::Dbdriver, common::Username, common::Password, common::Db_port,
                                            common::Host, common::Database, common::Dbdebugbool);
@@ -134,6 +174,11 @@ void Migrate() {
     } catch (const std::exception& e) {
       app::Fatal(std::string("Error migrating table ") + spec->record + "{" + spec->table + "}: " + e.what());
     }
+  }
+  try {
+    MigrateRowCounts(database);
+  } catch (const std::exception& e) {
+    app::Fatal(std::string("Error migrating table RowCounts{row_counts}: ") + e.what());
   }
   std::cout << "Migration successfully completed!" << std::endl;
 }

@@ -98,7 +98,7 @@ template <class K>
 Result<ListPage<typename K::Row>> List(db::Executor& ex, utils::Pagination& pagination, std::string_view criteria,
                                        const auth::Scope& scope) {
   using R = typename K::Row;
-  static const table::ListSource kList{K::kTable, db::SelectList<R>(), nullptr, "comp_id", {K::kKeys}};
+  static const table::ListSource kList{K::kTable, db::SelectList<R>(), nullptr, "comp_id", {K::kKeys}, K::kTable};
   auto start = table::StartList(kList, scope, criteria);
   if (!start.ok()) return Fail<ListPage<R>>(start.error);
   auto& [q, found] = *start.value;

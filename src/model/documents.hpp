@@ -59,7 +59,8 @@ template <class K>
 Result<ListPage<typename K::Header>> List(db::Executor& ex, utils::Pagination& pagination, std::string_view criteria,
                                           const auth::Scope& scope) {
   using H = typename K::Header;
-  static const table::ListSource source{K::kHeaderTable, K::HeaderColumns(), nullptr, "comp_id", kListRules};
+  static const table::ListSource source{K::kHeaderTable, K::HeaderColumns(), nullptr, "comp_id", kListRules,
+                                               K::kHeaderTable};
   auto start = table::StartList(source, scope, criteria);
   if (!start.ok()) return Fail<ListPage<H>>(start.error);
   auto& [q, found] = *start.value;

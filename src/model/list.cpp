@@ -20,6 +20,14 @@ std::string CountSql(const ListQuery& q) {
   return "SELECT count(*) FROM " + q.from + q.WhereClause();
 }
 
+std::pair<std::string, std::vector<db::Param>> CountStatement(const ListQuery& q) {
+  if (!q.Counts()) return {CountSql(q), q.params};
+  std::vector<db::Param> params{q.counted->table};
+  std::string sql = "SELECT COALESCE(SUM(n), 0) FROM row_counts WHERE tbl = ? AND ";
+  sql += q.counted->scope.Condition("comp_id", params);
+  return {std::move(sql), std::move(params)};
+}
+
 std::string PageSql(const ListQuery& q, const utils::PageWindow& window) {
   std::string sql = "SELECT " + q.columns + " FROM " + q.from + q.WhereClause();
   if (!q.group_by.empty()) sql += " GROUP BY " + q.group_by;

@@ -3,8 +3,10 @@
 // its conditions with bound values and an allow-listed order; the total is counted with the same
 // tables, joins and conditions, then one page is read. Every paged list, typed or catalogue, runs
 // through RunList.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "auth/scope.hpp"
@@ -24,6 +26,19 @@ struct ListQuery {
   std::string order;                    // "id ASC": constant text or an allow-listed column only
   std::string group_by;                 // optional GROUP BY, counted as groups
 
+  // Set by CountFrom when the conditions so far are exactly "the rows of `table` within `scope`":
+  // the total is then the sum of that table's per-company row counts (table row_counts, kept by
+  // the table's triggers in every writing transaction) instead of a count over the company's
+  // rows, so a list's total costs the same at a thousand rows as at a million. It holds only while
+  // the query has exactly `conditions` conditions: any condition added later that NarrowCount does
+  // not account for sends the total back to counting the rows.
+  struct Counted {
+    const char* table;
+    auth::Scope scope;
+    size_t conditions;
+  };
+  std::optional<Counted> counted;
+
   void Where(std::string condition) { conditions.push_back(std::move(condition)); }
   void Where(std::string condition, db::Param value) {
     conditions.push_back(std::move(condition));
@@ -34,6 +49,21 @@ struct ListQuery {
     conditions.push_back(scope.Condition(column, params));
   }
   std::string WhereClause() const;
+
+  // See `counted`. An unscoped list (every company) counts its rows.
+  void CountFrom(const char* table, const auth::Scope& scope) {
+    if (!scope.IsUnscoped()) counted = Counted{table, scope, conditions.size()};
+  }
+  // The condition just added limits the company column to comp_id: the counted companies narrow
+  // to it.
+  void NarrowCount(int64_t comp_id) {
+    if (counted && counted->conditions + 1 == conditions.size()) {
+      counted->scope = counted->scope.Within(comp_id);
+      ++counted->conditions;
+    }
+  }
+  // Whether the total is read from the row counts.
+  bool Counts() const { return counted && counted->conditions == conditions.size() && group_by.empty(); }
 };
 
 template <class R>
@@ -43,8 +73,10 @@ struct ListPage {
   int64_t count = 0;  // rows on the page
 };
 
-// The count and page statements of a query.
+// The count and page statements of a query. CountStatement gives the total's statement with its
+// values: the row counts' sum when the query Counts(), else CountSql with the query's values.
 std::string CountSql(const ListQuery& q);
+std::pair<std::string, std::vector<db::Param>> CountStatement(const ListQuery& q);
 std::string PageSql(const ListQuery& q, const utils::PageWindow& window);
 
 // The failure texts of a list: of its count and of its page.
@@ -60,7 +92,8 @@ Result<ListPage<R>> RunList(db::Executor& ex, const ListQuery& q, const utils::P
                             ListErrors errors, Read&& read) {
   ListPage<R> page;
   try {
-    page.total = ex.Query(CountSql(q), q.params).row(0).Int(0);
+    auto [count_sql, count_params] = CountStatement(q);
+    page.total = ex.Query(count_sql, count_params).row(0).Int(0);
   } catch (const db::Error& e) {
     return Fail<ListPage<R>>(errors.count, e);
   }

@@ -41,12 +41,14 @@ template <class K>
 const PaymentList& ListOf() {
   if constexpr (std::is_same_v<K, HutangPayment>) {
     static const PaymentList list{{K::kTable, db::SelectList<PaymentTables<K>>(K::kTable), nullptr,
-                                   "payment_hutang.comp_id", {kHutangKeys, KeyMatch::Contains, false, false, kListFailed}},
+                                   "payment_hutang.comp_id", {kHutangKeys, KeyMatch::Contains, false, false, kListFailed},
+                                   K::kTable},
                                   {}};
     return list;
   } else {
     static const PaymentList list{{K::kTable, db::SelectList<PaymentTables<K>>(K::kTable), nullptr,
-                                   "payment_piutang.comp_id", {kPiutangKeys, KeyMatch::Contains, false, false, kListFailed}},
+                                   "payment_piutang.comp_id", {kPiutangKeys, KeyMatch::Contains, false, false, kListFailed},
+                                   K::kTable},
                                   kPiutangSortable};
     return list;
   }

@@ -34,7 +34,7 @@ Status NamesInCompany(db::Executor& tx, int64_t comp_id, std::optional<int64_t> 
 Result<ListPage<TrxPengeluaranTables>> GetPengeluaranList(db::Executor& ex, utils::Pagination& pagination,
                                                           std::string_view criteria, const auth::Scope& scope) {
   static const table::ListSource kList{TrxPengeluaranTable, db::SelectList<TrxPengeluaranTables>(), nullptr,
-                                       "comp_id", kExpenseRules};
+                                       "comp_id", kExpenseRules, TrxPengeluaranTable};
   auto start = table::StartList(kList, scope, criteria);
   if (!start.ok()) return Fail<ListPage<TrxPengeluaranTables>>(start.error);
   auto& [q, found] = *start.value;

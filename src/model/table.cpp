@@ -108,6 +108,7 @@ Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const 
             auto number = utils::ParseSignedDecimal(value);
             if (number) {
               Condition(q, key.condition, *number);
+              if (key.key == "comp_id") q.NarrowCount(*number);
             } else if (rules.not_integer != nullptr) {
               return Fail<CriteriaResult>(rules.not_integer);
             } else {
@@ -161,6 +162,7 @@ Result<ListStart> StartList(const ListSource& source, const auth::Scope& scope, 
   out.query.columns = source.columns;
   if (source.live != nullptr) out.query.Where(source.live);
   if (source.scope_column != nullptr) out.query.Within(scope, source.scope_column);
+  if (source.counted != nullptr) out.query.CountFrom(source.counted, scope);
   auto found = ApplyCriteria(out.query, criteria, source.rules);
   if (!found.ok()) return Fail<ListStart>(found.error);
   out.criteria = std::move(*found.value);

@@ -234,6 +234,10 @@ struct ListSource {
   const char* live = nullptr;          // a condition without values, such as "deleted_at IS NULL"
   const char* scope_column = nullptr;  // nullptr: an installation-wide list
   CriteriaRules rules;
+  // The table whose row counts (ListQuery::counted) give the total while no criteria narrow the
+  // list but its "comp_id" key: set only where `from` and `live` select exactly the table's rows
+  // and "comp_id" compares scope_column.
+  const char* counted = nullptr;
 };
 
 struct ListStart {

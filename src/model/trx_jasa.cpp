@@ -179,7 +179,7 @@ Result<std::optional<utils::Time>> ReadOrderDate(std::string_view text, std::str
 
 Result<ListPage<ResponseTrxJasa>> GetTrxJasaList(db::Executor& ex, const utils::Pagination& pagination,
                                                  std::string_view criteria, const auth::Scope& scope) {
-  static const table::ListSource kList{kOrderFrom, OrderColumns(), nullptr, "trx_jasa.comp_id", kOrderRules};
+  static const table::ListSource kList{kOrderFrom, OrderColumns(), nullptr, "trx_jasa.comp_id", kOrderRules, "trx_jasa"};
   return ScopedList<ResponseTrxJasa>(ex, kList, scope, criteria, pagination, "trx_jasa.id DESC", true,
                                      &ReadOrder);
 }

@@ -113,5 +113,54 @@ TEST(TableCriteria, TableOrderTakesOnlyListedColumnsAndADirection) {
   }
 }
 
+// A counted list's total reads the row counts of the scope's companies, narrowed by its own
+// "comp_id" key; any other narrowing (or a value that is no integer) counts the rows.
+TEST(TableCriteria, CountedListsSumTheRowCountsOnlyWhileNothingElseNarrows) {
+  constexpr CriteriaKey keys[] = {
+      {"search", KeyEffect::Search, "LOWER(nama) LIKE ?"},
+      {"comp_id", KeyEffect::EqualInteger, "comp_id = ?"},
+      {"outlet_id", KeyEffect::EqualInteger, "outlet_id = ?"},
+      {"order", KeyEffect::OrderColumn},
+  };
+  const ListSource source{"brand", "id", nullptr, "comp_id", {keys}, "brand"};
+  const auth::Scope scope = auth::Scope::Company(1);
+  struct Case {
+    const char* criteria;
+    bool counted;
+    Strings count_params;  // of the row counts' statement
+  };
+  const Case cases[] = {
+      {"", true, {"brand", "1"}},
+      {"order:nama", true, {"brand", "1"}},
+      {"comp_id:1", true, {"brand", "1"}},
+      {"comp_id:2", true, {"brand"}},  // outside the scope: no company, "1 = 0"
+      {"comp_id:x", false, {}},
+      {"outlet_id:3", false, {}},
+      {"search:sam", false, {}},
+      {"comp_id:1,search:sam", false, {}},
+      {"search:sam,comp_id:1", false, {}},
+  };
+  for (const auto& c : cases) {
+    auto start = StartList(source, scope, c.criteria);
+    ASSERT_TRUE(start.ok()) << c.criteria;
+    const ListQuery& q = start.value->query;
+    auto [sql, params] = CountStatement(q);
+    EXPECT_EQ(q.Counts(), c.counted) << c.criteria;
+    if (!c.counted) {
+      EXPECT_EQ(sql, CountSql(q)) << c.criteria;
+      continue;
+    }
+    EXPECT_NE(sql.find("FROM row_counts WHERE tbl = ?"), std::string::npos) << sql;
+    Strings bound;
+    for (const auto& p : params) bound.push_back(p.kind == db::Param::Kind::Int ? std::to_string(p.i) : p.s);
+    EXPECT_EQ(bound, c.count_params) << c.criteria;
+  }
+  // Unscoped lists and lists grouped after the start count their rows.
+  EXPECT_FALSE(StartList(source, auth::Scope::Unscoped(), "").value->query.Counts());
+  auto grouped = StartList(source, scope, "");
+  grouped.value->query.group_by = "comp_id";
+  EXPECT_FALSE(grouped.value->query.Counts());
+}
+
 }  // namespace
 }  // namespace kb::model::table
