@@ -7,6 +7,7 @@
 --                                  two different products of first..last
 --   dash <token>                   GET /api/v1/dashboard/info of company 1 over March 2024
 --   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the slow pool)
+--   path <token> <path>            GET <path> (the lists of bench/run --rows)
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).
 
@@ -44,6 +45,8 @@ function init(args)
     static_request = wrk.format("GET", "/api/v1/brand/?limit=10&page=3")
   elseif kind == "dash" then
     static_request = wrk.format("GET", "/api/v1/dashboard/info?comp_id=1&start_date=2024-03-01&end_date=2024-03-31")
+  elseif kind == "path" then
+    static_request = wrk.format("GET", args[3])
   elseif kind == "login" then
     local body = string.format('{"no_hp":"%s","password":"%s"}', args[3], args[4])
     static_request = wrk.format("POST", "/api/v1/auth/login", put_headers, body)
