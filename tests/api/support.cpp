@@ -124,7 +124,8 @@ ServerProcess::ServerProcess(std::vector<std::string> env_lines, bool write_env,
       ::_exit(127);
     }
     if (!args.empty()) return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A sanitizer build on a busy (or two-core) machine can take long to connect its pool.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       if (ListensOn(pid_, port_)) return;
       if (!running()) break;
