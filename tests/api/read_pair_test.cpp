@@ -34,13 +34,21 @@ class ReadPair : public ::testing::TestWithParam<Backend> {
     auto config = database_->Config();
     config.port = std::to_string(proxy_->port());
     db_ = std::make_unique<kb::db::Database>(config);
+    session_ = Session();
+  }
+  // The database's id of the pool's one connection (the pool hands its idle connections back
+  // last-in first-out, and these tests use one at a time).
+  int64_t Session() {
+    auto set = db_->Query(GetParam() == Backend::Postgres ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+    return set.empty() ? 0 : set.row(0).Int(0);
   }
   bool Pipelines() const { return GetParam() == Backend::Postgres; }
-  // A statement on the same pool still works (the connection was left clean, or replaced).
+  // The next statement runs on the same connection: it was left clean, not replaced.
   void ExpectUsable() {
     auto set = db_->Query("SELECT nama FROM brand WHERE id = ?", {8});
     ASSERT_EQ(set.rows(), 1u);
     EXPECT_EQ(set.row(0).Text(0), "Lain");
+    EXPECT_EQ(Session(), session_);
   }
 
   const SpeculativeRead first_ = Read("SELECT id, nama FROM brand WHERE id = ?", {7});
@@ -48,6 +56,7 @@ class ReadPair : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<kbtest::TcpProxy> proxy_;
   std::unique_ptr<kb::db::Database> db_;
+  int64_t session_ = 0;
 };
 
 TEST_P(ReadPair, BothSetsInOneRoundTripWhereTheDatabaseAllows) {
@@ -69,7 +78,9 @@ TEST_P(ReadPair, BothSetsInOneRoundTripWhereTheDatabaseAllows) {
   // An empty second set is a set, not a failure.
   auto none = db_->QueryWithRead(first_, Read("SELECT nama FROM brand WHERE comp_id = ?", {99}));
   EXPECT_EQ(none.second.has_value(), Pipelines());
-  if (none.second) EXPECT_TRUE(none.second->empty());
+  if (none.second) {
+    EXPECT_TRUE(none.second->empty());
+  }
 }
 
 // A refused second statement, whether when it is prepared or when it runs, costs only its own
@@ -130,7 +141,7 @@ TEST_P(ReadPair, ALostConnectionIsReplacedOrReportedUnavailable) {
   auto back = db_->QueryWithRead(first_, second_);
   EXPECT_EQ(back.first.rows(), 1u);
   EXPECT_EQ(back.second.has_value(), Pipelines());
-  ExpectUsable();
+  EXPECT_NE(Session(), session_);  // a new connection
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, ReadPair, ::testing::Values(Backend::Postgres, Backend::MySql),

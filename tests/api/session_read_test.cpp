@@ -18,7 +18,7 @@ namespace {
 const std::string kNotAuthorized = "You are not authorized to access this resource.";
 
 class SessionRead : public ::testing::TestWithParam<Backend> {
- protected:
+ public:  // the cases' changes reach the fixture
   void SetUp() override {
     if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
     app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"DB_DEBUG_MODE=true"});
@@ -95,7 +95,9 @@ TEST_P(SessionRead, ASessionThatLostItsRightNeverGetsTheRow) {
       } else {
         EXPECT_NE(after.status, 200) << after.body;
       }
-      if (c.message != nullptr) EXPECT_EQ(after.message(), c.message) << after.body;
+      if (c.message != nullptr) {
+        EXPECT_EQ(after.message(), c.message) << after.body;
+      }
       EXPECT_EQ(after.body.find("Rahasia"), std::string::npos) << after.body;
     }
   }
