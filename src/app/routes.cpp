@@ -1,5 +1,7 @@
 #include "app/routes.hpp"
 
+#include "catalogue/resources.hpp"
+#include "catalogue/session_check.hpp"
 #include "common/settings.hpp"
 #include "controller/alat/handlers.hpp"
 #include "controller/auths/handlers.hpp"
@@ -62,12 +64,12 @@ const std::vector<RouteEntry>& RouteTable() {
       {"DELETE", "/api/v1/toko/:id", Check::kSession, "company.DeleteCompanyById", &controller::company::DeleteCompanyById},
       {"POST", "/api/v1/toko/:id/saldo", Check::kSession, "company.UpdateCompanyWithSaldoById", &controller::company::UpdateCompanyWithSaldoById},
       {"GET", "/api/v1/jasa/", Check::kSession, "jasa.GetAllJasa", &controller::jasa::GetAllJasa},
-      {"GET", "/api/v1/jasa/:id", Check::kSession, "jasa.GetJasaById", &controller::jasa::GetJasaById},
+      {"GET", "/api/v1/jasa/:id", Check::kSession, "jasa.GetJasaById", &controller::jasa::GetJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kJasa>},
       {"POST", "/api/v1/jasa/", Check::kSession, "jasa.CreateJasa", &controller::jasa::CreateJasa},
       {"PUT", "/api/v1/jasa/:id", Check::kSession, "jasa.UpdateJasaById", &controller::jasa::UpdateJasaById},
       {"DELETE", "/api/v1/jasa/:id", Check::kSession, "jasa.DeleteJasaById", &controller::jasa::DeleteJasaById},
       {"GET", "/api/v1/jenis_jasa/", Check::kSession, "jenis_jasa.GetAllJenisJasa", &controller::jenis_jasa::GetAllJenisJasa},
-      {"GET", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.GetJenisJasaById", &controller::jenis_jasa::GetJenisJasaById},
+      {"GET", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.GetJenisJasaById", &controller::jenis_jasa::GetJenisJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kJenisJasa>},
       {"POST", "/api/v1/jenis_jasa/", Check::kSession, "jenis_jasa.CreateJenisJasa", &controller::jenis_jasa::CreateJenisJasa},
       {"PUT", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.UpdateJenisJasaById", &controller::jenis_jasa::UpdateJenisJasaById},
       {"DELETE", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.DeleteJenisJasaById", &controller::jenis_jasa::DeleteJenisJasaById},
@@ -82,32 +84,32 @@ const std::vector<RouteEntry>& RouteTable() {
       {"DELETE", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.DeleteTrxJasaDetail", &controller::jasa::DeleteTrxJasaDetail},
       {"POST", "/api/v1/trx_jasa/d", Check::kSession, "jasa.CreateTrxJasaDetail", &controller::jasa::CreateTrxJasaDetail},
       {"GET", "/api/v1/kerusakan/", Check::kSession, "kerusakan.GetAllKerusakan", &controller::kerusakan::GetAllKerusakan},
-      {"GET", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.GetKerusakanById", &controller::kerusakan::GetKerusakanById},
+      {"GET", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.GetKerusakanById", &controller::kerusakan::GetKerusakanById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kKerusakan>},
       {"POST", "/api/v1/kerusakan/", Check::kSession, "kerusakan.CreateKerusakan", &controller::kerusakan::CreateKerusakan},
       {"PUT", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.UpdateKerusakanById", &controller::kerusakan::UpdateKerusakanById},
       {"DELETE", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.DeleteKerusakanById", &controller::kerusakan::DeleteKerusakanById},
       {"GET", "/api/v1/tags/", Check::kSession, "tags.GetAllTags", &controller::tags::GetAllTags},
-      {"GET", "/api/v1/tags/:id", Check::kSession, "tags.GetTagsById", &controller::tags::GetTagsById},
+      {"GET", "/api/v1/tags/:id", Check::kSession, "tags.GetTagsById", &controller::tags::GetTagsById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kTags>},
       {"POST", "/api/v1/tags/", Check::kSession, "tags.CreateTags", &controller::tags::CreateTags},
       {"PUT", "/api/v1/tags/:id", Check::kSession, "tags.UpdateTagsById", &controller::tags::UpdateTagsById},
       {"DELETE", "/api/v1/tags/:id", Check::kSession, "tags.DeleteTagsById", &controller::tags::DeleteTagsById},
       {"GET", "/api/v1/model/", Check::kSession, "m_model.GetAllModel", &controller::m_model::GetAllModel},
-      {"GET", "/api/v1/model/:id", Check::kSession, "m_model.GetModelById", &controller::m_model::GetModelById},
+      {"GET", "/api/v1/model/:id", Check::kSession, "m_model.GetModelById", &controller::m_model::GetModelById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kModel>},
       {"POST", "/api/v1/model/", Check::kSession, "m_model.CreateModel", &controller::m_model::CreateModel},
       {"PUT", "/api/v1/model/:id", Check::kSession, "m_model.UpdateModelById", &controller::m_model::UpdateModelById},
       {"DELETE", "/api/v1/model/:id", Check::kSession, "m_model.DeleteModelById", &controller::m_model::DeleteModelById},
       {"GET", "/api/v1/group/", Check::kSession, "group.GetAllGroup", &controller::group::GetAllGroup},
-      {"GET", "/api/v1/group/:id", Check::kSession, "group.GetGroupById", &controller::group::GetGroupById},
+      {"GET", "/api/v1/group/:id", Check::kSession, "group.GetGroupById", &controller::group::GetGroupById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kGroup>},
       {"POST", "/api/v1/group/", Check::kSession, "group.CreateGroup", &controller::group::CreateGroup},
       {"PUT", "/api/v1/group/:id", Check::kSession, "group.UpdateGroupById", &controller::group::UpdateGroupById},
       {"DELETE", "/api/v1/group/:id", Check::kSession, "group.DeleteGroupById", &controller::group::DeleteGroupById},
       {"GET", "/api/v1/kategori/", Check::kSession, "kategori.GetAllKategori", &controller::kategori::GetAllKategori},
-      {"GET", "/api/v1/kategori/:id", Check::kSession, "kategori.GetKategoriById", &controller::kategori::GetKategoriById},
+      {"GET", "/api/v1/kategori/:id", Check::kSession, "kategori.GetKategoriById", &controller::kategori::GetKategoriById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kKategori>},
       {"POST", "/api/v1/kategori/", Check::kSession, "kategori.CreateKategori", &controller::kategori::CreateKategori},
       {"PUT", "/api/v1/kategori/:id", Check::kSession, "kategori.UpdateKategoriById", &controller::kategori::UpdateKategoriById},
       {"DELETE", "/api/v1/kategori/:id", Check::kSession, "kategori.DeleteKategoriById", &controller::kategori::DeleteKategoriById},
       {"GET", "/api/v1/brand/", Check::kSession, "brand.GetAllBrand", &controller::brand::GetAllBrand},
-      {"GET", "/api/v1/brand/:id", Check::kSession, "brand.GetBrandById", &controller::brand::GetBrandById},
+      {"GET", "/api/v1/brand/:id", Check::kSession, "brand.GetBrandById", &controller::brand::GetBrandById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kBrand>},
       {"POST", "/api/v1/brand/", Check::kSession, "brand.CreateBrand", &controller::brand::CreateBrand},
       {"PUT", "/api/v1/brand/:id", Check::kSession, "brand.UpdateBrandById", &controller::brand::UpdateBrandById},
       {"DELETE", "/api/v1/brand/:id", Check::kSession, "brand.DeleteBrandById", &controller::brand::DeleteBrandById},
@@ -139,7 +141,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Runs::kSlow},
       {"DELETE", "/api/v1/user/:id", Check::kSession, "users.DeleteUser", &controller::users::DeleteUser},
       {"GET", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.GetAllTipePayment", &controller::tipe_payment::GetAllTipePayment},
-      {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById},
+      {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kTipePayment>},
       {"POST", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.CreateTipePayment", &controller::tipe_payment::CreateTipePayment},
       {"PUT", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.UpdateTipePaymentById", &controller::tipe_payment::UpdateTipePaymentById},
       {"DELETE", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.DeleteTipePaymentById", &controller::tipe_payment::DeleteTipePaymentById},
@@ -203,7 +205,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.UpdatePengeluaranById", &controller::pengeluaran::UpdatePengeluaranById},
       {"DELETE", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.DeletePengeluaranById", &controller::pengeluaran::DeletePengeluaranById},
       {"GET", "/api/v1/alat/", Check::kSession, "alat.GetAllAlat", &controller::alat::GetAllAlat},
-      {"GET", "/api/v1/alat/:id", Check::kSession, "alat.GetAlatById", &controller::alat::GetAlatById},
+      {"GET", "/api/v1/alat/:id", Check::kSession, "alat.GetAlatById", &controller::alat::GetAlatById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kAlat>},
       {"POST", "/api/v1/alat/", Check::kSession, "alat.CreateAlat", &controller::alat::CreateAlat},
       {"PUT", "/api/v1/alat/:id", Check::kSession, "alat.UpdateAlatById", &controller::alat::UpdateAlatById},
       {"DELETE", "/api/v1/alat/:id", Check::kSession, "alat.DeleteAlatById", &controller::alat::DeleteAlatById},
@@ -216,12 +218,12 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/stok/:id", Check::kSession, "stok.UpdateStokById", &controller::stok::UpdateStokById},
       {"DELETE", "/api/v1/stok/:id", Check::kSession, "stok.DeleteStokById", &controller::stok::DeleteStokById},
       {"GET", "/api/v1/status/work", Check::kSession, "status.GetAllStatusWork", &controller::status::GetAllStatusWork},
-      {"GET", "/api/v1/status/work/:id", Check::kSession, "status.GetStatusWorkById", &controller::status::GetStatusWorkById},
+      {"GET", "/api/v1/status/work/:id", Check::kSession, "status.GetStatusWorkById", &controller::status::GetStatusWorkById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kStatusWork>},
       {"POST", "/api/v1/status/work", Check::kSession, "status.CreateStatusWork", &controller::status::CreateStatusWork},
       {"PUT", "/api/v1/status/work/:id", Check::kSession, "status.UpdateStatusWorkById", &controller::status::UpdateStatusWorkById},
       {"DELETE", "/api/v1/status/work/:id", Check::kSession, "status.DeleteStatusWorkById", &controller::status::DeleteStatusWorkById},
       {"GET", "/api/v1/status/jasa", Check::kSession, "status.GetAllStatusJasa", &controller::status::GetAllStatusJasa},
-      {"GET", "/api/v1/status/jasa/:id", Check::kSession, "status.GetStatusJasaById", &controller::status::GetStatusJasaById},
+      {"GET", "/api/v1/status/jasa/:id", Check::kSession, "status.GetStatusJasaById", &controller::status::GetStatusJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kStatusJasa>},
       {"POST", "/api/v1/status/jasa", Check::kSession, "status.CreateStatusJasa", &controller::status::CreateStatusJasa},
       {"PUT", "/api/v1/status/jasa/:id", Check::kSession, "status.UpdateStatusJasa", &controller::status::UpdateStatusJasa},
       {"DELETE", "/api/v1/status/jasa/:id", Check::kSession, "status.DeleteStatusJasa", &controller::status::DeleteStatusJasa},
@@ -291,7 +293,9 @@ void route(http::Engine& router) {
   router.Handle("GET", "/favicon.ico", "static.Favicon", {&controller::ServeFavicon});
   for (const auto& entry : RouteTable()) {
     std::vector<http::HandlerFunc> handlers;
-    if (entry.check == Check::kSession) handlers.push_back(middlewares::CheckTokenAuthMiddleware());
+    if (entry.check == Check::kSession) {
+      handlers.push_back(entry.session_check != nullptr ? entry.session_check : middlewares::CheckTokenAuthMiddleware());
+    }
     if (entry.check == Check::kToken) handlers.push_back(middlewares::TokenAuthMiddleware());
     handlers.push_back(entry.handler != nullptr ? entry.handler : &controller::NotImplemented);
     router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry.runs, common::WhereFileStored));

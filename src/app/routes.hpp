@@ -24,6 +24,9 @@ struct RouteEntry {
   const char* name;  // "<package>.<handler>"
   http::HandlerFunc handler;
   Runs runs = Runs::kFast;
+  // A session check of the route's own in place of the plain one: one that sends the handler's
+  // first read with the check (for example catalogue::GetSessionCheck).
+  http::HandlerFunc session_check = nullptr;
 };
 
 // The pool a route runs on, with the file store chosen by GCS_WHERE_FILE_STORED.

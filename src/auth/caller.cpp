@@ -1,6 +1,7 @@
 #include "auth/caller.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "auth/token.hpp"
 #include "model/server.hpp"
@@ -45,17 +46,93 @@ constexpr const char* kMembershipJoins =
     " LEFT JOIN company_user cu ON cu.user_id = l.id AND cu.deleted_at IS NULL"
     " LEFT JOIN company co ON co.id = cu.comp_id AND co.deleted_at IS NULL";
 
+// Key of a session: the account id and the session id, which holds no separator of its own.
+std::string SessionKey(int64_t user_id, std::string_view auth_uuid) {
+  std::string key = std::to_string(user_id);
+  key.push_back(' ');
+  key.append(auth_uuid);
+  return key;
+}
+
+// Sessions live in this process at once are far fewer; past the limit an arbitrary entry goes,
+// which costs its session one round trip on its next request.
+CallerPredictions& Predictions() {
+  static CallerPredictions predictions(8192);
+  return predictions;
+}
+
 }  // namespace
 
-Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details) {
+std::optional<Caller> CallerPredictions::Find(int64_t user_id, std::string_view auth_uuid) const {
+  std::lock_guard lock(mutex_);
+  auto it = callers_.find(SessionKey(user_id, auth_uuid));
+  if (it == callers_.end()) return std::nullopt;
+  return it->second;
+}
+
+void CallerPredictions::Remember(int64_t user_id, std::string_view auth_uuid, const Caller& caller) {
+  std::string key = SessionKey(user_id, auth_uuid);
+  std::lock_guard lock(mutex_);
+  auto it = callers_.find(key);
+  if (it != callers_.end()) {
+    it->second = caller;
+    return;
+  }
+  if (limit_ == 0) return;
+  if (callers_.size() >= limit_) callers_.erase(callers_.begin());
+  callers_.emplace(std::move(key), caller);
+}
+
+void CallerPredictions::Forget(int64_t user_id, std::string_view auth_uuid) {
+  std::string key = SessionKey(user_id, auth_uuid);
+  std::lock_guard lock(mutex_);
+  callers_.erase(key);
+}
+
+size_t CallerPredictions::Size() const {
+  std::lock_guard lock(mutex_);
+  return callers_.size();
+}
+
+Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details, FirstRead read,
+                                  KeptReadScope* kept) {
   auto user = static_cast<int64_t>(details.UserId);
-  auto rows = model::Model.Main().Query(
+  auto session = db::SpeculativeRead::Of(
       std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login_auths la"
                   " LEFT JOIN login l ON l.id = la.user_id AND l.deleted_at IS NULL") +
           kMembershipJoins + " WHERE la.user_id = ? AND la.auth_uuid = ? ORDER BY cu.id",
       {user, db::Secret(details.AuthUuid)});
-  if (rows.empty()) return Ok(false);
-  if (auto caller = CallerFromRows(user, rows)) c.Cache().caller = std::move(caller);
+  if (!session) throw std::logic_error("the session check is not a plain read");
+  db::Database& main = model::Model.Main();
+
+  std::optional<Caller> predicted;
+  std::optional<db::SpeculativeRead> first;
+  if (read != nullptr && kept != nullptr) predicted = Predictions().Find(user, details.AuthUuid);
+  if (predicted) first = read(c, Scope::Of(*predicted));
+
+  db::ResultSet rows;
+  std::optional<db::ResultSet> first_rows;
+  if (first) {
+    auto both = main.QueryWithRead(*session, *first);
+    rows = std::move(both.first);
+    first_rows = std::move(both.second);
+  } else {
+    rows = main.Query(session->sql(), session->params());
+  }
+
+  // The session's own rows decide; the read's rows are used only for the caller they were read for.
+  if (rows.empty()) {
+    Predictions().Forget(user, details.AuthUuid);
+    return Ok(false);
+  }
+  auto caller = CallerFromRows(user, rows);
+  if (!caller) {
+    Predictions().Forget(user, details.AuthUuid);
+    return Ok(true);
+  }
+  Predictions().Remember(user, details.AuthUuid, *caller);
+  if (first && first_rows && *caller == *predicted) kept->Keep(std::move(*first), std::move(*first_rows));
+  c.Cache().caller = std::move(caller);
   return Ok(true);
 }
 

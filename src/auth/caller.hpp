@@ -10,10 +10,15 @@
 // - owner actions need company role 1 in that company;
 // - installation-wide lists are read by everyone signed in and written by general role 1 only.
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "auth/caller_record.hpp"
+#include "auth/first_read.hpp"
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "http/context.hpp"
@@ -29,7 +34,29 @@ Result<const Caller*> CurrentCaller(http::Context& c);
 
 // The session check in one statement: whether the token's login-session row exists, and with it the
 // caller of its account, kept on the request for the handler. Throws db::Error on a database failure.
+//
+// With a first read, and a caller predicted for the session (the one loaded for it last, by this
+// process), the read is built for the predicted caller and sent with the check (auth/first_read.hpp);
+// its rows go to `kept` only when the check finds the session live and its caller equal to the
+// prediction. Otherwise they are dropped, and the handler runs its read for the real caller.
 struct AuthDetails;
-Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details);
+Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details, FirstRead read = nullptr,
+                                  KeptReadScope* kept = nullptr);
+
+// The callers predicted for sessions: the last one loaded for each (account id, session id), at
+// most `limit` of them. Shared by the request threads.
+class CallerPredictions {
+ public:
+  explicit CallerPredictions(size_t limit) : limit_(limit) {}
+  std::optional<Caller> Find(int64_t user_id, std::string_view auth_uuid) const;
+  void Remember(int64_t user_id, std::string_view auth_uuid, const Caller& caller);
+  void Forget(int64_t user_id, std::string_view auth_uuid);
+  size_t Size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Caller> callers_;
+  size_t limit_;
+};
 
 }  // namespace kb::auth

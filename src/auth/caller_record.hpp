@@ -13,6 +13,7 @@ inline constexpr int64_t kAdminGeneralRole = 1;  // general role that may write 
 struct Membership {
   int64_t comp_id = 0;
   int64_t role_id = 0;
+  bool operator==(const Membership&) const = default;
 };
 
 struct Caller {
@@ -24,6 +25,7 @@ struct Caller {
   bool IsOwner(int64_t comp_id) const;
   bool IsAdmin() const { return general_role == kAdminGeneralRole; }
   std::vector<int64_t> CompanyIds() const;
+  bool operator==(const Caller&) const = default;
 };
 
 }  // namespace kb::auth

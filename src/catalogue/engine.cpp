@@ -204,15 +204,21 @@ std::string ScopedById(const db::Executor& ex, const Descriptor& d, const auth::
 }
 
 // The row by id, plain (as a write reads it) or with its details (as the read route answers it).
-Result<Row> ReadById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope, Shape shape,
-                     const char* not_found, const char* failure) {
-  std::vector<db::Param> params{id};
+std::string ByIdStatement(const db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope,
+                          Shape shape, std::vector<db::Param>& params) {
+  params.push_back(id);
   std::string where = ScopedById(ex, d, scope, params);
   std::string from = Table(ex, d);
   if (shape == Shape::Detail && !d.get_join.empty()) from += " " + d.get_join;
+  return "SELECT " + SelectList(ex, d, shape) + " FROM " + from + " WHERE " + where + " LIMIT 1";
+}
+
+Result<Row> ReadById(db::Executor& ex, const Descriptor& d, int64_t id, const auth::Scope& scope, Shape shape,
+                     const char* not_found, const char* failure) {
+  std::vector<db::Param> params;
+  std::string sql = ByIdStatement(ex, d, id, scope, shape, params);
   try {
-    auto set = ex.Query("SELECT " + SelectList(ex, d, shape) + " FROM " + from + " WHERE " + where + " LIMIT 1",
-                        params);
+    auto set = ex.Query(sql, params);
     if (set.empty()) return Fail<Row>(not_found);
     return Ok(ReadRow(d, set.row(0), shape));
   } catch (const db::Error& e) {
@@ -543,12 +549,23 @@ void List(http::Context& c, const Descriptor& d) {
   }
 }
 
+std::optional<db::SpeculativeRead> GetStatement(http::Context& c, const Descriptor& d, const auth::Scope& scope) {
+  auto id = d.id_parse == IdParse::Lenient ? std::optional<int64_t>(LenientId(c.Param("id")))
+                                           : controller::ParseId(c.Param("id"));
+  if (!id) return std::nullopt;
+  std::vector<db::Param> params;
+  std::string sql = ByIdStatement(model::Model.Main(), d, *id, scope, Shape::Detail, params);
+  return db::SpeculativeRead::Of(std::move(sql), std::move(params));
+}
+
 void Get(http::Context& c, const Descriptor& d) {
   auto id = ReadId(c, d);
   if (!id) return;
   const auth::Caller* caller = CallerOrAnswer(c);
   if (caller == nullptr) return;
-  auto row = GetById(model::Model.Main(), d, *id, auth::Scope::Of(*caller));
+  // The row may have come with the session check already (GetSessionCheck).
+  auth::WithKeptRead main(c, model::Model.Main());
+  auto row = GetById(main, d, *id, auth::Scope::Of(*caller));
   if (!row.ok()) return AnswerFailure(c, row.error);
   responses::SuccesResponses(c, 200, "Success", d.get.message, d.get.paginated, nullptr, *row.value);
 }

@@ -69,6 +69,14 @@ std::string BuildSearchCriteriaList(const http::Context& c, const Descriptor& d)
 // The five handlers.
 void List(http::Context& c, const Descriptor& d);
 void Get(http::Context& c, const Descriptor& d);
+
+// The statement Get sends for the request within `scope` (nothing for an id it refuses): the read
+// that the session check of its route sends along (auth/first_read.hpp).
+std::optional<db::SpeculativeRead> GetStatement(http::Context& c, const Descriptor& d, const auth::Scope& scope);
+template <const Descriptor& D>
+std::optional<db::SpeculativeRead> GetFirstRead(http::Context& c, const auth::Scope& scope) {
+  return GetStatement(c, D, scope);
+}
 void Create(http::Context& c, const Descriptor& d);
 void Update(http::Context& c, const Descriptor& d);
 void Delete(http::Context& c, const Descriptor& d);

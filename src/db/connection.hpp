@@ -3,6 +3,7 @@
 // and the two dialects): handlers reach the database through db/database.hpp alone.
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "db/database.hpp"
 
@@ -18,6 +19,17 @@ class Connection {
   // Runs one statement with '?' placeholders; throws Error. With want_insert_id the statement is
   // an INSERT in the form InsertReturningId (db/dialect.hpp) gives, and out.insert_id gets the new id.
   virtual void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) = 0;
+  // Runs two reads; where the dialect can, both are sent before either answer is awaited. A
+  // failure of the first throws Error (the second is not reported). The second's failure, or a
+  // dialect that runs only the first, gives false with `second_out` untouched; the second's
+  // error, if any, is put in `second_error`. The default runs only the first.
+  virtual bool RunPair(std::string_view first_sql, std::span<const Param> first_params, ResultSet& first_out,
+                       std::string_view second_sql, std::span<const Param> second_params, ResultSet& second_out,
+                       std::optional<Error>& second_error) {
+    (void)second_sql, (void)second_params, (void)second_out, (void)second_error;
+    Run(first_sql, first_params, false, first_out);
+    return false;
+  }
   virtual bool Broken() const = 0;
   std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
 };

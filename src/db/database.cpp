@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -132,7 +133,52 @@ void RunInTransaction(const ConnectConfig& config, Connection& conn, std::string
   }
 }
 
+bool SameParam(const Param& a, const Param& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Param::Kind::Null: return true;
+    case Param::Kind::Int: return a.i == b.i;
+    case Param::Kind::Double: return a.d == b.d;
+    case Param::Kind::Bool: return a.b == b.b;
+    case Param::Kind::Text: return a.s == b.s;
+    case Param::Kind::Time:
+      return a.t.unix_seconds == b.t.unix_seconds && a.t.nanos == b.t.nanos && a.t.offset_seconds == b.t.offset_seconds;
+  }
+  return false;
+}
+
+// Words that make a SELECT more than a read, or that no read sent ahead needs: row locks, SELECT
+// INTO (creates a table), sequence changes, advisory locks and other server functions, large
+// objects, notifications, a second statement. Checked on the upper-case text, so that any spelling
+// is caught; a read that merely mentions one of them is refused too, which costs it only the round
+// trip it would have saved.
+constexpr std::string_view kNotSpeculative[] = {
+    ";", " FOR ", " INTO ", "NEXTVAL", "SETVAL", "LOCK", "PG_", "LO_", "NOTIFY", "DBLINK", "SLEEP", "SET_CONFIG",
+};
+
 }  // namespace
+
+std::optional<SpeculativeRead> SpeculativeRead::Of(std::string sql, std::vector<Param> params) {
+  std::string upper(sql.size(), ' ');
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char ch = sql[i];
+    // Every blank reads as a space, so that " FOR " is found whatever separates the words.
+    upper[i] = (ch == '\n' || ch == '\r' || ch == '\t') ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  if (upper.rfind("SELECT ", 0) != 0) return std::nullopt;
+  for (std::string_view word : kNotSpeculative) {
+    if (upper.find(word) != std::string::npos) return std::nullopt;
+  }
+  return SpeculativeRead(std::move(sql), std::move(params));
+}
+
+bool SpeculativeRead::Same(std::string_view sql, std::span<const Param> params) const {
+  if (sql != sql_ || params.size() != params_.size()) return false;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!SameParam(params[i], params_[i])) return false;
+  }
+  return true;
+}
 
 std::optional<std::string> TakeUnavailable() { return std::exchange(t_unavailable, std::nullopt); }
 
@@ -377,6 +423,69 @@ ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> pa
     NoteUnavailable(e);  // only what the caller gets: a failure that the retry made good is not
     throw;
   }
+}
+
+// Runs `run` on a pooled connection; a statement that failed because that connection had died is
+// run once more on another, as in RunWithRetry.
+template <class Run>
+void Database::WithRetry(Run&& run) {
+  try {
+    for (int attempt = 0;; ++attempt) {
+      auto conn = pool_->Acquire();
+      try {
+        run(*conn);
+        pool_->Release(std::move(conn));
+        return;
+      } catch (const Error& e) {
+        pool_->Release(std::move(conn));
+        if (attempt == 0 && Retryable(e)) {
+          pool_->DropIdle();
+          continue;
+        }
+        throw;
+      }
+    }
+  } catch (const Error& e) {
+    NoteUnavailable(e);
+    throw;
+  }
+}
+
+ReadPair Database::QueryWithRead(const SpeculativeRead& first, const SpeculativeRead& second) {
+  ReadPair out;
+  WithRetry([&](Connection& conn) {
+    out.first = ResultSet();
+    out.second.reset();
+    ResultSet second_set;
+    std::optional<Error> second_error;
+    auto start = config_.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    bool ran = false;
+    try {
+      ran = conn.RunPair(first.sql(), first.params(), out.first, second.sql(), second.params(), second_set,
+                         second_error);
+    } catch (const Error& e) {
+      const Error masked = HasSecret(first.params()) ? Error(e.kind(), WithoutSecrets(e.what(), first.params())) : e;
+      if (config_.debug) {
+        LogStatement(config_, first.sql(), first.params(), std::chrono::steady_clock::now() - start, nullptr,
+                     masked.what());
+      }
+      throw masked;
+    }
+    if (config_.debug) {
+      // Both statements of one round trip share its time.
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      LogStatement(config_, first.sql(), first.params(), elapsed, &out.first, nullptr);
+      if (ran) LogStatement(config_, second.sql(), second.params(), elapsed, &second_set, nullptr);
+      if (second_error) {
+        const Error masked = HasSecret(second.params())
+                                 ? Error(second_error->kind(), WithoutSecrets(second_error->what(), second.params()))
+                                 : *second_error;
+        LogStatement(config_, second.sql(), second.params(), elapsed, nullptr, masked.what());
+      }
+    }
+    if (ran) out.second = std::move(second_set);
+  });
+  return out;
 }
 
 ResultSet Database::Query(std::string_view sql, std::span<const Param> params) {

@@ -159,6 +159,32 @@ class Executor {
   bool IsMySql() const { return dialect() == Dialect::MySql; }
 };
 
+// A statement that may be sent before the request it serves is known to be allowed: a plain read,
+// whose rows are handed on only once that is known, and simply dropped otherwise. Made only by Of,
+// which refuses anything but one SELECT without a locking clause, an INTO, or a call of a function
+// that changes something (sequences, locks, notifications, large objects); it runs only on the main
+// handle (Database::QueryWithRead), never inside a transaction.
+class SpeculativeRead {
+ public:
+  static std::optional<SpeculativeRead> Of(std::string sql, std::vector<Param> params);
+  const std::string& sql() const { return sql_; }
+  std::span<const Param> params() const { return params_; }
+  // Whether the statement is this one, text and values alike.
+  bool Same(std::string_view sql, std::span<const Param> params) const;
+
+ private:
+  SpeculativeRead(std::string sql, std::vector<Param> params) : sql_(std::move(sql)), params_(std::move(params)) {}
+  std::string sql_;
+  std::vector<Param> params_;
+};
+
+// The sets of Database::QueryWithRead: the first statement's, and the second's when it ran and
+// succeeded.
+struct ReadPair {
+  ResultSet first;
+  std::optional<ResultSet> second;
+};
+
 class Tx;
 
 // The main handle. Its pool (the idle connections, the lock and the limits) lives in database.cpp.
@@ -175,6 +201,12 @@ class Database : public Executor {
   using Executor::Insert;
   using Executor::Query;
 
+  // Runs `first` and, where the dialect can send both before waiting for an answer (a PostgreSQL
+  // pipeline: one round trip), `second` with it; elsewhere `second` is not run. A failure of
+  // `first` throws as Query does (and `second` is dropped); a failure of `second` only leaves its
+  // set empty, for its caller to run it again the ordinary way.
+  ReadPair QueryWithRead(const SpeculativeRead& first, const SpeculativeRead& second);
+
   // A transaction on one connection of the pool; a failure to begin is carried by the handle.
   utils::Owned<Tx> Begin();
 
@@ -184,6 +216,8 @@ class Database : public Executor {
   friend class Tx;
   struct Pool;
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
+  template <class Run>
+  void WithRetry(Run&& run);
 
   ConnectConfig config_;
   utils::Owned<Pool> pool_;

@@ -2,6 +2,8 @@
 // position in the cache) and run with text parameters whose types the server infers.
 #include <libpq-fe.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -55,6 +57,34 @@ Error StatementError(PGconn* conn, const PGresult* res) {
   return Error(kind, PostgresErrorText("", message, ""));
 }
 
+// The text forms of the parameters, as libpq takes them (nullptr for NULL).
+class TextParams {
+ public:
+  explicit TextParams(std::span<const Param> params) : storage_(params.size()), values_(params.size(), nullptr) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      const Param& p = params[i];
+      switch (p.kind) {
+        case Param::Kind::Null: continue;
+        case Param::Kind::Int: storage_[i] = std::to_string(p.i); break;
+        case Param::Kind::Double: storage_[i] = DoubleText(p.d); break;
+        case Param::Kind::Bool: storage_[i] = BoolLiteral(Dialect::Postgres, p.b); break;
+        case Param::Kind::Time:
+          CheckStorable(p.t);
+          storage_[i] = utils::FormatRfc3339(p.t);
+          break;
+        case Param::Kind::Text: storage_[i] = p.s; break;
+      }
+      values_[i] = storage_[i].c_str();
+    }
+  }
+  int count() const { return static_cast<int>(values_.size()); }
+  const char* const* data() const { return values_.data(); }
+
+ private:
+  std::vector<std::string> storage_;
+  std::vector<const char*> values_;
+};
+
 class PgConnection : public Connection {
  public:
   explicit PgConnection(PGconn* conn) : conn_(conn) {}
@@ -64,27 +94,62 @@ class PgConnection : public Connection {
 
   void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) override {
     const std::string& name = Prepare(std::string(sql), params.size());
-
-    std::vector<std::string> storage(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    for (size_t i = 0; i < params.size(); ++i) {
-      const Param& p = params[i];
-      switch (p.kind) {
-        case Param::Kind::Null: continue;
-        case Param::Kind::Int: storage[i] = std::to_string(p.i); break;
-        case Param::Kind::Double: storage[i] = DoubleText(p.d); break;
-        case Param::Kind::Bool: storage[i] = BoolLiteral(Dialect::Postgres, p.b); break;
-        case Param::Kind::Time:
-          CheckStorable(p.t);
-          storage[i] = utils::FormatRfc3339(p.t);
-          break;
-        case Param::Kind::Text: storage[i] = p.s; break;
-      }
-      values[i] = storage[i].c_str();
-    }
-    PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr,
-                                   nullptr, 0);
+    TextParams values(params);
+    PGresult* res = PQexecPrepared(conn_, name.c_str(), values.count(), values.data(), nullptr, nullptr, 0);
     Collect(res, want_insert_id, out);
+  }
+
+  // Both reads in one pipeline: sent together with one sync, so that one round trip answers both.
+  // Every answer up to the sync is read whatever happened, so that the connection leaves pipeline
+  // mode with nothing pending; one that cannot (the server went away) is marked broken.
+  bool RunPair(std::string_view first_sql, std::span<const Param> first_params, ResultSet& first_out,
+               std::string_view second_sql, std::span<const Param> second_params, ResultSet& second_out,
+               std::optional<Error>& second_error) override {
+    const std::string& first_name = Prepare(std::string(first_sql), first_params.size());
+    const std::string* second_name = nullptr;
+    try {
+      second_name = &Prepare(std::string(second_sql), second_params.size());
+    } catch (const Error& e) {
+      if (e.kind() == ErrorKind::Connection) throw;
+      second_error = e;  // refused while preparing: the first runs alone
+    }
+    if (second_name == nullptr || PQenterPipelineMode(conn_) != 1) {
+      Run(first_sql, first_params, false, first_out);
+      return false;
+    }
+    TextParams first_values(first_params);
+    TextParams second_values(second_params);
+    bool sent = PQsendQueryPrepared(conn_, first_name.c_str(), first_values.count(), first_values.data(), nullptr,
+                                    nullptr, 0) == 1 &&
+                PQsendQueryPrepared(conn_, second_name->c_str(), second_values.count(), second_values.data(), nullptr,
+                                    nullptr, 0) == 1 &&
+                PQpipelineSync(conn_) == 1;
+    ResultPtr first_res;
+    ResultPtr second_res;
+    if (sent) {
+      first_res = TakeStatementResult();
+      second_res = TakeStatementResult();
+      ResultPtr sync(PQgetResult(conn_));
+      if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) broken_ = true;
+    }
+    if (!sent || PQexitPipelineMode(conn_) != 1) broken_ = true;
+    if (!sent || !first_res) {
+      broken_ = true;
+      throw Error(ErrorKind::Connection, PostgresErrorText("", PQerrorMessage(conn_), ""));
+    }
+    Collect(first_res.release(), false, first_out);  // throws the first's failure
+    if (!second_res) {
+      second_error = Error(ErrorKind::Connection, PostgresErrorText("", PQerrorMessage(conn_), ""));
+      return false;
+    }
+    ExecStatusType status = PQresultStatus(second_res.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      second_error = StatementError(conn_, second_res.get());
+      if (second_error->kind() == ErrorKind::Connection) broken_ = true;
+      return false;
+    }
+    Collect(second_res.release(), false, second_out);
+    return true;
   }
 
  private:
@@ -96,6 +161,24 @@ class PgConnection : public Connection {
     if (PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res);
     PQclear(res);
     return prepared_.emplace(sql, std::move(name)).first->second;
+  }
+
+  struct ClearResult {
+    void operator()(PGresult* res) const { PQclear(res); }
+  };
+  using ResultPtr = std::unique_ptr<PGresult, ClearResult>;
+
+  // The answer to the next statement of a pipeline, with the end marker (nothing) that follows it;
+  // nothing when the connection failed before it came.
+  ResultPtr TakeStatementResult() {
+    ResultPtr res(PQgetResult(conn_));
+    if (!res) return res;
+    if (PGresult* extra = PQgetResult(conn_)) {
+      // A statement of ours gives one answer: anything more means the protocol is out of step.
+      PQclear(extra);
+      broken_ = true;
+    }
+    return res;
   }
 
   [[noreturn]] void Fail(PGresult* res) {

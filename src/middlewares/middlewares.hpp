@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auth/first_read.hpp"
 #include "http/context.hpp"
 
 namespace kb::middlewares {
@@ -29,6 +30,9 @@ void CORSMiddleware(http::Context& c);
 // The session check: the bearer token must verify and its login-session row must exist (401
 // otherwise); a database that cannot be asked answers DatabaseUnavailable.
 http::HandlerFunc CheckTokenAuthMiddleware();
+// The same check, sending the handler's first read with it where it can (auth/first_read.hpp); a
+// route's check of this kind is a function of its own that calls this with its read.
+void CheckSession(http::Context& c, auth::FirstRead read);
 // The token-only check: the bearer token must verify.
 http::HandlerFunc TokenAuthMiddleware();
 
