@@ -8,6 +8,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -176,11 +177,20 @@ class Session : public std::enable_shared_from_this<Session> {
       net::post(strand_, [self = shared_from_this()] { self->Close(); });
     } else if (!serializer_->is_done()) {
       net::post(strand_, [self = shared_from_this()] { self->SendRest(); });
-    } else if (!keep_alive_ || buffer_.size() > 0) {
-      net::post(strand_, [self = shared_from_this()] { self->AfterAnswer(); });
     } else {
-      WaitForNext();
+      DropAnswer();
+      if (!keep_alive_ || buffer_.size() > 0) {
+        net::post(strand_, [self = shared_from_this()] { self->AfterAnswer(); });
+      } else {
+        WaitForNext();
+      }
     }
+  }
+
+  // A written answer is not kept while the connection waits for the next request.
+  void DropAnswer() {
+    serializer_.reset();
+    answer_.reset();
   }
 
   // One non-blocking write of as much of the answer as the socket takes; false on a failed socket.
@@ -217,6 +227,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void SendRest() {
     stream_.expires_after(kWriteTimeout);
     bhttp::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->DropAnswer();
       if (ec) return self->Close();
       self->AfterAnswer();
     });
@@ -314,7 +325,8 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
-  net::io_context ioc(kIoThreads);
+  const int io_threads = IoThreads();
+  net::io_context ioc(io_threads);
   tcp::acceptor acceptor(ioc);
   beast::error_code ec;
   tcp::endpoint endpoint(tcp::v6(), *number);
@@ -337,9 +349,14 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
 
   Workers workers;
   std::make_shared<Listener>(ioc, std::move(acceptor), engine, workers)->Accept();
+  // Named, so that tools (top -H, perf, bench/run) tell them from the workers.
   std::vector<std::thread> threads;
-  for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
-  ioc.run();
+  for (int i = 0; i < io_threads; ++i) {
+    threads.emplace_back([&ioc] {
+      pthread_setname_np(pthread_self(), "kb-io");
+      ioc.run();
+    });
+  }
   for (auto& t : threads) t.join();
   return "server stopped";
 }
