@@ -15,7 +15,7 @@ namespace {
 
 // How long the writer lets lines gather after the first one arrives: at most this late on an idle
 // server, and under load one write() per this long instead of one per request.
-constexpr auto kGather = std::chrono::microseconds(500);
+constexpr auto kGather = std::chrono::milliseconds(2);
 
 }  // namespace
 
