@@ -17,6 +17,8 @@ namespace {
 // server, and under load one write() per this long instead of one per request.
 constexpr auto kGather = std::chrono::milliseconds(2);
 
+constexpr auto kFlushLimit = std::chrono::seconds(5);
+
 }  // namespace
 
 LineWriter::LineWriter(int fd) : fd_(fd) {
@@ -56,7 +58,8 @@ void LineWriter::Flush() {
     idle_ = false;
     wake_.notify_one();
   }
-  written_.wait(lock, [this] { return pending_.empty() && !writing_; });
+  // Bounded, so that an output nobody reads cannot hold up the end of the process.
+  written_.wait_for(lock, kFlushLimit, [this] { return pending_.empty() && !writing_; });
 }
 
 void LineWriter::Run() {

@@ -25,7 +25,7 @@ class LineWriter {
   // `line` ends with '\n'. Waits only when the output has fallen kMaxPending bytes behind, so
   // memory stays bounded when nothing reads the output.
   void Append(std::string_view line);
-  // Returns once everything appended before the call is written.
+  // Returns once everything appended before the call is written, or after 5 s of a blocked output.
   void Flush();
 
   static constexpr std::size_t kMaxPending = 1u << 20;
