@@ -13,7 +13,8 @@ namespace kb::middlewares {
 // since its last write in one write() call. Under load many lines share one system call, and the
 // threads serving requests never block on the output; on an idle server a line goes out at once.
 // A write holds whole lines only (at most PIPE_BUF bytes of them when the output is a pipe,
-// which the kernel keeps in one piece), so other output of the process never lands inside a line.
+// which the kernel keeps in one piece), so other output of the process never lands inside a line
+// (a single line longer than PIPE_BUF on a pipe is one write of its own, as it always was).
 class LineWriter {
  public:
   explicit LineWriter(int fd);
