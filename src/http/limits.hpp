@@ -1,7 +1,9 @@
 #pragma once
 // Time-outs and size limits of the HTTP engine, in one place.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 namespace kb::http {
 
@@ -15,8 +17,18 @@ inline constexpr auto kWriteTimeout = 60s;        // writing one answer
 inline constexpr std::size_t kMaxBodyBytes = 12u * 1024 * 1024;  // room for 10 MB images in a form
 inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 
-inline constexpr int kIoThreads = 2;             // read, parse and write only
-inline constexpr int kWorkerThreads = 8;         // run the handlers; chosen with bench/run
+// The I/O threads read, parse and route requests; the workers write the answers (see server.cpp).
+// Measured with bench/run and wrk on 8 shared cores, GET /api/v1/: one I/O thread halved the rate,
+// while two, three and four cost the same CPU per request and gave rates within the machine's
+// noise. So one per four cores, and at least two.
+inline int IoThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return std::max(2, static_cast<int>(cores / 4));
+}
+// Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
+// pool is near the core count: 8 gave the best rate, 16 or 32 lost it to thread hand-offs. Writing
+// the answer on the worker adds one system call and saves waking an I/O thread.
+inline constexpr int kWorkerThreads = 8;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 
 // The slow routes' own pool (sign-in and registration hash a password for tens of milliseconds,

@@ -8,6 +8,11 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -48,9 +53,15 @@ struct Workers {
   WorkerPool& For(Pool pool) { return pool == Pool::kSlow ? slow : fast; }
 };
 
-// One connection. Every operation on its stream (socket and timers) runs on the connection's
-// strand: the stream is not thread-safe, and a timer handler cancelled a moment ago may still be
-// queued there. Workers only serve the request and build the answer, which they post back.
+// One connection. Its stream (socket and timers) is not thread-safe, so one thread at a time owns
+// it: the connection's strand, except while a worker holds a request. The strand hands a request
+// over only with nothing outstanding on the stream (no read, no write, the timers off), and touches
+// the stream no more until the worker hands it back; what may still be queued on the strand then is
+// a timer handler cancelled a moment ago, which reads only its own copy of the stream's state. The
+// worker serves the request, writes the answer straight to the socket when the socket takes all of
+// it at once (the usual case), and starts the wait for the next request itself; the completion of
+// that wait runs on the strand again. That saves waking an I/O thread for every answer. A longer
+// answer, bytes of a next request already read, or a connection to close go back to the strand.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, const Engine& engine, Workers& workers)
@@ -148,34 +159,101 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // Routing is cheap and done here, so that the route's pool can be chosen; a full pool answers
     // 503 whichever it is. The request waits in the session for the worker; the pool's lock orders
-    // the hand-over, and the post back orders the answer. Nothing on the strand touches either
-    // until then.
+    // the hand-over (see the class comment for what the worker may then do).
     Engine::Target target = engine_.Find(request);
     WorkerPool& pool = workers_.For(target.pool);
     serving_ = std::move(request);
-    bool queued = pool.TrySubmit([self = shared_from_this(), target = std::move(target)]() mutable {
-      auto msg = self->MakeMessage(self->engine_.Serve(std::move(self->serving_), std::move(target)));
-      net::post(self->strand_, [self, msg = std::move(msg)]() mutable { self->Send(std::move(msg)); });
-    });
+    target_ = std::move(target);
+    bool queued = pool.TrySubmit({[](void* session) { static_cast<Session*>(session)->Serve(); }, shared_from_this()});
     if (!queued) Refuse(std::move(serving_), 503, kBusy);
+  }
+
+  // On a worker, which owns the connection until it hands it back.
+  void Serve() {
+    answer_.emplace(MakeMessage(engine_.Serve(std::move(serving_), std::move(target_))));
+    serializer_.emplace(*answer_);
+    if (!WriteAtOnce()) {
+      // The socket is gone: the strand closes it.
+      net::post(strand_, [self = shared_from_this()] { self->Close(); });
+    } else if (!serializer_->is_done()) {
+      net::post(strand_, [self = shared_from_this()] { self->SendRest(); });
+    } else {
+      DropAnswer();
+      if (!keep_alive_ || buffer_.size() > 0) {
+        net::post(strand_, [self = shared_from_this()] { self->AfterAnswer(); });
+      } else {
+        WaitForNext();
+      }
+    }
+  }
+
+  // A written answer is not kept while the connection waits for the next request.
+  void DropAnswer() {
+    serializer_.reset();
+    answer_.reset();
+  }
+
+  // One non-blocking write of as much of the answer as the socket takes; false on a failed socket.
+  bool WriteAtOnce() {
+    constexpr std::size_t kMaxPieces = 64;
+    iovec pieces[kMaxPieces];
+    std::size_t count = 0;
+    bool fits = true;
+    beast::error_code ec;
+    serializer_->next(ec, [&](beast::error_code&, const auto& buffers) {
+      for (auto b : beast::buffers_range_ref(buffers)) {
+        if (count == kMaxPieces) {
+          fits = false;
+          break;
+        }
+        pieces[count++] = iovec{const_cast<void*>(b.data()), b.size()};
+      }
+    });
+    if (ec) return false;
+    if (!fits) return true;  // an answer of that many headers goes the strand's way
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = count;
+    ssize_t n;
+    do {
+      n = ::sendmsg(stream_.socket().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    serializer_->consume(static_cast<std::size_t>(n));
+    return true;
+  }
+
+  // What the socket did not take at once, on the strand.
+  void SendRest() {
+    stream_.expires_after(kWriteTimeout);
+    bhttp::async_write(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->DropAnswer();
+      if (ec) return self->Close();
+      self->AfterAnswer();
+    });
+  }
+
+  void AfterAnswer() {
+    if (!keep_alive_) return Close();
+    WaitForNext();
   }
 
   // The answer as Beast writes it. Runs on a worker for served requests: it reads only the
   // request's version and keep-alive, which the strand set before handing the request over.
-  std::shared_ptr<Message> MakeMessage(Response res) const {
-    auto msg = std::make_shared<Message>();
-    msg->version(version_);
-    msg->result(static_cast<unsigned>(res.status));
+  Message MakeMessage(Response res) const {
+    Message msg;
+    msg.version(version_);
+    msg.result(static_cast<unsigned>(res.status));
     for (auto& h : res.headers) {
       // A value never carries a line break into the answer's head.
       for (char& ch : h.value) {
         if (ch == '\r' || ch == '\n') ch = ' ';
       }
-      msg->insert(h.name, h.value);
+      msg.insert(h.name, h.value);
     }
-    msg->body() = std::move(res.body);
-    msg->keep_alive(keep_alive_);
-    msg->prepare_payload();
+    msg.body() = std::move(res.body);
+    msg.keep_alive(keep_alive_);
+    msg.prepare_payload();
     return msg;
   }
 
@@ -190,7 +268,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // An answer after which the connection closes, whatever the request asked for.
   void Refuse(Request request, int status, std::string_view message) {
     keep_alive_ = false;
-    Send(MakeMessage(engine_.Refuse(std::move(request), status, message)));
+    Send(std::make_shared<Message>(MakeMessage(engine_.Refuse(std::move(request), status, message))));
   }
 
   void Close() {
@@ -203,7 +281,10 @@ class Session : public std::enable_shared_from_this<Session> {
   const net::any_io_executor strand_;  // the stream's strand, for workers to post to
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  Request serving_;  // the request a worker is serving
+  Request serving_;  // the request a worker is serving, and its route
+  Engine::Target target_;
+  std::optional<Message> answer_;  // the worker's answer, with its serializer, until written
+  std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   const Engine& engine_;
   Workers& workers_;
   std::string client_ip_;
@@ -244,7 +325,8 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
-  net::io_context ioc(kIoThreads);
+  const int io_threads = IoThreads();
+  net::io_context ioc(io_threads);
   tcp::acceptor acceptor(ioc);
   beast::error_code ec;
   tcp::endpoint endpoint(tcp::v6(), *number);
@@ -267,9 +349,14 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
 
   Workers workers;
   std::make_shared<Listener>(ioc, std::move(acceptor), engine, workers)->Accept();
+  // Named, so that tools (top -H, perf, bench/run) tell them from the workers.
   std::vector<std::thread> threads;
-  for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
-  ioc.run();
+  for (int i = 0; i < io_threads; ++i) {
+    threads.emplace_back([&ioc] {
+      pthread_setname_np(pthread_self(), "kb-io");
+      ioc.run();
+    });
+  }
   for (auto& t : threads) t.join();
   return "server stopped";
 }

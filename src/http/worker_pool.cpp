@@ -1,8 +1,10 @@
 #include "http/worker_pool.hpp"
 
+#include <utility>
+
 namespace kb::http {
 
-WorkerPool::WorkerPool(int threads, std::size_t queue_limit) : queue_limit_(queue_limit) {
+WorkerPool::WorkerPool(int threads, std::size_t queue_limit) : ring_(queue_limit) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
 }
 
@@ -15,11 +17,12 @@ WorkerPool::~WorkerPool() {
   for (auto& t : threads_) t.join();
 }
 
-bool WorkerPool::TrySubmit(std::function<void()> job) {
+bool WorkerPool::TrySubmit(Job job) {
   {
     std::lock_guard lock(mutex_);
-    if (jobs_.size() >= queue_limit_) return false;
-    jobs_.push_back(std::move(job));
+    if (waiting_ >= ring_.size()) return false;
+    ring_[(head_ + waiting_) % ring_.size()] = std::move(job);
+    ++waiting_;
   }
   ready_.notify_one();
   return true;
@@ -27,15 +30,16 @@ bool WorkerPool::TrySubmit(std::function<void()> job) {
 
 void WorkerPool::Run() {
   for (;;) {
-    std::function<void()> job;
+    Job job;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      ready_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
+      if (waiting_ == 0) return;
+      job = std::move(ring_[head_]);
+      head_ = (head_ + 1) % ring_.size();
+      --waiting_;
     }
-    job();
+    job.run(job.owner.get());
   }
 }
 

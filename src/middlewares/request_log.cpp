@@ -1,10 +1,9 @@
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "middlewares/line_writer.hpp"
 #include "middlewares/middlewares.hpp"
 #include "utils/result.hpp"
 
@@ -49,8 +48,9 @@ void RequestLogger(http::Context& c) {
   c.Next();
   std::string causes = TakeCauses();
   auto elapsed = std::chrono::steady_clock::now() - start;
-  std::string line;
-  line.reserve(160);
+  // Kept per thread, so that a line costs no allocation once the buffer has grown.
+  thread_local std::string line;
+  line.clear();
   line += "[kiravbooks] ";
   line += TimeText();
   char status[16];
@@ -75,9 +75,8 @@ void RequestLogger(http::Context& c) {
     line += causes;
   }
   line += '\n';
-  // One write per line keeps lines of concurrent requests whole.
-  ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
-  (void)ignored;
+  // The writer thread writes the lines of many requests at once, each whole.
+  StdoutLines().Append(line);
 }
 
 }  // namespace kb::middlewares

@@ -2,7 +2,13 @@
 // the request log and recovery (the limits are in connection_test.cpp).
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "http/engine.hpp"
@@ -14,6 +20,13 @@ using kbtest::HttpResult;
 using kbtest::ServerProcess;
 
 namespace {
+
+// 6 MiB of numbered lines: far more than a socket takes at once.
+std::string BigText() {
+  std::string text;
+  for (int i = 0; text.size() < (6u << 20); ++i) text += "line " + std::to_string(i) + " of the big file\n";
+  return text;
+}
 
 class CoreApi : public ::testing::Test {
  protected:
@@ -27,6 +40,7 @@ class CoreApi : public ::testing::Test {
     kbtest::WriteFile(t + "style.css", "a{}");
     kbtest::WriteFile(t + "sa.json", "{\"private_key\":\"secret\"}");
     kbtest::WriteFile(t + "docs/readme.txt", "hello");
+    kbtest::WriteFile(t + "big.txt", BigText());
     kbtest::WriteFile(server_->dir() + "/secret.css", "outside");
   }
   static void TearDownTestSuite() {
@@ -161,6 +175,50 @@ TEST_F(CoreApi, RequestLogLeavesOutTheQuery) {
   }
   EXPECT_NE(log.find("\"/api/v1/\""), std::string::npos);
   EXPECT_EQ(log.find("very-secret-token"), std::string::npos);
+}
+
+// One kept-alive connection: an answer too large for the socket, read only after a pause, comes
+// whole and the connection goes on; pipelined requests are answered in order; a request asking to
+// close is answered and the connection then closed.
+TEST_F(CoreApi, AnswersOfAnySizeOnOneConnection) {
+  namespace net = boost::asio;
+  namespace bhttp = boost::beast::http;
+  using tcp = net::ip::tcp;
+  net::io_context ioc;
+  tcp::socket socket(ioc);
+  socket.open(tcp::v4());
+  socket.set_option(net::socket_base::receive_buffer_size(4096));
+  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server_->port())));
+  boost::beast::flat_buffer buffer;
+  auto read_answer = [&] {
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.body_limit(64u << 20);
+    bhttp::read(socket, buffer, parser);
+    return parser.release();
+  };
+  const std::string head = " HTTP/1.1\r\nHost: x\r\n";
+
+  net::write(socket, net::buffer("GET /api/v1/public/template/big.txt" + head + "\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto big = read_answer();
+  EXPECT_EQ(big.result_int(), 200u);
+  EXPECT_TRUE(big.body() == BigText()) << big.body().size() << " bytes";
+
+  net::write(socket, net::buffer("GET /api/v1/" + head + "\r\nGET /api/v1/nowhere" + head + "\r\nGET /api/v1/" + head +
+                                 "Connection: close\r\n\r\n"));
+  auto first = read_answer();
+  auto second = read_answer();
+  auto last = read_answer();
+  EXPECT_EQ(first.result_int(), 200u);
+  EXPECT_NE(first.body().find("Welcome to kiravbooks"), std::string::npos) << first.body();
+  EXPECT_EQ(second.result_int(), 404u);
+  EXPECT_EQ(second.body(), "404 page not found");
+  EXPECT_EQ(last.result_int(), 200u);
+  EXPECT_FALSE(last.keep_alive());
+  char byte;
+  boost::system::error_code ec;
+  EXPECT_EQ(socket.read_some(net::buffer(&byte, 1), ec), 0u);
+  EXPECT_EQ(ec, net::error::eof);
 }
 
 // An in-process engine with a handler that throws: the answer is 500 with an empty body and the
