@@ -120,6 +120,9 @@ Status ApplyDateBounds(ListQuery& q, std::string_view criteria) {
   return OkStatus();
 }
 
+constexpr const char* kOrderListOrder = "trx_jasa.id DESC";
+constexpr const char* kSearchedOrderListOrder = "trx_jasa.id + 0 DESC";  // the same order, no index for it
+
 template <class R, class Read>
 Result<ListPage<R>> ScopedList(db::Executor& ex, const table::ListSource& source, const auth::Scope& scope,
                                std::string_view criteria, const utils::Pagination& pagination, const char* order,
@@ -132,6 +135,10 @@ Result<ListPage<R>> ScopedList(db::Executor& ex, const table::ListSource& source
     if (!dates.ok()) return Fail<ListPage<R>>(dates.error);
   }
   q.order = order;
+  // A searched order list is sorted after its matches are found: in id order the database would
+  // walk the company's orders from the newest one looking for matches that may all be old (two
+  // seconds at a million orders); found through the code's trigram index they cost what they are.
+  if (start.value->criteria.searched && std::string_view(order) == kOrderListOrder) q.order = kSearchedOrderListOrder;
   return RunList<R>(ex, q, pagination, ListErrors{}, read);
 }
 
@@ -180,7 +187,7 @@ Result<std::optional<utils::Time>> ReadOrderDate(std::string_view text, std::str
 Result<ListPage<ResponseTrxJasa>> GetTrxJasaList(db::Executor& ex, const utils::Pagination& pagination,
                                                  std::string_view criteria, const auth::Scope& scope) {
   static const table::ListSource kList{kOrderFrom, OrderColumns(), nullptr, "trx_jasa.comp_id", kOrderRules, "trx_jasa"};
-  return ScopedList<ResponseTrxJasa>(ex, kList, scope, criteria, pagination, "trx_jasa.id DESC", true,
+  return ScopedList<ResponseTrxJasa>(ex, kList, scope, criteria, pagination, kOrderListOrder, true,
                                      &ReadOrder);
 }
 
