@@ -44,6 +44,22 @@ void LineWriter::Append(std::string_view line) {
   if (pending_.size() >= kMaxPending) {
     written_.wait(lock, [this] { return pending_.size() < kMaxPending; });
   }
+  // Nothing gathered and nothing being written: the line goes out now, from this thread, so that
+  // on a quiet server a request's line is written before its answer, as readers of the log (and
+  // the tests) expect. Lines that come while any write is under way gather for the writer.
+  if (idle_ && pending_.empty() && !writing_ && !direct_) {
+    direct_ = true;
+    lock.unlock();
+    WriteOut(line);
+    lock.lock();
+    direct_ = false;
+    if (idle_ && !pending_.empty()) {
+      idle_ = false;
+      wake_.notify_one();
+    }
+    written_.notify_all();
+    return;
+  }
   pending_.append(line);
   // Only an idle writer needs waking: a busy one takes this line with its next batch.
   if (idle_) {
@@ -59,7 +75,7 @@ void LineWriter::Flush() {
     wake_.notify_one();
   }
   // Bounded, so that an output nobody reads cannot hold up the end of the process.
-  written_.wait_for(lock, kFlushLimit, [this] { return pending_.empty() && !writing_; });
+  written_.wait_for(lock, kFlushLimit, [this] { return pending_.empty() && !writing_ && !direct_; });
 }
 
 void LineWriter::Run() {
@@ -88,14 +104,14 @@ void LineWriter::Run() {
   }
 }
 
-void LineWriter::WriteOut(const std::string& text) const {
+void LineWriter::WriteOut(std::string_view text) const {
   std::size_t at = 0;
   while (at < text.size()) {
     // As many whole lines as one write may carry; a longer line goes alone.
     std::size_t end = text.size();
     if (end - at > chunk_limit_) {
       std::size_t cut = text.rfind('\n', at + chunk_limit_ - 1);
-      end = cut != std::string::npos && cut >= at ? cut + 1 : text.find('\n', at) + 1;
+      end = cut != std::string_view::npos && cut >= at ? cut + 1 : text.find('\n', at) + 1;
       if (end == 0) end = text.size();
     }
     while (at < end) {

@@ -9,9 +9,10 @@
 
 namespace kb::middlewares {
 
-// Append() only copies the line into a buffer; the writer thread writes whatever has gathered
-// since its last write in one write() call. Under load many lines share one system call, and the
-// threads serving requests never block on the output; on an idle server a line goes out at once.
+// Append() writes the line itself when nothing else is being written or waiting (a quiet server:
+// the line is out before the request's answer); otherwise it only copies the line into a buffer,
+// and the writer thread writes whatever has gathered since its last write in one write() call.
+// Under load many lines share one system call.
 // A write holds whole lines only (at most PIPE_BUF bytes of them when the output is a pipe,
 // which the kernel keeps in one piece), so other output of the process never lands inside a line
 // (a single line longer than PIPE_BUF on a pipe is one write of its own, as it always was).
@@ -33,7 +34,7 @@ class LineWriter {
 
  private:
   void Run();
-  void WriteOut(const std::string& text) const;
+  void WriteOut(std::string_view text) const;
 
   const int fd_;
   std::size_t chunk_limit_;  // the most bytes of lines one write() carries
@@ -42,6 +43,7 @@ class LineWriter {
   std::condition_variable written_;  // appenders and Flush(): a batch went out
   std::string pending_;
   bool writing_ = false;  // the writer holds a batch outside the lock
+  bool direct_ = false;   // an appender writes its own line outside the lock
   bool idle_ = true;      // the writer waits for lines; only then does Append() wake it
   bool stopping_ = false;
   std::thread thread_;
