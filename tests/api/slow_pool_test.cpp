@@ -52,16 +52,21 @@ TEST_P(SlowRoutes, SignInsInFlightDoNotHoldUpTheQuickReads) {
   for (int i = 0; i < kSignIns; ++i) {
     sockets.push_back(std::make_unique<tcp::socket>(ioc));
     sockets.back()->connect(server);
-    net::write(*sockets.back(), net::buffer(sign_in));
   }
 
-  // Every sign-in is sent; each is read to its end on its own thread.
-  std::atomic<int> answered{0}, refused{0};
+  // Each sign-in is sent and read to its end on its own thread. The threads exist before any
+  // sign-in goes out, so the time it takes to start them (long under a sanitizer) does not fall
+  // between the sign-ins and the reads below; the reads go out once every sign-in is sent.
+  std::atomic<bool> go{false};
+  std::atomic<int> sent{0}, answered{0}, refused{0};
   std::vector<std::thread> readers;
   for (auto& socket : sockets) {
     readers.emplace_back([&, s = socket.get()] {
-      std::string answer;
+      while (!go.load()) std::this_thread::yield();
       boost::system::error_code ec;
+      net::write(*s, net::buffer(sign_in), ec);
+      ++sent;
+      std::string answer;
       net::read(*s, net::dynamic_buffer(answer), ec);  // until the server closes
       if (answer.rfind("HTTP/1.1 400 ", 0) != 0 || answer.find("password is incorrect") == std::string::npos) {
         ++refused;
@@ -69,6 +74,9 @@ TEST_P(SlowRoutes, SignInsInFlightDoNotHoldUpTheQuickReads) {
       ++answered;
     });
   }
+
+  go = true;
+  while (sent.load() < kSignIns) std::this_thread::yield();
 
   struct Read {
     const char* name;
