@@ -218,7 +218,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/stok/:id", Check::kSession, "stok.UpdateStokById", &controller::stok::UpdateStokById},
       {"DELETE", "/api/v1/stok/:id", Check::kSession, "stok.DeleteStokById", &controller::stok::DeleteStokById},
       {"GET", "/api/v1/status/work", Check::kSession, "status.GetAllStatusWork", &controller::status::GetAllStatusWork},
-      {"GET", "/api/v1/status/work/:id", Check::kSession, "status.GetStatusWorkById", &controller::status::GetStatusWorkById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kStatusWork>},
+      {"GET", "/api/v1/status/work/:id", Check::kSession, "status.GetStatusWorkById", &controller::status::GetStatusWorkById},
       {"POST", "/api/v1/status/work", Check::kSession, "status.CreateStatusWork", &controller::status::CreateStatusWork},
       {"PUT", "/api/v1/status/work/:id", Check::kSession, "status.UpdateStatusWorkById", &controller::status::UpdateStatusWorkById},
       {"DELETE", "/api/v1/status/work/:id", Check::kSession, "status.DeleteStatusWorkById", &controller::status::DeleteStatusWorkById},
