@@ -401,32 +401,9 @@ void Database::Pool::Discard() {
   freed.notify_one();
 }
 
-ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
-  ResultSet out;
-  try {
-    for (int attempt = 0;; ++attempt) {
-      auto conn = pool_->Acquire();
-      try {
-        RunLogged(config_, *conn, sql, params, insert, out);
-        pool_->Release(std::move(conn));
-        return out;
-      } catch (const Error& e) {
-        pool_->Release(std::move(conn));
-        if (attempt == 0 && Retryable(e)) {
-          pool_->DropIdle();
-          continue;
-        }
-        throw;
-      }
-    }
-  } catch (const Error& e) {
-    NoteUnavailable(e);  // only what the caller gets: a failure that the retry made good is not
-    throw;
-  }
-}
-
 // Runs `run` on a pooled connection; a statement that failed because that connection had died is
-// run once more on another, as in RunWithRetry.
+// run once more on another. Only the failure the caller gets is noted as unavailability: one that
+// the retry made good is not.
 template <class Run>
 void Database::WithRetry(Run&& run) {
   try {
@@ -449,6 +426,12 @@ void Database::WithRetry(Run&& run) {
     NoteUnavailable(e);
     throw;
   }
+}
+
+ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
+  ResultSet out;
+  WithRetry([&](Connection& conn) { RunLogged(config_, conn, sql, params, insert, out); });
+  return out;
 }
 
 ReadPair Database::QueryWithRead(const SpeculativeRead& first, const SpeculativeRead& second) {
