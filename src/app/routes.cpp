@@ -43,11 +43,12 @@
 
 namespace kb::app {
 
-// Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The last
-// column, when given, puts the route on the slow pool (see Runs).
+// Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The
+// column after the handler, when given, puts the route on the slow pool or on the I/O thread (see
+// Runs).
 const std::vector<RouteEntry>& RouteTable() {
   static const std::vector<RouteEntry> table = {
-      {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index},
+      {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index, Runs::kInline},
       {"GET", "/api/v1/auth/check_token", Check::kToken, "auths.CheckToken", &controller::auths::CheckToken},
       {"GET", "/api/v1/auth/refresh_token", Check::kToken, "auths.RefreshToken", &controller::auths::RefreshToken},
       {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kSlow},
@@ -284,6 +285,7 @@ http::Pool PoolOf(Runs runs, std::string_view file_store) {
     case Runs::kFast: return http::Pool::kFast;
     case Runs::kSlow: return http::Pool::kSlow;
     case Runs::kUpload: return file_store == "gcs" || file_store == "s3" ? http::Pool::kSlow : http::Pool::kFast;
+    case Runs::kInline: return http::Pool::kInline;
   }
   return http::Pool::kFast;
 }

@@ -14,8 +14,9 @@ enum class Check { kOpen, kSession, kToken };
 // (hashing a password, writing a spreadsheet, calling another service), so a burst of such
 // requests waits in its own pool instead of holding every worker of the quick routes. kUpload: the
 // route stores an uploaded file, slow only when the store is a cloud store (a network call); the
-// local store writes at most 10 MiB to disk, which the fast pool can take.
-enum class Runs { kFast, kSlow, kUpload };
+// local store writes at most 10 MiB to disk, which the fast pool can take. kInline: the handler
+// never waits (no database, file or other service), so the I/O thread answers it itself.
+enum class Runs { kFast, kSlow, kUpload, kInline };
 
 struct RouteEntry {
   const char* method;

@@ -31,7 +31,7 @@ void Engine::Handle(std::string method, std::string path, std::string name, std:
 
 Engine::Target Engine::Find(const Request& request) const {
   Target target{router_.Find(request.method, request.path)};
-  if (target.match.kind == RouteMatch::Kind::Found) target.pool = routes_[target.match.route].pool;
+  target.pool = target.match.kind == RouteMatch::Kind::Found ? routes_[target.match.route].pool : Pool::kInline;
   return target;
 }
 

@@ -9,10 +9,11 @@
 
 namespace kb::http {
 
-// The worker pool a route's handler runs on. Slow routes (password hashing, spreadsheets, calls to
-// other services) have their own threads, so that a burst of them cannot hold every worker while
-// the quick reads wait behind them.
-enum class Pool { kFast, kSlow };
+// Where a route's handler runs. Slow routes (password hashing, spreadsheets, calls to other
+// services) have their own threads, so that a burst of them cannot hold every worker while the
+// quick reads wait behind them. kInline: a handler that never waits (no database, no file, no
+// other service) runs on the connection's I/O thread itself, which saves waking a worker.
+enum class Pool { kFast, kSlow, kInline };
 
 class Engine {
  public:
@@ -24,8 +25,8 @@ class Engine {
     Pool pool = Pool::kFast;
   };
 
-  // A request looked up in the routes: the match and the pool that serves it (the fast one for
-  // redirects and unknown paths).
+  // A request looked up in the routes: the match and the pool that serves it (inline for
+  // redirects and unknown paths, which the engine answers without a handler that could wait).
   struct Target {
     RouteMatch match;
     Pool pool = Pool::kFast;

@@ -17,13 +17,14 @@ inline constexpr auto kWriteTimeout = 60s;        // writing one answer
 inline constexpr std::size_t kMaxBodyBytes = 12u * 1024 * 1024;  // room for 10 MB images in a form
 inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 
-// The I/O threads read, parse and route requests; the workers write the answers (see server.cpp).
-// Measured with bench/run and wrk on 8 shared cores, GET /api/v1/: one I/O thread halved the rate,
-// while two, three and four cost the same CPU per request and gave rates within the machine's
-// noise. So one per four cores, and at least two.
+// The I/O threads read, parse and route requests, and answer the inline routes themselves; the
+// workers write the answers of the rest (see server.cpp). Measured with bench/run --quick on 8
+// shared cores, GET /api/v1/ (answered inline): 2 threads gave 52,000-67,000 requests/s at 30-38 µs
+// of CPU per request, 4 gave 110,000-120,000 at 33-36 µs, 8 no more requests at 50 µs; the
+// database reads kept their rate with each. So one per two cores, and at least two.
 inline int IoThreads() {
   unsigned cores = std::thread::hardware_concurrency();
-  return std::max(2, static_cast<int>(cores / 4));
+  return std::max(2, static_cast<int>(cores / 2));
 }
 // Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
 // pool is near the core count: 8 gave the best rate, 16 or 32 lost it to thread hand-offs. Writing

@@ -62,6 +62,7 @@ struct Workers {
 // it at once (the usual case), and starts the wait for the next request itself; the completion of
 // that wait runs on the strand again. That saves waking an I/O thread for every answer. A longer
 // answer, bytes of a next request already read, or a connection to close go back to the strand.
+// An inline route (Pool::kInline) takes the same steps on the strand itself.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, const Engine& engine, Workers& workers)
@@ -161,14 +162,17 @@ class Session : public std::enable_shared_from_this<Session> {
     // 503 whichever it is. The request waits in the session for the worker; the pool's lock orders
     // the hand-over (see the class comment for what the worker may then do).
     Engine::Target target = engine_.Find(request);
-    WorkerPool& pool = workers_.For(target.pool);
     serving_ = std::move(request);
     target_ = std::move(target);
+    // A route whose handler never waits is answered here, on the strand, without waking a worker.
+    if (target_.pool == Pool::kInline) return Serve();
+    WorkerPool& pool = workers_.For(target_.pool);
     bool queued = pool.TrySubmit({[](void* session) { static_cast<Session*>(session)->Serve(); }, shared_from_this()});
     if (!queued) Refuse(std::move(serving_), 503, kBusy);
   }
 
-  // On a worker, which owns the connection until it hands it back.
+  // On a worker, which owns the connection until it hands it back, or on the strand for an inline
+  // route (what it posts to the strand then runs after it returns).
   void Serve() {
     answer_.emplace(MakeMessage(engine_.Serve(std::move(serving_), std::move(target_))));
     serializer_.emplace(*answer_);

@@ -1,6 +1,7 @@
 #include "middlewares/line_writer.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,11 @@ LineWriter::LineWriter(int fd) : fd_(fd) {
   // A pipe keeps a write of at most PIPE_BUF bytes in one piece; a file or terminal keeps any.
   chunk_limit_ = stream ? PIPE_BUF : kMaxPending;
   pending_.reserve(4096);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    // Named, or it would carry the name of whichever thread logged first (an I/O thread, say).
+    pthread_setname_np(pthread_self(), "kb-log");
+    Run();
+  });
 }
 
 LineWriter::~LineWriter() {

@@ -1,5 +1,7 @@
 // Slow routes run on their own worker pool: while more sign-ins than there are fast workers hash
 // their passwords, the quick reads are still answered at once instead of queueing behind them.
+// Routes that never wait are answered on the I/O threads, so they are answered even while every
+// worker waits for the database.
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -14,6 +16,8 @@
 
 #include "app_fixture.hpp"
 #include "auth/password.hpp"
+#include "db/database.hpp"
+#include "http/limits.hpp"
 
 using kbtest::ApiResult;
 using kbtest::App;
@@ -93,6 +97,76 @@ TEST_P(SlowRoutes, SignInsInFlightDoNotHoldUpTheQuickReads) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(answered.load(), kSignIns);
   EXPECT_EQ(refused.load(), 0) << "sign-ins that did not answer 400 \"password is incorrect\"";
+}
+
+TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  const bool postgres = GetParam() == Backend::Postgres;
+  App app(GetParam());
+  App::Account owner = app.CreateAccount("owner@toko.id", 2);
+  int64_t comp = app.CreateCompany("Toko A", owner.id);
+  ApiResult brand = app.Call("POST", "/api/v1/brand/", owner.token, {{"nama", "Awal"}, {"comp_id", comp}});
+  ASSERT_EQ(brand.status, 200) << brand.body;
+  const std::string item = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
+
+  // The brand table is locked by a session of the test's own, so every read of a brand waits.
+  kb::db::Database locker(app.db().Config());
+  kb::utils::Owned<kb::db::Tx> tx;
+  if (postgres) {
+    tx = locker.Begin();
+    tx->Exec("LOCK TABLE brand IN ACCESS EXCLUSIVE MODE");
+  } else {
+    locker.Exec("LOCK TABLES brand WRITE");
+  }
+  auto unlock = [&] {
+    if (postgres) {
+      if (tx) tx->Rollback();
+      tx = {};
+    } else {
+      locker.Exec("UNLOCK TABLES");
+    }
+  };
+
+  // More reads than there are fast workers: each worker holds one, the rest queue.
+  constexpr int kReads = kb::http::kWorkerThreads + 4;
+  std::atomic<int> answered{0}, ok{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < kReads; ++i) {
+    readers.emplace_back([&] {
+      try {
+        auto r = kbtest::ServerProcess::RequestTo(app.server().port(), "GET", item, "",
+                                                  {{"Authorization", "Bearer " + owner.token}}, std::chrono::seconds(60));
+        if (r.status == 200) ++ok;
+      } catch (const std::exception&) {
+      }
+      ++answered;
+    });
+  }
+  // Until every worker waits for the lock.
+  const std::string waiting =
+      postgres ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
+               : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND state LIKE 'Waiting for table%'";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int64_t waiters = 0;
+  while ((waiters = app.db().Db().Query(waiting).row(0).Int(0)) < kb::http::kWorkerThreads &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(waiters, kb::http::kWorkerThreads);
+
+  struct Case {
+    const char* path;
+    int status;
+  };
+  for (const Case& c : {Case{"/api/v1/", 200}, Case{"/api/v1/no_such_route", 404}, Case{"/api/v1/brand", 301}}) {
+    kbtest::HttpResult r = app.server().Request("GET", c.path);
+    EXPECT_EQ(r.status, c.status) << c.path << ": " << r.body;
+    EXPECT_EQ(answered.load(), 0) << c.path << " was answered only after a waiting read";
+  }
+
+  unlock();
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(ok.load(), kReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, SlowRoutes, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -324,7 +324,7 @@ TEST(RouteTable, SlowRoutesRunOnTheSlowPool) {
   }
 }
 
-TEST(RouteTable, UnknownPathsAndRedirectsStayOnTheFastPool) {
+TEST(RouteTable, UnknownPathsRedirectsAndTheGreetingAreAnsweredInline) {
   kb::http::Engine engine;
   engine.SetDebug(false);
   kb::app::route(engine);
@@ -334,8 +334,11 @@ TEST(RouteTable, UnknownPathsAndRedirectsStayOnTheFastPool) {
     kb::http::Pool pool;
   };
   for (const Case& c : {Case{"POST", "/api/v1/auth/login", kb::http::Pool::kSlow},
-                        Case{"POST", "/api/v1/auth/login/", kb::http::Pool::kFast},  // a redirect
-                        Case{"GET", "/api/v1/auth/login", kb::http::Pool::kFast},    // no such route
+                        Case{"POST", "/api/v1/auth/login/", kb::http::Pool::kInline},  // a redirect
+                        Case{"GET", "/api/v1/auth/login", kb::http::Pool::kInline},    // no such route
+                        Case{"OPTIONS", "/api/v1/brand/7", kb::http::Pool::kInline},   // a preflight
+                        Case{"GET", "/api/v1/", kb::http::Pool::kInline},
+                        Case{"GET", "/api/v1/list_phone_code/", kb::http::Pool::kFast},
                         Case{"GET", "/api/v1/brand/7", kb::http::Pool::kFast}}) {
     kb::http::Request request;
     request.method = c.method;
