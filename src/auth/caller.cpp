@@ -97,11 +97,11 @@ size_t CallerPredictions::Size() const {
 Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details, FirstRead read,
                                   KeptReadScope* kept) {
   auto user = static_cast<int64_t>(details.UserId);
-  auto session = db::SpeculativeRead::Of(
+  static const std::string kSessionCheck =
       std::string("SELECT l.id, l.role_id, cu.comp_id, cu.role_id, co.id FROM login_auths la"
                   " LEFT JOIN login l ON l.id = la.user_id AND l.deleted_at IS NULL") +
-          kMembershipJoins + " WHERE la.user_id = ? AND la.auth_uuid = ? ORDER BY cu.id",
-      {user, db::Secret(details.AuthUuid)});
+      kMembershipJoins + " WHERE la.user_id = ? AND la.auth_uuid = ? ORDER BY cu.id";
+  auto session = db::SpeculativeRead::Of(kSessionCheck, {user, db::Secret(details.AuthUuid)});
   if (!session) throw std::logic_error("the session check is not a plain read");
   db::Database& main = model::Model.Main();
 
@@ -130,7 +130,8 @@ Result<bool> LoadSessionAndCaller(http::Context& c, const AuthDetails& details, 
     Predictions().Forget(user, details.AuthUuid);
     return Ok(true);
   }
-  Predictions().Remember(user, details.AuthUuid, *caller);
+  // Unchanged since the last request of the session (the usual case): nothing to write.
+  if (!predicted || !(*caller == *predicted)) Predictions().Remember(user, details.AuthUuid, *caller);
   if (first && first_rows && *caller == *predicted) kept->Keep(std::move(*first), std::move(*first_rows));
   c.Cache().caller = std::move(caller);
   return Ok(true);

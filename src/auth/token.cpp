@@ -323,7 +323,16 @@ std::string ExtractToken(const http::Context& r) {
   return std::string(header.substr(space + 1));
 }
 
-Result<VerifiedToken> VerifyTokenText(std::string_view token) {
+namespace {
+
+// The time claims of a verified token, truncated to seconds; 0 where a claim is absent or zero.
+struct TimeClaims {
+  int64_t exp = 0, iat = 0, nbf = 0;
+  // Whether they hold at `now`, as the full verification checks them.
+  bool HoldAt(int64_t now) const { return (exp == 0 || now <= exp) && (iat == 0 || now >= iat) && (nbf == 0 || now >= nbf); }
+};
+
+Result<VerifiedToken> VerifyUncached(std::string_view token, TimeClaims& times) {
   const std::size_t dot1 = token.find('.');
   const std::size_t dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
   if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos) {
@@ -370,6 +379,7 @@ Result<VerifiedToken> VerifyTokenText(std::string_view token) {
       continue;
     }
     const int64_t t = TruncatedSeconds(it->get<double>());
+    (name[0] == 'e' ? times.exp : name[1] == 'a' ? times.iat : times.nbf) = t;
     if (t == 0) continue;
     const bool expired_or_early = name[0] == 'e' ? now > t : now < t;
     if (expired_or_early) claims_error = failure;
@@ -392,6 +402,62 @@ Result<VerifiedToken> VerifyTokenText(std::string_view token) {
   const auto user = claims.find("user_id");
   verified.user_id = FormatUserId(user == claims.end() ? nullptr : &*user);
   return Ok(std::move(verified));
+}
+
+// Verifying costs an HMAC and two JSON parses, and a client sends the same token with every
+// request. So each thread remembers the tokens it verified last (a few dozen, by a hash of the
+// text), together with the secret they verified under; for a remembered token only the time
+// claims are checked again. Only tokens that verified are remembered, and a remembered one is
+// matched on its whole text, compared in constant time. Anything else takes the full path, so
+// every failure and its message are the full verification's own.
+class VerifiedTokens {
+ public:
+  const VerifiedToken* Find(std::string_view token, int64_t now) {
+    if (secret_ != common::Jwtsecret) return nullptr;
+    const Slot& slot = slots_[SlotOf(token)];
+    if (!slot.used || slot.token.size() != token.size() ||
+        CRYPTO_memcmp(slot.token.data(), token.data(), token.size()) != 0 || !slot.times.HoldAt(now)) {
+      return nullptr;
+    }
+    return &slot.value;
+  }
+
+  void Remember(std::string_view token, const TimeClaims& times, const VerifiedToken& value) {
+    if (secret_ != common::Jwtsecret) {
+      for (Slot& slot : slots_) slot = Slot{};
+      secret_ = common::Jwtsecret;
+    }
+    Slot& slot = slots_[SlotOf(token)];
+    slot.used = true;
+    slot.token.assign(token);
+    slot.times = times;
+    slot.value = value;
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    std::string token;
+    TimeClaims times;
+    VerifiedToken value;
+  };
+  static std::size_t SlotOf(std::string_view token) { return std::hash<std::string_view>{}(token) % kSlots; }
+
+  static constexpr std::size_t kSlots = 64;
+  std::string secret_;
+  std::array<Slot, kSlots> slots_;
+};
+
+}  // namespace
+
+Result<VerifiedToken> VerifyTokenText(std::string_view token) {
+  thread_local VerifiedTokens remembered;
+  const int64_t now = NowUnixSeconds();
+  if (const VerifiedToken* known = remembered.Find(token, now)) return Ok(VerifiedToken(*known));
+  TimeClaims times;
+  auto verified = VerifyUncached(token, times);
+  if (verified.ok()) remembered.Remember(token, times, *verified.value);
+  return verified;
 }
 
 Result<VerifiedToken> VerifyToken(const http::Context& r) { return VerifyTokenText(ExtractToken(r)); }

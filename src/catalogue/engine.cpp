@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <tuple>
 
 #include "auth/caller.hpp"
 #include "auth/token.hpp"
@@ -42,8 +44,14 @@ std::string Qualify(const db::Executor& ex, const Descriptor& d, std::string_vie
 
 enum class Shape { Plain, Detail };  // Detail: with the joined and constant columns
 
-std::string SelectList(const db::Executor& ex, const Descriptor& d, Shape shape) {
-  std::string out;
+// The select list is a function of the descriptor, the dialect and the shape alone: each thread
+// builds it once for each of them and keeps it, by the descriptor's address (the descriptors are
+// the resources' constants, which live as long as the process).
+const std::string& SelectList(const db::Executor& ex, const Descriptor& d, Shape shape) {
+  thread_local std::map<std::tuple<const Descriptor*, db::Dialect, Shape>, std::string> built;
+  auto [it, fresh] = built.try_emplace({&d, ex.dialect(), shape});
+  if (!fresh) return it->second;
+  std::string& out = it->second;
   for (const auto& c : d.columns) {
     if (c.role == Role::Constant) continue;
     if (c.role == Role::Joined && shape == Shape::Plain) continue;

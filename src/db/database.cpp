@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -156,19 +157,41 @@ constexpr std::string_view kNotSpeculative[] = {
     ";", " FOR ", " INTO ", "NEXTVAL", "SETVAL", "LOCK", "PG_", "LO_", "NOTIFY", "DBLINK", "SLEEP", "SET_CONFIG",
 };
 
-}  // namespace
-
-std::optional<SpeculativeRead> SpeculativeRead::Of(std::string sql, std::vector<Param> params) {
+bool IsPlainRead(std::string_view sql) {
   std::string upper(sql.size(), ' ');
   for (size_t i = 0; i < sql.size(); ++i) {
     char ch = sql[i];
     // Every blank reads as a space, so that " FOR " is found whatever separates the words.
     upper[i] = (ch == '\n' || ch == '\r' || ch == '\t') ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   }
-  if (upper.rfind("SELECT ", 0) != 0) return std::nullopt;
+  if (upper.rfind("SELECT ", 0) != 0) return false;
   for (std::string_view word : kNotSpeculative) {
-    if (upper.find(word) != std::string::npos) return std::nullopt;
+    if (upper.find(word) != std::string::npos) return false;
   }
+  return true;
+}
+
+// The verdict depends on the text alone (values are bound apart), and a route sends the same few
+// texts with every request: each thread remembers the verdicts of the texts it checked last.
+bool IsPlainReadRemembered(std::string_view sql) {
+  struct Slot {
+    bool used = false;
+    bool plain = false;
+    std::string sql;
+  };
+  thread_local std::array<Slot, 32> slots;
+  Slot& slot = slots[std::hash<std::string_view>{}(sql) % slots.size()];
+  if (slot.used && slot.sql == sql) return slot.plain;
+  slot.plain = IsPlainRead(sql);
+  slot.sql.assign(sql);
+  slot.used = true;
+  return slot.plain;
+}
+
+}  // namespace
+
+std::optional<SpeculativeRead> SpeculativeRead::Of(std::string sql, std::vector<Param> params) {
+  if (!IsPlainReadRemembered(sql)) return std::nullopt;
   return SpeculativeRead(std::move(sql), std::move(params));
 }
 

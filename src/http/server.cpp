@@ -1,6 +1,8 @@
 #include "http/server.hpp"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -296,13 +298,36 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;
 };
 
+// One event loop per I/O thread. The threads share nothing of the loops: a shared loop had them
+// waking each other and queueing on its lock for every request (most of the server's futex calls).
+// Each accepted connection goes to the next loop in turn and stays on it.
+class Loops {
+ public:
+  explicit Loops(int count) {
+    for (int i = 0; i < count; ++i) {
+      loops_.push_back(std::make_unique<net::io_context>(1));
+      // A loop without a connection yet keeps running.
+      guards_.emplace_back(net::make_work_guard(*loops_.back()));
+    }
+  }
+  net::io_context& First() { return *loops_.front(); }
+  net::io_context& Next() { return *loops_[next_++ % loops_.size()]; }  // on the acceptor's loop only
+  std::size_t Size() const { return loops_.size(); }
+  net::io_context& At(std::size_t i) { return *loops_[i]; }
+
+ private:
+  std::vector<std::unique_ptr<net::io_context>> loops_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
+  std::size_t next_ = 0;
+};
+
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& ioc, tcp::acceptor acceptor, const Engine& engine, Workers& workers)
-      : ioc_(ioc), acceptor_(std::move(acceptor)), engine_(engine), workers_(workers), retry_(ioc) {}
+  Listener(Loops& loops, tcp::acceptor acceptor, const Engine& engine, Workers& workers)
+      : loops_(loops), acceptor_(std::move(acceptor)), engine_(engine), workers_(workers), retry_(loops.First()) {}
 
   void Accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+    acceptor_.async_accept(net::make_strand(loops_.Next()), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
       if (!ec) {
         beast::error_code ignored;
         s.set_option(tcp::no_delay(true), ignored);
@@ -316,7 +341,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
 
  private:
-  net::io_context& ioc_;
+  Loops& loops_;
   tcp::acceptor acceptor_;
   const Engine& engine_;
   Workers& workers_;
@@ -329,9 +354,8 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
-  const int io_threads = IoThreads();
-  net::io_context ioc(io_threads);
-  tcp::acceptor acceptor(ioc);
+  Loops loops(IoThreads());
+  tcp::acceptor acceptor(loops.First());
   beast::error_code ec;
   tcp::endpoint endpoint(tcp::v6(), *number);
   acceptor.open(endpoint.protocol(), ec);
@@ -352,13 +376,13 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   std::fflush(stdout);
 
   Workers workers;
-  std::make_shared<Listener>(ioc, std::move(acceptor), engine, workers)->Accept();
+  std::make_shared<Listener>(loops, std::move(acceptor), engine, workers)->Accept();
   // Named, so that tools (top -H, perf, bench/run) tell them from the workers.
   std::vector<std::thread> threads;
-  for (int i = 0; i < io_threads; ++i) {
-    threads.emplace_back([&ioc] {
+  for (std::size_t i = 0; i < loops.Size(); ++i) {
+    threads.emplace_back([&loop = loops.At(i)] {
       pthread_setname_np(pthread_self(), "kb-io");
-      ioc.run();
+      loop.run();
     });
   }
   for (auto& t : threads) t.join();

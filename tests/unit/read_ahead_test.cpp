@@ -17,8 +17,6 @@ TEST(SpeculativeRead, OnlyPlainReadsQualify) {
       "select id from brand where id = ?",
       "SELECT\tid FROM brand",
   };
-  for (const char* sql : reads) EXPECT_TRUE(SpeculativeRead::Of(sql, {}).has_value()) << sql;
-
   const char* refused[] = {
       "UPDATE brand SET nama = ? WHERE id = ?",
       "INSERT INTO brand (nama) VALUES (?)",
@@ -42,7 +40,15 @@ TEST(SpeculativeRead, OnlyPlainReadsQualify) {
       "BEGIN",
       "",
   };
-  for (const char* sql : refused) EXPECT_FALSE(SpeculativeRead::Of(sql, {}).has_value()) << sql;
+  // Twice each, and the two lists interleaved: the second verdict may be one remembered.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+      if (i < std::size(reads)) {
+        EXPECT_TRUE(SpeculativeRead::Of(reads[i], {}).has_value()) << reads[i];
+      }
+      EXPECT_FALSE(SpeculativeRead::Of(refused[i], {}).has_value()) << refused[i];
+    }
+  }
 }
 
 TEST(SpeculativeRead, SameMeansTheSameTextAndValues) {

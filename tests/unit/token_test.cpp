@@ -216,6 +216,45 @@ TEST_F(TokenTest, ExpiryBoundaryHasNoLeeway) {
   EXPECT_EQ(TokenValid(WithBearer(*token.value)).error, "Token is expired");
 }
 
+// A token verified once is remembered by its thread; what can change since (the clock, the
+// secret) is checked again, and a token that differs from it in one byte is not taken for it.
+TEST_F(TokenTest, ARememberedTokenIsCheckedAgain) {
+  const std::string token = Sign(kHeaderHS256, Claims("\"exp\":1700000060,\"iat\":1700000000,\"nbf\":1700000000,\"user_id\":7"));
+  std::string altered = token;
+  char& inside = altered[altered.size() - 10];  // within the signature, clear of its unused last bits
+  inside = inside == 'A' ? 'B' : 'A';
+  struct Case {
+    const char* what;
+    int64_t now;
+    std::string secret;
+    const std::string& token;
+    std::string error;  // empty: verifies
+  };
+  const Case cases[] = {
+      {"at issue", kNow, kSecret, token, ""},
+      {"one byte of the signature changed", kNow, kSecret, altered, "signature is invalid"},
+      {"at expiry", kNow + 60, kSecret, token, ""},
+      {"after expiry", kNow + 61, kSecret, token, "Token is expired"},
+      {"before issue", kNow - 1, kSecret, token, "Token is not valid yet"},
+      {"secret rotated", kNow, kSecret + "-rotated", token, "signature is invalid"},
+      {"secret back", kNow, kSecret, token, ""},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SetClock(c.now);
+      common::Jwtsecret = c.secret;
+      auto details = ExtractTokenAuth(WithBearer(c.token));
+      if (c.error.empty()) {
+        ASSERT_TRUE(details.ok()) << c.what << ": " << details.error;
+        EXPECT_EQ(details.value->UserId, 7u) << c.what;
+        EXPECT_EQ(details.value->AuthUuid, "u-1") << c.what;
+      } else {
+        EXPECT_EQ(details.error, c.error) << c.what << " (round " << round << ")";
+      }
+    }
+  }
+}
+
 TEST_F(TokenTest, VerificationTable) {
   const std::string good_claims = Claims("\"exp\":1700000060,\"user_id\":1");
   const std::string good = Sign(kHeaderHS256, good_claims);
