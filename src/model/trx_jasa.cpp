@@ -106,7 +106,8 @@ std::optional<utils::Time> DayBound(std::string_view value, bool next_day) {
 
 // Adds the date conditions of the criteria's start_date and end_date parts. kListFailed for a
 // value that is no day.
-Status ApplyDateBounds(ListQuery& q, std::string_view criteria) {
+// Adds the day bounds of start_date and end_date; `bounded` tells whether there was one.
+Status ApplyDateBounds(ListQuery& q, std::string_view criteria, bool& bounded) {
   for (std::string_view part : utils::SplitCriteria(criteria)) {
     for (bool end : {false, true}) {
       if (!utils::PartContainsKey(part, end ? kEndDate : kStartDate)) continue;
@@ -115,6 +116,7 @@ Status ApplyDateBounds(ListQuery& q, std::string_view criteria) {
       auto bound = DayBound(value, end);
       if (!bound) return Fail(kListFailed);
       q.Where(end ? "trx_jasa.tgl < ?" : "trx_jasa.tgl >= ?", *bound);
+      bounded = true;
     }
   }
   return OkStatus();
@@ -130,15 +132,20 @@ Result<ListPage<R>> ScopedList(db::Executor& ex, const table::ListSource& source
   auto start = table::StartList(source, scope, criteria);
   if (!start.ok()) return Fail<ListPage<R>>(start.error);
   ListQuery& q = start.value->query;
+  bool bounded = false;
   if (with_dates) {
-    Status dates = ApplyDateBounds(q, criteria);
+    Status dates = ApplyDateBounds(q, criteria, bounded);
     if (!dates.ok()) return Fail<ListPage<R>>(dates.error);
   }
   q.order = order;
-  // A searched order list is sorted after its matches are found: in id order the database would
-  // walk the company's orders from the newest one looking for matches that may all be old (two
-  // seconds at a million orders); found through the code's trigram index they cost what they are.
-  if (start.value->criteria.searched && std::string_view(order) == kOrderListOrder) q.order = kSearchedOrderListOrder;
+  // A searched or dated order list is sorted after its matches are found: in id order the database
+  // may walk the company's orders from the newest one looking for matches that are all old (two
+  // seconds for a search at a million orders, 0.2 s for an old day at 100,000). Found through the
+  // code's trigram index or the (comp_id, tgl) index they cost what they are, which the total,
+  // counting every match, costs anyway.
+  if ((start.value->criteria.searched || bounded) && std::string_view(order) == kOrderListOrder) {
+    q.order = kSearchedOrderListOrder;
+  }
   return RunList<R>(ex, q, pagination, ListErrors{}, read);
 }
 
