@@ -367,11 +367,15 @@ Result<VerifiedToken> VerifyUncached(std::string_view token, TimeClaims& times) 
   // Time claims, against the current second without leeway; zero means "not set".
   const int64_t now = NowUnixSeconds();
   std::string claims_error;
-  static constexpr std::pair<const char*, const char*> kTimeClaims[] = {
-      {"exp", "Token is expired"},
-      {"iat", "Token used before issued"},
-      {"nbf", "Token is not valid yet"}};
-  for (const auto& [name, failure] : kTimeClaims) {
+  struct TimeClaim {
+    const char* name;
+    const char* failure;
+    int64_t TimeClaims::*kept;  // where the claim's value is kept for a remembered token
+  };
+  static constexpr TimeClaim kTimeClaims[] = {{"exp", "Token is expired", &TimeClaims::exp},
+                                              {"iat", "Token used before issued", &TimeClaims::iat},
+                                              {"nbf", "Token is not valid yet", &TimeClaims::nbf}};
+  for (const auto& [name, failure, kept] : kTimeClaims) {
     const auto it = claims.find(name);
     if (it == claims.end()) continue;
     if (!it->is_number()) {
@@ -379,7 +383,7 @@ Result<VerifiedToken> VerifyUncached(std::string_view token, TimeClaims& times) 
       continue;
     }
     const int64_t t = TruncatedSeconds(it->get<double>());
-    (name[0] == 'e' ? times.exp : name[1] == 'a' ? times.iat : times.nbf) = t;
+    times.*kept = t;
     if (t == 0) continue;
     const bool expired_or_early = name[0] == 'e' ? now > t : now < t;
     if (expired_or_early) claims_error = failure;
