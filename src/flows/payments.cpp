@@ -1,8 +1,10 @@
 #include "flows/payments.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
+#include "model/references.hpp"
 #include "model/server.hpp"
 #include "model/settlement.hpp"
 #include "model/table.hpp"
@@ -50,6 +52,10 @@ Status MarkDocumentPaid(db::Executor& tx, const typename K::Debt& debt, const au
   return OkStatus();
 }
 
+// A payment's outlet as a reference (nothing or 0: none).
+inline std::optional<int64_t> OutletOf(int64_t id) { return id; }
+inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { return id; }
+
 }  // namespace
 
 template <class K>
@@ -63,6 +69,8 @@ Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scop
   if (!debt.ok()) return Fail<Payment>(debt.error);
   auto settled = model::Settle(debt.value->Nominal, debt.value->Jmlh_Terbayar, debt.value->Sisa, payment.Nominal_Bayar);
   if (!settled.ok()) return Fail<Payment>(settled.error);
+  Status outlet = model::ReferencesInCompany(tx, payment.Comp_Id, {{&model::kOutletRows, OutletOf(payment.Outlet_Id)}});
+  if (!outlet.ok()) return Fail<Payment>(outlet.error);
 
   Payment row = payment;
   row.Id = 0;
@@ -91,6 +99,13 @@ Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scop
   const int64_t debt_id = change.Debt_Id != 0 ? change.Debt_Id : read.value->Debt_Id;
   auto debt = model::table::ReadById<typename K::Debt>(tx, K::kDebtRows, debt_id, scope.Within(comp_id));
   if (!debt.ok()) return Fail<Payment>(debt.error);
+  // The outlet written, or the stored one when the payment moves to another company, must be of the
+  // payment's company as it will be.
+  const std::optional<int64_t> outlet = change.Outlet_Id.value_or(0) != 0 ? change.Outlet_Id
+                                        : change.Comp_Id != 0          ? OutletOf(read.value->Outlet_Id)
+                                                                       : std::nullopt;
+  Status placed = model::ReferencesInCompany(tx, comp_id, {{&model::kOutletRows, outlet}});
+  if (!placed.ok()) return Fail<Payment>(placed.error);
   auto updated = model::WritePaymentTx<K>(tx, std::move(*read.value), change);
   if (!updated.ok()) return updated;
   if (std::fabs(debt.value->Sisa) <= model::kAmountTolerance) {

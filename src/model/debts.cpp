@@ -176,6 +176,10 @@ Result<typename K::Row> Update(db::Executor& tx, const typename K::Input& in, in
   const std::optional<int64_t> outlet = named ? named : (in.Comp_Id != 0 ? row.Outlet_Id : std::nullopt);
   Status refs = ReferencesInCompany(tx, comp_id, {{&kOutletRows, outlet}, {&kAccountRows, in.Created_By}});
   if (!refs.ok()) return Fail<R>(refs.error);
+  if (!in.Trx_Code.empty() && in.Trx_Code != row.Trx_Code) {
+    Status code = CodeNotAheadTx(tx, in.Trx_Code);
+    if (!code.ok()) return Fail<R>(code.error);
+  }
   try {
     if (table::WriteColumns(tx, K::kRows, id, *cols.value) == 0 && K::kNoRowFails) return Fail<R>(kUpdateFailed);
   } catch (const db::Error& e) {

@@ -26,6 +26,7 @@
 #include "model/document_records.hpp"
 #include "model/list.hpp"
 #include "model/produk.hpp"
+#include "model/references.hpp"
 #include "model/server.hpp"
 #include "model/table.hpp"
 #include "utils/pagination.hpp"
@@ -188,19 +189,20 @@ Status DocumentInScope(db::Executor& tx, std::string_view code, const auth::Scop
   return OkStatus();
 }
 
-// A line of company comp_id may sit under the code and name the product: the document bearing the
-// code, when there is one, is of that company, and the product is one of that company's.
-// kNotFound, kReadFailed.
+// A line of company comp_id may sit under the code, name the product and stand at the outlet: the
+// document bearing the code, when there is one, is of that company, and the product and the outlet
+// (none: not checked) are that company's, the two checked in one statement. kNotFound, kReadFailed.
 template <class K>
-Status PlaceAllowed(db::Executor& tx, std::string_view code, int64_t produk_id, int64_t comp_id) {
+Status PlaceAllowed(db::Executor& tx, std::string_view code, int64_t produk_id, int64_t comp_id,
+                    std::optional<int64_t> outlet_id) {
+  if (produk_id == 0) return Fail(kNotFound);
   try {
     auto doc_company = DocumentCompany<K>(tx, code);
     if (doc_company && *doc_company != comp_id) return Fail(kNotFound);
-    if (!ProdukInScope(tx, produk_id, auth::Scope::Company(comp_id))) return Fail(kNotFound);
   } catch (const db::Error& e) {
     return Fail(kReadFailed, e);
   }
-  return OkStatus();
+  return ReferencesInCompany(tx, comp_id, {{&kProdukRows, produk_id}, {&kOutletRows, outlet_id}});
 }
 
 // The quantity (above 0 when adding; below 0 never) and the kind's prices of a line to be written.
@@ -219,15 +221,17 @@ Result<typename K::Line> AddLine(db::Executor& tx, std::string_view code, const 
   L line = K::NewLine(body, std::string(code), utils::NowUtc());
   if (Status st = CheckLine<K>(line, true); !st.ok()) return Fail<L>(st.error);
   if (!scope.Allows(line.Comp_Id)) return Fail<L>(auth::kNotAuthorized);
-  if (Status st = PlaceAllowed<K>(tx, code, line.Produk_Id, line.Comp_Id); !st.ok()) return Fail<L>(st.error);
+  if (Status st = PlaceAllowed<K>(tx, code, line.Produk_Id, line.Comp_Id, line.Outlet_Id); !st.ok()) {
+    return Fail<L>(st.error);
+  }
   return K::Insert(tx, line, scope);
 }
 
 // A line update: writes the body's non-zero fields (but those ClearUnwritten clears) to every line
 // under the code naming the product within the scope; no such line is no failure, a document of the
 // code outside the scope kNotFound. The values written are checked; a written comp_id must be
-// within the scope (auth::kNotAuthorized); a write that moves lines (code, product or company) must
-// leave each at an allowed place (PlaceAllowed). Gives the line holding the written values.
+// within the scope (auth::kNotAuthorized); a write that moves lines (code, product, company or
+// outlet) must leave each at an allowed place (PlaceAllowed). Gives the line holding the written values.
 // kInsertFailed when the write fails.
 template <class K>
 Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, int64_t produk_id,
@@ -242,26 +246,34 @@ Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, in
   if (cols.empty()) return Ok(std::move(line));
 
   const std::string where = std::string(K::kLineCode) + " = ? AND produk_id = ? AND ";
-  std::vector<int64_t> companies;
+  // The company and outlet of each line to be written, as they will be after the write.
+  std::vector<std::pair<int64_t, std::optional<int64_t>>> places;
+  const bool outlet_written = line.Outlet_Id.value_or(0) != 0;
   try {
     std::vector<db::Param> params{std::string(code), produk_id};
-    std::string sql = std::string("SELECT comp_id FROM ") + K::kLineTable + " WHERE " + where +
+    std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + where +
                       scope.Condition("comp_id", params) + " FOR UPDATE";
     auto rows = tx.Query(sql, params);
-    for (size_t i = 0; i < rows.rows(); ++i) companies.push_back(rows.row(i).Int(0));
+    for (size_t i = 0; i < rows.rows(); ++i) {
+      const db::Row row = rows.row(i);
+      places.emplace_back(line.Comp_Id != 0 ? line.Comp_Id : row.Int(0),
+                          outlet_written ? line.Outlet_Id
+                          : row.IsNull(1) ? std::nullopt
+                                          : std::optional<int64_t>(row.Int(1)));
+    }
   } catch (const db::Error& e) {
     return Fail<L>(kReadFailed, e);
   }
-  if (companies.empty()) return Ok(std::move(line));
+  if (places.empty()) return Ok(std::move(line));
 
+  // A write that moves lines (code, product, company or outlet) must leave each at an allowed place.
   const std::string& new_code = K::Code(line);
-  if (!new_code.empty() || line.Produk_Id != 0 || line.Comp_Id != 0) {
-    if (line.Comp_Id != 0) companies.assign(1, line.Comp_Id);
-    std::sort(companies.begin(), companies.end());
-    companies.erase(std::unique(companies.begin(), companies.end()), companies.end());
-    for (int64_t comp_id : companies) {
+  if (!new_code.empty() || line.Produk_Id != 0 || line.Comp_Id != 0 || outlet_written) {
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (const auto& [comp_id, outlet_id] : places) {
       Status st = PlaceAllowed<K>(tx, new_code.empty() ? code : std::string_view(new_code),
-                                  line.Produk_Id != 0 ? line.Produk_Id : produk_id, comp_id);
+                                  line.Produk_Id != 0 ? line.Produk_Id : produk_id, comp_id, outlet_id);
       if (!st.ok()) return Fail<L>(st.error);
     }
   }

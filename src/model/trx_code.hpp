@@ -9,8 +9,15 @@
 // back. So two creations never derive the same code, and a deleted newest document never gives
 // its code again. Codes of another prefix or of another shape (a payable carrying its purchase's BLI
 // code, a debt edited to a strange code) never steer a sequence.
+//
+// The sequence steps past every code that a header of the kind, a line filed under a code, or a
+// payable or receivable already holds: a new document never takes over lines stored ahead of it
+// under its code, and no company's stored rows can make another company's creation collide. A
+// debt's code may not be set to a code of the generator's own form that it has not issued yet
+// (CodeNotAheadTx), so no company can claim the code another company's next document gets.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/database.hpp"
 #include "utils/result.hpp"
@@ -33,5 +40,9 @@ Result<std::string> NextCodeTx(db::Executor& tx, CodeKind kind);
 // The code the next creation would take if none came in between, dated at `offset_hours` from UTC.
 // Reserves nothing and writes nothing. kListFailed when a read fails.
 Result<std::string> PreviewCode(db::Executor& ex, CodeKind kind, int offset_hours);
+
+// A code a debt may be given by an update: kUpdateFailed when it is of the generator's own form for
+// one of the kinds with a counter beyond what that kind's sequence has issued.
+Status CodeNotAheadTx(db::Executor& tx, std::string_view code);
 
 }  // namespace kb::model

@@ -146,6 +146,15 @@ std::optional<int64_t> CodeCounter(std::string_view code, std::string_view kind_
   return value;
 }
 
+std::optional<int64_t> GeneratedCodeCounter(std::string_view code, std::string_view kind_prefix) {
+  const std::vector<std::string_view> parts = SplitDash(code);
+  if (parts.size() != 3 || parts[1].size() != 8 || parts[2].size() < 8) return std::nullopt;
+  for (const char ch : parts[1]) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+  }
+  return CodeCounter(code, kind_prefix);
+}
+
 std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours,
                      int64_t now_unix_seconds) {
   return JoinCode(kind_prefix, CodeDate(now_unix_seconds, time_zone_offset_hours), FormatCounter(counter));

@@ -34,6 +34,10 @@ std::string FirstCode(std::string_view kind_prefix, int time_zone_offset_hours, 
 // Anything else gives nothing.
 std::optional<int64_t> CodeCounter(std::string_view code, std::string_view kind_prefix);
 
+// The counter of a code of the generator's own form for the kind: the prefix, an eight-digit date and
+// a counter of at least eight digits (as MakeCode writes it). Anything else gives nothing.
+std::optional<int64_t> GeneratedCodeCounter(std::string_view code, std::string_view kind_prefix);
+
 // "<kind_prefix>-<date at the offset>-<counter as %08d>".
 std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours);
 std::string MakeCode(std::string_view kind_prefix, int64_t counter, int time_zone_offset_hours,

@@ -372,6 +372,10 @@ TEST_P(Debts, StrangeAndForeignCodesDoNotSteerTheSequence) {
     json newest = Create(k, {{"nominal", 1}});
     int64_t expected = 1;
     ASSERT_EQ(Counter(k, newest), expected);
+    // A purchase code may be given by hand once the purchase sequence has issued it, not before.
+    db().Exec("UPDATE trx_code_counter SET counter = 0 WHERE prefix = 'BLI'");
+    ASSERT_EQ(Call("PUT", Path(k, newest), {{"trx_code", "BLI-01012026-00000700"}}).status, 400);
+    db().Exec("UPDATE trx_code_counter SET counter = 700 WHERE prefix = 'BLI'");
     for (const std::string& code : {p, p + "-x", p + "-01012026-abc", p + "-01012026-00000500-1",
                                     std::string("BLI-01012026-00000700")}) {
       ASSERT_EQ(Call("PUT", Path(k, newest), {{"trx_code", code}}).status, 200) << code;

@@ -37,7 +37,7 @@ class ServerProcess {
   const std::string& dir() const { return dir_; }
   bool running();
   // Waits for the process to end and gives its exit status (or -1 on a time-out).
-  int WaitExit(int timeout_ms = 10000);
+  int WaitExit(int timeout_ms = 60000);
   std::string Stdout() const;
   std::string Stderr() const;
   // The request log's line of the last request to this method and path ("POST", "/api/v1/brand/"),

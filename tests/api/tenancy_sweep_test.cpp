@@ -611,6 +611,54 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
       }
     }
   }
+  // The other way round: A's owner writes A's own rows, each write route with A's rows in its path
+  // and its body but for an outlet of B's (in the body, its lines and the query). Every route that
+  // writes an outlet id must refuse another company's outlet, so afterwards no row of A stands at
+  // B's outlet. The account routes go last, so that a change of the owner's own rights cannot hide
+  // another route.
+  const int64_t outlet_b = db.Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat B')", {b});
+  json toward_b = full_a;
+  toward_b["outlet_id"] = outlet_b;
+  toward_b["produks"] = {{{"prd_id", produk}, {"produk_id", produk}, {"qty", 1}, {"outlet_id", outlet_b}}};
+  toward_b["jasas"] = {{{"prd_id", produk}, {"jasa_id", jasa}, {"jasa_nominal", 1}, {"outlet_id", outlet_b}}};
+  std::vector<std::string> with_outlet;
+  for (const auto& table : with_comp) {
+    auto names = db.Query(columns_sql, {table});
+    for (size_t i = 0; i < names.rows(); ++i) {
+      if (names.row(i).Text(0) == "outlet_id") with_outlet.push_back(table);
+    }
+  }
+  std::vector<const kb::app::RouteEntry*> writes;
+  for (const auto& route : kb::app::RouteTable()) {
+    const std::string method = route.method;
+    if (route.check == kb::app::Check::kSession && (method == "POST" || method == "PUT")) writes.push_back(&route);
+  }
+  std::stable_partition(writes.begin(), writes.end(),
+                        [](const kb::app::RouteEntry* r) { return std::string(r->path).rfind("/api/v1/user/", 0) != 0; });
+  for (const kb::app::RouteEntry* route : writes) {
+    Expansion expansion = ExpandPath(route->method, route->path, fixtures);
+    for (const auto& path : expansion.paths) {
+      std::vector<std::pair<std::string, std::string>> bodies = {{toward_b.dump(), "application/json"}};
+      if (route->runs == kb::app::Runs::kUpload) bodies.emplace_back(multipart_of(toward_b), kbtest::kMultipartType);
+      for (const auto& [body, type] : bodies) {
+        kbtest::HttpResult r =
+            app.server().Request(route->method, path + "?comp_id=" + A + "&outlet_id=" + s(outlet_b), body,
+                                 {{"Authorization", "Bearer " + owner.token}, {"Content-Type", type}});
+        EXPECT_NE(r.status, 500) << route->method << " " << path << ": " << r.body;
+      }
+    }
+    for (const auto& table : with_outlet) {
+      auto at_b = db.Query("SELECT count(*) FROM " + quoted(table) + " WHERE comp_id = ? AND outlet_id = ?",
+                           {a, outlet_b});
+      if (at_b.row(0).Int(0) != 0) {
+        ADD_FAILURE() << route->method << " " << route->path << " stored a row of A in " << table
+                      << " at B's outlet";
+        db.Exec("UPDATE " + quoted(table) + " SET outlet_id = ? WHERE comp_id = ? AND outlet_id = ?",
+                {outlet, a, outlet_b});
+      }
+    }
+  }
+
   RecordProperty("routes", routes);
   RecordProperty("calls", calls);
   std::printf("tenancy sweep on %s: %d session-checked routes, %d calls\n", kbtest::BackendName(GetParam()).c_str(),

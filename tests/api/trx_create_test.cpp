@@ -453,6 +453,98 @@ class TrxCreate : public ::testing::TestWithParam<Backend> {
   int64_t comp_ = 0;
 };
 
+// The code sequences are shared by every company, so no company's rows may stand in the way of
+// another company's next code: a debt's code cannot be set to a code not yet issued, and the
+// generator steps past codes that a header, a line or a debt already holds (rows stored before the
+// rule, lines stored ahead of their document).
+TEST_P(TrxCreate, NoCompanyCanTakeAnotherCompanysNextCode) {
+  App::Account rival = app_->CreateAccount("rival@toko.id");
+  const int64_t b = app_->CreateCompany("Toko B", rival.id);
+  auto call = [&](const App::Account& who, const char* method, const std::string& path, const json& body) {
+    return app_->Call(method, path, who.token, body);
+  };
+  auto next_code = [&](const std::string& word) {
+    ApiResult r = app_->CallRaw("GET", "/api/v1/" + word + "/unique_code", owner_.token,
+                                kbtest::Multipart({{"gmt", "7"}}), kbtest::kMultipartType);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.data()["code"].get<std::string>();
+  };
+  const int64_t p = Product(50);
+  const int64_t pb = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang B')", {b});
+  db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 50, 100)", {pb});
+  const json debt_body = {{"nominal", 100}, {"sisa", 100}, {"comp_id", b}};
+  const int64_t b_receivable = call(rival, "POST", "/api/v1/trx_piutang/", debt_body).data()["id"].get<int64_t>();
+  const int64_t b_payable = call(rival, "POST", "/api/v1/trx_hutang/", debt_body).data()["id"].get<int64_t>();
+
+  // B sets its debts to the codes A's next creations would take: refused, nothing written.
+  struct Edit {
+    const char* debt;  // the route word of B's debt
+    int64_t id;
+    const char* sequence;  // the route word of the sequence whose next code B tries to take
+  } edits[] = {
+      {"trx_piutang", b_receivable, "trx_piutang"},
+      {"trx_hutang", b_payable, "trx_hutang"},
+      {"trx_piutang", b_receivable, "trx_jual"},
+      {"trx_hutang", b_payable, "trx_beli"},
+      {"trx_piutang", b_receivable, "trx_jasa"},
+  };
+  for (const auto& e : edits) {
+    const std::string code = next_code(e.sequence);
+    ApiResult r = call(rival, "PUT", "/api/v1/" + std::string(e.debt) + "/" + std::to_string(e.id), {{"trx_code", code}});
+    EXPECT_EQ(r.status, 400) << e.debt << " to " << code << ": " << r.body;
+    EXPECT_EQ(r.message(), "Data gagal diupdate") << e.debt << " to " << code;
+    EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + e.debt + " WHERE trx_code = ?", {code}), 0) << code;
+  }
+  // Codes of another form, and codes the sequence has issued, may still be given by hand.
+  EXPECT_EQ(call(rival, "PUT", "/api/v1/trx_piutang/" + std::to_string(b_receivable), {{"trx_code", "PIU-B-7"}}).status,
+            200);
+  const std::string issued(db().Query("SELECT trx_code FROM trx_hutang WHERE id = ?", {b_payable}).row(0).Text(0));
+  EXPECT_EQ(call(rival, "PUT", "/api/v1/trx_piutang/" + std::to_string(b_receivable), {{"trx_code", issued}}).status,
+            200);
+
+  // Rows already holding the next codes (stored before the rule): the generator steps past them, and
+  // the preview shows the code the creation then takes.
+  const std::string held_piu = next_code("trx_piutang"), held_jli = next_code("trx_jual");
+  db().Exec("INSERT INTO trx_piutang (trx_code, comp_id, nominal, sisa) VALUES (?, ?, 1, 1)", {held_piu, b});
+  db().Exec("INSERT INTO trx_hutang (trx_code, comp_id, nominal, sisa) VALUES (?, ?, 1, 1)", {held_jli, b});
+  const std::string previewed = next_code("trx_piutang");
+  EXPECT_NE(previewed, held_piu);
+  ApiResult receivable = Post("/api/v1/trx_piutang/", {{"nominal", 100}, {"sisa", 100}, {"comp_id", comp_}});
+  ASSERT_EQ(receivable.status, 200) << receivable.body;
+  EXPECT_EQ(receivable.data()["trx_code"], previewed);
+  ApiResult payable = Post("/api/v1/trx_hutang/", {{"nominal", 100}, {"sisa", 100}, {"comp_id", comp_}});
+  EXPECT_EQ(payable.status, 200) << payable.body;
+  ApiResult unpaid = Post("/api/v1/trx_jual/", SaleBody({{p, 1}}, 0));
+  ASSERT_EQ(unpaid.status, 200) << unpaid.body;
+  EXPECT_NE(unpaid.data()["trx_code"], held_jli);
+  ApiResult on_credit = Post("/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 100));
+  EXPECT_EQ(on_credit.status, 200) << on_credit.body;
+
+  // Lines stored ahead under the next sale and purchase codes, by either company: the documents
+  // created next take other codes, and answer only their own lines.
+  struct Ahead {
+    const char* word;
+    json line;
+    json document;
+  } aheads[] = {
+      {"trx_jual", {{"produk_id", pb}, {"qty", 1}, {"harga_jual_total", 10}, {"comp_id", b}}, SaleBody({{p, 1}})},
+      {"trx_beli", {{"produk_id", p}, {"qty", 1}, {"harga_beli", 10}, {"comp_id", comp_}}, PurchaseBody({{p, 1}})},
+  };
+  for (const auto& a : aheads) {
+    const std::string code = next_code(a.word);
+    const App::Account& writer = a.line["comp_id"] == b ? rival : owner_;
+    ApiResult line = call(writer, "POST", "/api/v1/" + std::string(a.word) + "/d/" + code, a.line);
+    ASSERT_EQ(line.status, 200) << a.word << ": " << line.body;
+    ApiResult doc = Post(("/api/v1/" + std::string(a.word) + "/").c_str(), a.document);
+    ASSERT_EQ(doc.status, 200) << a.word << ": " << doc.body;
+    const std::string got = doc.data()["trx_code"];
+    EXPECT_NE(got, code) << a.word;
+    ApiResult read = app_->Call("GET", "/api/v1/" + std::string(a.word) + "/" + got, owner_.token);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.data()["produks"].size(), 1u) << a.word << ": " << read.body;
+  }
+}
+
 TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
   const int64_t p = Product(5);
   auto body = SaleBody({{p, 2}}, 0);

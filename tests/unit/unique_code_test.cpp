@@ -173,5 +173,25 @@ TEST(UniqueCode, CodeCounterOfWellFormedCodesOnly) {
   EXPECT_EQ(MakeCode("JLI", 123456789, 0, kDec15At03Utc), "JLI-15122026-123456789");
 }
 
+// Only codes the generator itself could write count as its own form (what a debt's code may not be
+// set to ahead of the sequence).
+TEST(UniqueCode, GeneratedCodeCounterOfTheGeneratorsFormOnly) {
+  struct Case {
+    const char* code;
+    std::optional<int64_t> counter;
+  };
+  const Case cases[] = {
+      {"PIU-17122026-00000003", 3},
+      {"PIU-17122026-123456789", 123456789},
+      {"PIU-x-00000003", {}},          // no date
+      {"PIU-1712202-00000003", {}},    // a seven-digit date
+      {"PIU-1712202a-00000003", {}},
+      {"PIU-17122026-0000003", {}},    // a counter shorter than the generator writes
+      {"JLI-17122026-00000003", {}},   // another kind
+      {"PIU-17122026-00000003-1", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GeneratedCodeCounter(c.code, "PIU"), c.counter) << c.code;
+}
+
 }  // namespace
 }  // namespace kb::utils
