@@ -665,8 +665,8 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
               routes, calls);
 }
 
-// The sweep names A's rows in its paths; B's own service order and line moved to A's outlet are
-// the writes it cannot reach that way.
+// B's own documents and lines added at or moved to A's outlet, case by case: the service order, its
+// lines, and the lines of sales and purchases.
 TEST_P(TenancySweep, OrdersOfBStayAtOutletsOfB) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
   App app(GetParam());
@@ -683,6 +683,13 @@ TEST_P(TenancySweep, OrdersOfBStayAtOutletsOfB) {
   const std::string line = std::to_string(db.Insert(
       "INSERT INTO trx_jasa_detail (comp_id, jasa_trx_code, outlet_id, jasa_nominal) VALUES (?, ?, ?, 10)",
       {b, order, outlet_b}));
+  const int64_t produk_b = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang B')", {b});
+  const std::string sale = "JLI-01012026-00000001", purchase = "BLI-01012026-00000001";
+  db.Exec("INSERT INTO trx_jual_detail (trx_jual_code, produk_id, qty, comp_id, outlet_id) VALUES (?, ?, 1, ?, ?)",
+          {sale, produk_b, b, outlet_b});
+  db.Exec("INSERT INTO trx_beli_detail (trx_beli_code, produk_id, qty, comp_id, outlet_id) VALUES (?, ?, 1, ?, ?)",
+          {purchase, produk_b, b, outlet_b});
+  const json sale_line = {{"produk_id", produk_b}, {"qty", 1}, {"comp_id", b}, {"outlet_id", outlet_a}};
   struct Case {
     const char* what;
     const char* method;
@@ -690,6 +697,14 @@ TEST_P(TenancySweep, OrdersOfBStayAtOutletsOfB) {
     json body;
     bool allowed;
   } cases[] = {
+      {"sale line at A's outlet", "POST", "/api/v1/trx_jual/d/" + sale, sale_line, false},
+      {"sale line moved to A's outlet", "PUT", "/api/v1/trx_jual/d/" + sale + "/" + std::to_string(produk_b),
+       {{"outlet_id", outlet_a}}, false},
+      {"purchase line at A's outlet", "POST", "/api/v1/trx_beli/d/" + purchase, sale_line, false},
+      {"purchase line moved to A's outlet", "PUT", "/api/v1/trx_beli/d/" + purchase + "/" + std::to_string(produk_b),
+       {{"outlet_id", outlet_a}}, false},
+      {"sale line moved within B", "PUT", "/api/v1/trx_jual/d/" + sale + "/" + std::to_string(produk_b),
+       {{"outlet_id", outlet_b}}, true},
       {"order at A's outlet", "POST", "/api/v1/trx_jasa/", {{"comp_id", b}, {"outlet_id", outlet_a}}, false},
       {"order moved to A's outlet", "PUT", "/api/v1/trx_jasa/" + order, {{"outlet_id", outlet_a}}, false},
       {"line at A's outlet", "POST", "/api/v1/trx_jasa/d",
@@ -709,6 +724,8 @@ TEST_P(TenancySweep, OrdersOfBStayAtOutletsOfB) {
   auto count = [&](const char* sql) { return db.Query(sql, {outlet_a}).row(0).Int(0); };
   EXPECT_EQ(count("SELECT count(*) FROM trx_jasa WHERE outlet_id = ?"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM trx_jasa_detail WHERE outlet_id = ?"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_jual_detail WHERE outlet_id = ?"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM trx_beli_detail WHERE outlet_id = ?"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, TenancySweep, ::testing::Values(Backend::Postgres, Backend::MySql),
