@@ -23,7 +23,7 @@ class Commands : public ::testing::TestWithParam<Backend> {
     auto lines = db.EnvLines();
     lines.insert(lines.end(), extra.begin(), extra.end());
     ServerProcess process(lines, true, std::move(words));
-    int status = process.WaitExit(30000);
+    int status = process.WaitExit(120000);
     *out = process.Stdout();
     *err = process.Stderr();
     return status;

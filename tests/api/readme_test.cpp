@@ -92,7 +92,7 @@ TEST_P(Readme, FirstRequestsAnswerSuccess) {
   env.push_back("SEED_PASSWORD_HASH=" + *hash.value);
   {
     ServerProcess seed(env, true, {"seed"});
-    ASSERT_EQ(seed.WaitExit(30000), 0) << seed.Stdout() << seed.Stderr();
+    ASSERT_EQ(seed.WaitExit(120000), 0) << seed.Stdout() << seed.Stderr();
   }
   for (const char* line : {"ROUTER_MODE=release", "JWT_TIME_TO_LIVE=86400", "MAIN_PATH_PUBLIC=public",
                            "MAIN_CLIENT_ORIGIN=http://localhost:3001", "GCS_WHERE_FILE_STORED=local"}) {

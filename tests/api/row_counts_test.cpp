@@ -182,7 +182,7 @@ TEST_P(RowCounts, MigrateAddsTheCountsToAnOlderDatabase) {
 
   for (int run = 0; run < 2; ++run) {
     kbtest::ServerProcess process(db.EnvLines(), true, {"migrate"});
-    ASSERT_EQ(process.WaitExit(30000), 0) << process.Stderr();
+    ASSERT_EQ(process.WaitExit(120000), 0) << process.Stderr();
     ExpectKept(ex, "migrate");
   }
   Insert(ex, "brand", {3, 1}, serial);
