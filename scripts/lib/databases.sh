@@ -77,14 +77,16 @@ kb_pg_stop() {
   kb_pg_run "$KB_PG_BIN/pg_ctl" -D "$dir" -m fast -w stop >/dev/null
 }
 
-# kb_mysql_start <dir> <port>: creates a MariaDB data folder in <dir>/data
-# and starts the server on 127.0.0.1:<port> (socket <dir>/sock, log
-# <dir>/log, temporary files <dir>/tmp, time zone UTC, utf8mb4), waits until
-# it answers, and creates the user kb / password kb with all privileges, usable
-# over TCP. A folder made before (a server stopped with kb_mysql_stop) is
-# started again as it is.
+# kb_mysql_start <dir> <port> [server-option...]: creates a MariaDB data
+# folder in <dir>/data and starts the server on 127.0.0.1:<port> (socket
+# <dir>/sock, log <dir>/log, temporary files <dir>/tmp, time zone UTC,
+# utf8mb4), waits until it answers, and creates the user kb / password kb with
+# all privileges, usable over TCP. Further arguments are passed to the server
+# after its own options (such as --sql-mode=...). A folder made before (a
+# server stopped with kb_mysql_stop) is started again as it is.
 kb_mysql_start() {
   local dir="$1" port="$2"
+  shift 2
   local asroot=()
   [[ $(id -u) -ne 0 ]] || asroot=(--user=root)
   command -v mariadbd >/dev/null 2>&1 || [[ -x /usr/sbin/mariadbd ]] \
@@ -107,7 +109,7 @@ kb_mysql_start() {
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
     --default-time-zone=+00:00 \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-    --log-error="$dir/log" </dev/null >>"$dir/log" 2>&1 &
+    --log-error="$dir/log" "$@" </dev/null >>"$dir/log" 2>&1 &
   local pid=$! waited=0
   until mariadb-admin --no-defaults --socket="$dir/sock" -u root ping >/dev/null 2>&1; do
     if ! kill -0 "$pid" 2>/dev/null; then

@@ -387,11 +387,17 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
         case KeyEffect::Equal:
           if (value.empty()) break;
           q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", std::string(value));
-          if (std::string_view(key.columns.at(0)) == d.comp_column) {
-            // The text compares as the integer it spells (both databases read it so).
-            if (auto number = utils::ParseSignedDecimal(value)) q.NarrowCount(*number);
-          }
           break;
+        case KeyEffect::EqualIntegerColumn: {
+          if (value.empty()) break;
+          // The failure text is the count's: the statement that failed first when the database
+          // was left to refuse the comparison.
+          auto number = model::IntegerColumnValue(value);
+          if (!number) return Fail<ListResult>(d.count_failure != nullptr ? d.count_failure : d.list_failure);
+          q.Where(Qualify(ex, d, key.columns.at(0)) + " = ?", *number);
+          if (std::string_view(key.columns.at(0)) == d.comp_column) q.NarrowCount(*number);
+          break;
+        }
         case KeyEffect::EqualInteger: {
           if (value.empty()) break;
           auto number = utils::ParseSignedDecimal(value);
@@ -430,7 +436,9 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
             empty.rows_null = true;
             return Ok(std::move(empty));
           }
-          q.Where(Qualify(ex, d, d.comp_column) + " = ?", std::string(*comp));
+          auto comp_id = model::IntegerColumnValue(*comp);
+          if (!comp_id) return Fail<ListResult>(d.count_failure != nullptr ? d.count_failure : d.list_failure);
+          q.Where(Qualify(ex, d, d.comp_column) + " = ?", *comp_id);
           break;
         }
       }

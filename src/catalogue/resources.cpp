@@ -19,8 +19,9 @@ Column Outlet(Column c) { return Refers(c, model::kOutletRows); }
 Column CreatedBy() { return {"created_by", "created_by", Type::Int, false, Role::CreatedBy, false}; }
 
 Key Search(const char* column) { return {"search", KeyMatch::Contains, KeyEffect::Search, {column}}; }
-Key Equal(const char* key) { return {key, KeyMatch::Contains, KeyEffect::Equal, {key}}; }
+// Equality with a text column, and with an integer column (a value that names no integer fails the list).
 Key Equal(const char* key, const char* column) { return {key, KeyMatch::Contains, KeyEffect::Equal, {column}}; }
+Key EqualInt(const char* key) { return {key, KeyMatch::Contains, KeyEffect::EqualIntegerColumn, {key}}; }
 
 constexpr const char* kTransactionFailedText = "Transaction failed";
 constexpr const char* kNotFoundText = "Data tidak ditemukan";
@@ -84,8 +85,8 @@ const Descriptor kBrand = [] {
   d.keys = {Search("nama"),
             {"order", KeyMatch::Contains, KeyEffect::OrderColumn, {}},
             {"sort", KeyMatch::Contains, KeyEffect::OrderDirection, {}},
-            Equal("comp_id"),
-            Equal("outlet_id"),
+            EqualInt("comp_id"),
+            EqualInt("outlet_id"),
             {"tipe", KeyMatch::Contains, KeyEffect::TipeLocal, {}}};
   d.default_order = "id";
   d.default_direction = "DESC";
@@ -105,7 +106,7 @@ const Descriptor kModel = [] {
   d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"), Refers(Int("brand_id"), model::kBrandRows),
                Text("nama"), Text("keterangan")};
   d.query_keys = {"search", "comp_id"};
-  d.keys = {Search("nama"), Equal("comp_id"), Equal("brand_id")};
+  d.keys = {Search("nama"), EqualInt("comp_id"), EqualInt("brand_id")};
   d.default_order = "id";
   d.default_direction = "DESC";
   d.page_word = "model";
@@ -125,7 +126,7 @@ const Descriptor kKategori = [] {
   d.columns = {Id(),         Outlet(NullableInt("outlet_id")), Int("comp_id"),
                Text("nama"), Refers(Int("parent_id"), model::kKategoriRows), Int("tampil_di")};
   d.query_keys = {"search", "comp_id", "outlet_id"};
-  d.keys = {Search("nama"), Equal("comp_id"), Equal("parent_id"), Equal("tampil_di"), Equal("outlet_id")};
+  d.keys = {Search("nama"), EqualInt("comp_id"), EqualInt("parent_id"), EqualInt("tampil_di"), EqualInt("outlet_id")};
   d.default_order = "id";
   d.default_direction = "ASC";
   d.page_word = "kategori";
@@ -160,7 +161,7 @@ const Descriptor kJasa = [] {
                {"company.comp_name AS company_name", "company_name", Type::Text, false, Role::Joined, false},
                {"", "jenis_jasa_nm", Type::Text, false, Role::Constant, false}};
   d.query_keys = {"search", "comp_id", "id_jenis_jasa", "outlet_id"};
-  d.keys = {Search("nama"), Equal("comp_id"), Equal("id_jenis_jasa", "jenis_jasa"), Equal("outlet_id")};
+  d.keys = {Search("nama"), EqualInt("comp_id"), Equal("id_jenis_jasa", "jenis_jasa"), EqualInt("outlet_id")};
   d.default_order = "id";
   d.default_direction = "DESC";
   d.page_word = "jasa";
@@ -184,7 +185,7 @@ const Descriptor kKerusakan = [] {
   d.counted = true;
   d.columns = {Id(), Int("comp_id"), Outlet(NullableInt("outlet_id")), Text("nm")};
   d.query_keys = {"search", "comp_id", "outlet_id", "kategori_id"};
-  d.keys = {Search("nm"), Equal("comp_id")};
+  d.keys = {Search("nm"), EqualInt("comp_id")};
   d.default_order = "id";
   d.default_direction = "ASC";
   d.page_word = "kerusakan";
@@ -228,9 +229,9 @@ const Descriptor kAlat = [] {
                {"updated_at", "updated_at", Type::Time, true, Role::Constant, false}};
   d.query_keys = {"search", "comp_id", "outlet_id", "start_date", "end_date"};
   d.keys = {{"search", KeyMatch::Contains, KeyEffect::Search, {"nama"}, true},
-            Equal("comp_id"),
+            EqualInt("comp_id"),
             {"order", KeyMatch::Contains, KeyEffect::OrderPair, {}},
-            Equal("outlet_id"),
+            EqualInt("outlet_id"),
             {"start_date", KeyMatch::Contains, KeyEffect::DateFrom, {"created_at"}},
             {"end_date", KeyMatch::Contains, KeyEffect::DateUntil, {"created_at"}}};
   d.default_order = "id";

@@ -135,13 +135,19 @@ std::unique_ptr<Connection> OpenMySql(const ConnectConfig& config) {
     mysql_close(conn);
     throw Error(ErrorKind::Connection, message);
   }
-  // Times are stored in UTC; statements are bounded like on PostgreSQL.
-  const char* setup = "SET time_zone = '+00:00'";
+  // Times are stored in UTC. The SQL mode is set here, whatever the server's own is: strict, so
+  // that a value its column cannot hold (an over-long text, a number out of range) fails the
+  // statement as on PostgreSQL instead of being cut and stored with a warning. The rest is
+  // MariaDB's default mode without NO_AUTO_CREATE_USER, which only GRANT reads and MySQL 8 refuses.
+  const char* setup =
+      "SET time_zone = '+00:00', "
+      "sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'";
   if (mysql_real_query(conn, setup, std::char_traits<char>::length(setup)) != 0) {
     std::string message = mysql_error(conn);
     mysql_close(conn);
     throw Error(ErrorKind::Connection, message);
   }
+  // Statements are bounded like on PostgreSQL.
   std::string limit = "SET SESSION max_statement_time = " + std::to_string(kStatementTimeoutSeconds);
   if (mysql_real_query(conn, limit.data(), limit.size()) != 0) {
     std::string mysql_limit = "SET SESSION max_execution_time = " +

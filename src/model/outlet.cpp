@@ -9,7 +9,7 @@ const table::Table kOutlets{OutletTable, true, "comp_id"};
 
 const table::CriteriaKey kOutletKeys[] = {
     {"search", KeyEffect::Search, "LOWER(outlet_name) LIKE ?"},
-    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
+    {"comp_id", KeyEffect::EqualIntegerColumn, "comp_id = ?"},
 };
 
 }  // namespace

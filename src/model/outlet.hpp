@@ -60,8 +60,8 @@ struct InputOutlet {
 };
 
 // Live outlets of the caller's companies, newest id first. Criteria keys (a part containing the
-// key): "search" (name contains, any case), "comp_id" (equals). The total counts the same rows.
-// Failure: kListFailed.
+// key): "search" (name contains, any case), "comp_id" (equals; a value that names no integer
+// fails). The total counts the same rows. Failure: kListFailed.
 Result<ListPage<OutletTables>> GetOutletList(db::Executor& ex, utils::Pagination& pagination,
                                              std::string_view criteria, const auth::Scope& scope);
 

@@ -10,8 +10,8 @@ const table::Table kProfiles{ProfileTable, true, "comp_id"};
 
 const table::CriteriaKey kProfileKeys[] = {
     {"search", KeyEffect::Search, "LOWER(nama) LIKE ?"},
-    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
-    {"outlet_id", KeyEffect::Equal, "outlet_id = ?"},
+    {"comp_id", KeyEffect::EqualIntegerColumn, "comp_id = ?"},
+    {"outlet_id", KeyEffect::EqualIntegerColumn, "outlet_id = ?"},
 };
 
 }  // namespace

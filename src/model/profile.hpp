@@ -77,7 +77,8 @@ struct InputProfile {
 };
 
 // Live profiles of the caller's companies, newest id first. Criteria keys (a part containing the
-// key): "search" (name contains, any case), "comp_id", "outlet_id" (equal). Failure: kListFailed.
+// key): "search" (name contains, any case), "comp_id", "outlet_id" (equal; a value that names no
+// integer fails). Failure: kListFailed.
 Result<ListPage<ProfileTables>> GetProfileList(db::Executor& ex, utils::Pagination& pagination,
                                                std::string_view criteria, const auth::Scope& scope);
 

@@ -11,10 +11,10 @@ const table::Table kSettings{SettingsTable, false, "comp_id"};
 
 const table::CriteriaKey kSettingsKeys[] = {
     {"search", KeyEffect::Search, "LOWER(name) LIKE ?"},
-    {"comp_id", KeyEffect::Equal, "comp_id = ?"},
+    {"comp_id", KeyEffect::EqualIntegerColumn, "comp_id = ?"},
     {"order_by", KeyEffect::OrderColumn},
     {"order_direction", KeyEffect::OrderDirection},
-    {"outlet_id", KeyEffect::Equal, "outlet_id = ?"},
+    {"outlet_id", KeyEffect::EqualIntegerColumn, "outlet_id = ?"},
 };
 
 constexpr std::string_view kSortable[] = {"id", "name", "description", "data_type", "value", "comp_id", "outlet_id"};
@@ -65,7 +65,9 @@ Result<ListPage<SettingsTables>> GetSettingsList(db::Executor& ex, utils::Pagina
                                                  std::string_view criteria, const auth::Scope& scope) {
   static const table::ListSource kList{SettingsTable, db::SelectList<SettingsTables>(), nullptr, "comp_id",
                                        {kSettingsKeys}};
-  auto [q, found] = std::move(*table::StartList(kList, scope, criteria).value);
+  auto start = table::StartList(kList, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<SettingsTables>>(start.error);
+  auto& [q, found] = *start.value;
   q.order = found.OrderClause(kSortable).value_or("id DESC");
   return RunList<SettingsTables>(ex, q, pagination);
 }

@@ -80,7 +80,8 @@ Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<
 
 // Settings of the caller's companies, highest id first unless the criteria order them. Criteria
 // keys (a part containing the key): "search" (name contains, any case), "comp_id", "outlet_id"
-// (equal), "order_by" / "order_direction" (any of the seven columns). Failure: kListFailed.
+// (equal; a value that names no integer fails), "order_by" / "order_direction" (any of the seven
+// columns). Failure: kListFailed.
 Result<ListPage<SettingsTables>> GetSettingsList(db::Executor& ex, utils::Pagination& pagination,
                                                  std::string_view criteria, const auth::Scope& scope);
 

@@ -17,6 +17,14 @@ bool PartMatches(std::string_view part, std::string_view key, KeyMatch match) {
   return false;
 }
 
+std::optional<int64_t> IntegerColumnValue(std::string_view value) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const size_t first = value.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  value = value.substr(first, value.find_last_not_of(kBlanks) - first + 1);
+  return utils::ParseSignedDecimal(value);
+}
+
 }  // namespace kb::model
 
 namespace kb::model::table {
@@ -114,6 +122,13 @@ Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const 
             } else {
               q.Where("1 = 0");
             }
+            break;
+          }
+          case KeyEffect::EqualIntegerColumn: {
+            auto number = IntegerColumnValue(value);
+            if (!number) return Fail<CriteriaResult>(rules.not_integer_column);
+            Condition(q, key.condition, *number);
+            if (key.key == "comp_id") q.NarrowCount(*number);
             break;
           }
           case KeyEffect::EqualTime: {

@@ -192,8 +192,9 @@ enum class Empty {
 
 struct CriteriaKey {
   std::string_view key;
-  KeyEffect effect;                  // Search, Equal, EqualInteger, EqualTime, OrderColumn, OrderDirection, OrderPair
-  std::string_view condition = {};   // Search, Equal, EqualInteger, EqualTime: the statement text; each '?' takes the value
+  KeyEffect effect;                  // Search, Equal, EqualInteger, EqualIntegerColumn, EqualTime, OrderColumn,
+                                     // OrderDirection, OrderPair
+  std::string_view condition = {};   // Search and the Equal effects: the statement text; each '?' takes the value
   SearchForm form = SearchForm::LowerContains;
   Empty empty = Empty::Skip;
 };
@@ -209,6 +210,8 @@ struct CriteriaRules {
   // An EqualTime value that is no date-time (RFC 3339, a database timestamp text, or year-month-day
   // read as that day's midnight in the server's time zone) fails the list with this text.
   const char* not_time = kListFailed;
+  // An EqualIntegerColumn value that names no integer fails the list with this text.
+  const char* not_integer_column = kListFailed;
 };
 
 struct CriteriaResult {
@@ -223,7 +226,7 @@ struct CriteriaResult {
   std::optional<std::string> TableOrder(std::string_view table, std::span<const std::string_view> sortable) const;
 };
 
-// Adds the criteria's conditions to the query; fails with rules.not_integer (see above).
+// Adds the criteria's conditions to the query; fails with the rules' texts (see above).
 Result<CriteriaResult> ApplyCriteria(ListQuery& q, std::string_view text, const CriteriaRules& rules);
 
 // What a paged list reads: its tables and columns, the condition every row passes, the column
@@ -249,11 +252,13 @@ struct ListStart {
 // the failure of the criteria. Installation-wide lists take Scope::Unscoped().
 Result<ListStart> StartList(const ListSource& source, const auth::Scope& scope, std::string_view criteria);
 
-// A list in a fixed order whose criteria cannot fail: the started list, its order, one page.
+// A list in a fixed order: the started list (or the failure of its criteria), its order, one page.
 template <class R>
 Result<ListPage<R>> ListInOrder(db::Executor& ex, const ListSource& source, const auth::Scope& scope,
                                 std::string_view criteria, const utils::Pagination& pagination, const char* order) {
-  ListQuery q = std::move(StartList(source, scope, criteria).value->query);
+  auto start = StartList(source, scope, criteria);
+  if (!start.ok()) return Fail<ListPage<R>>(start.error);
+  ListQuery q = std::move(start.value->query);
   q.order = order;
   return RunList<R>(ex, q, pagination);
 }

@@ -7,18 +7,12 @@
 // database cancels it answers 503 and gives its connection back.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,6 +24,7 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::OwnDatabaseServer;
 using json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
@@ -38,69 +33,6 @@ namespace {
 const std::string kUnavailable =
     R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
     R"("pagination":null,"data":null})";
-
-// Runs a function of scripts/lib/databases.sh with the given arguments; gives its output (with
-// its errors), or nothing when it failed.
-std::optional<std::string> DatabaseScript(const std::string& call) {
-  const std::string command = "bash -c 'source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/databases.sh\" && " +
-                              call + "' " + KB_SOURCE_DIR + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << call << ":\n" << out;
-    return std::nullopt;
-  }
-  return out;
-}
-
-// A database server of one backend in a temporary folder on a free loopback port, which the
-// test's databases are made on (through the KB_TEST_* address that TestDatabase reads, set for
-// the server's lifetime).
-class OwnDatabaseServer {
- public:
-  explicit OwnDatabaseServer(Backend backend) : backend_(backend) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kb-restart.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    dir_ = pattern;
-    auto port = DatabaseScript("kb_free_port");
-    if (!port) throw std::runtime_error("no free port");
-    port_ = port->substr(0, port->find('\n'));
-    if (!Start()) throw std::runtime_error("the database server did not start");
-    const char* name = PortVariable();
-    if (const char* old = std::getenv(name)) saved_port_ = old;
-    ::setenv(name, port_.c_str(), 1);
-  }
-  ~OwnDatabaseServer() {
-    if (saved_port_) ::setenv(PortVariable(), saved_port_->c_str(), 1);
-    Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  OwnDatabaseServer(const OwnDatabaseServer&) = delete;
-  OwnDatabaseServer& operator=(const OwnDatabaseServer&) = delete;
-
-  bool Start() {
-    return DatabaseScript(std::string(backend_ == Backend::Postgres ? "kb_pg_start " : "kb_mysql_start ") + dir_ + " " +
-                          port_)
-        .has_value();
-  }
-  // An orderly shutdown (PostgreSQL's fast one ends the open sessions); returns when it has gone.
-  bool Stop() {
-    return DatabaseScript(std::string(backend_ == Backend::Postgres ? "kb_pg_stop " : "kb_mysql_stop ") + dir_)
-        .has_value();
-  }
-
- private:
-  const char* PortVariable() const { return backend_ == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT"; }
-
-  Backend backend_;
-  std::string dir_, port_;
-  std::optional<std::string> saved_port_;
-};
 
 // What the clients send.
 enum class Op { CreateBrand, ListBrands, CreateSale, Companies };

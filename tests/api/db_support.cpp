@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -109,6 +113,58 @@ std::vector<std::string> TestDatabase::EnvLines() const {
 kb::db::Database& TestDatabase::Db() {
   if (!db_) db_ = std::make_unique<kb::db::Database>(Config());
   return *db_;
+}
+
+std::optional<std::string> DatabaseScript(const std::string& call) {
+  const std::string command = "bash -c 'source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/databases.sh\" && " +
+                              call + "' " + KB_SOURCE_DIR + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  int status = ::pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << call << ":\n" << out;
+    return std::nullopt;
+  }
+  return out;
+}
+
+OwnDatabaseServer::OwnDatabaseServer(Backend backend, std::string server_options)
+    : backend_(backend), options_(std::move(server_options)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kb-own-db.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  dir_ = pattern;
+  auto port = DatabaseScript("kb_free_port");
+  if (!port) throw std::runtime_error("no free port");
+  port_ = port->substr(0, port->find('\n'));
+  if (!Start()) throw std::runtime_error("the database server did not start");
+  const char* name = PortVariable();
+  if (const char* old = std::getenv(name)) saved_port_ = old;
+  ::setenv(name, port_.c_str(), 1);
+}
+
+OwnDatabaseServer::~OwnDatabaseServer() {
+  if (saved_port_) ::setenv(PortVariable(), saved_port_->c_str(), 1);
+  Stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool OwnDatabaseServer::Start() {
+  std::string call = backend_ == Backend::Postgres ? "kb_pg_start " + dir_ + " " + port_
+                                                   : "kb_mysql_start " + dir_ + " " + port_ + " " + options_;
+  return DatabaseScript(call).has_value();
+}
+
+bool OwnDatabaseServer::Stop() {
+  return DatabaseScript(std::string(backend_ == Backend::Postgres ? "kb_pg_stop " : "kb_mysql_stop ") + dir_)
+      .has_value();
+}
+
+const char* OwnDatabaseServer::PortVariable() const {
+  return backend_ == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT";
 }
 
 }  // namespace kbtest

@@ -2,6 +2,7 @@
 // Fresh databases for tests on the PostgreSQL and MariaDB servers that scripts/test starts (their
 // addresses come from KB_TEST_* variables), loaded from the schema files.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,32 @@ class TestDatabase {
 
 // Runs a shell command; gives its exit status.
 int Shell(const std::string& command);
+
+// Runs a function of scripts/lib/databases.sh with the given arguments; gives its output (with
+// its errors), or nothing when it failed (a test failure is noted then).
+std::optional<std::string> DatabaseScript(const std::string& call);
+
+// A database server of one backend in a temporary folder on a free loopback port, which the
+// test's databases are made on (through the KB_TEST_* address that TestDatabase reads, set for
+// the server's lifetime). MariaDB takes the given server options (such as "--sql-mode=") after
+// its own.
+class OwnDatabaseServer {
+ public:
+  explicit OwnDatabaseServer(Backend backend, std::string server_options = "");
+  ~OwnDatabaseServer();
+  OwnDatabaseServer(const OwnDatabaseServer&) = delete;
+  OwnDatabaseServer& operator=(const OwnDatabaseServer&) = delete;
+
+  bool Start();
+  // An orderly shutdown (PostgreSQL's fast one ends the open sessions); returns when it has gone.
+  bool Stop();
+
+ private:
+  const char* PortVariable() const;
+
+  Backend backend_;
+  std::string options_, dir_, port_;
+  std::optional<std::string> saved_port_;
+};
 
 }  // namespace kbtest

@@ -173,10 +173,8 @@ TEST_P(Lists, OutletListShowsTheCallersLiveOutletsWithTheirOwnTotal) {
         << c.query;
     EXPECT_TRUE(r.data().is_array()) << c.query;
   }
-  // A comparison the database cannot make is the list's failure.
-  if (GetParam() == Backend::Postgres) {
-    ExpectError(app_->Call("GET", "/api/v1/outlet/?comp_id=abc", owner_.token), "Data gagal diambil", json::array());
-  }
+  // A company filter that names no integer is the list's failure.
+  ExpectError(app_->Call("GET", "/api/v1/outlet/?comp_id=abc", owner_.token), "Data gagal diambil", json::array());
 }
 
 TEST_P(Lists, ContactProfiles) {

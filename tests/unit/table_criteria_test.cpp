@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,53 @@ TEST(TableCriteria, RulesDecideWhichKeysAPartReaches) {
     EXPECT_EQ(got.conditions, c.conditions) << c.name;
     EXPECT_EQ(got.params, c.params) << c.name;
   }
+}
+
+// An integer column's filter takes what PostgreSQL reads as a bigint and nothing MySQL alone would
+// read (its leading digits): anything else fails the list before a statement is made.
+TEST(TableCriteria, IntegerColumnFiltersReadWhatPostgresReadsAsABigint) {
+  constexpr CriteriaKey keys[] = {{"comp_id", KeyEffect::EqualIntegerColumn, "comp_id = ?"}};
+  const CriteriaRules rules{keys, KeyMatch::Contains, false, false, nullptr, kListFailed, "gagal"};
+  struct Case {
+    std::string_view value;
+    std::optional<int64_t> read;
+  } cases[] = {
+      {"12", 12},
+      {"+12", 12},
+      {"-12", -12},
+      {"0012", 12},
+      {" 12 ", 12},
+      {"\t\n\v\f\r12\r\n", 12},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"12abc", std::nullopt},
+      {"12.0", std::nullopt},
+      {"12e0", std::nullopt},
+      {"1 2", std::nullopt},
+      {"0x0C", std::nullopt},
+      {"1_2", std::nullopt},
+      {"+", std::nullopt},
+      {" ", std::nullopt},
+      {"+ 12", std::nullopt},
+      {"\xC2\xA0" "12", std::nullopt},  // a no-break space is no blank
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(IntegerColumnValue(c.value), c.read);
+    Applied got = Apply("comp_id:" + std::string(c.value), rules);
+    if (c.read) {
+      EXPECT_EQ(got.error, "");
+      EXPECT_EQ(got.params, Strings{std::to_string(*c.read)});
+    } else {
+      EXPECT_EQ(got.error, "gagal");
+    }
+  }
+  // An empty value is no filter.
+  Applied empty = Apply("comp_id:", rules);
+  EXPECT_EQ(empty.error, "");
+  EXPECT_TRUE(empty.conditions.empty());
 }
 
 TEST(TableCriteria, SearchFormsAndEveryPlaceholderBound) {
