@@ -1,7 +1,7 @@
 // The date and time readers: RFC 3339 as requests carry it, the timestamp texts databases hand
-// back, calendar days of forms, and the RFC 3339 writer. A text that reads as an instant and is
-// written again reads back as the same instant; the writer refuses what it cannot show instead of
-// overflowing.
+// back, calendar days of forms and of range bounds, and the RFC 3339 writer. A text that reads as
+// an instant and is written again reads back as the same instant; the writer refuses what it
+// cannot show instead of overflowing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(utils::Storable(*day));
     // Midnight of that day in the server's zone is shown as that day.
     FUZZ_CHECK(utils::FormatRfc3339(*day).substr(0, 10) == text);
+  }
+  // A range bound from a day is a storable instant that can be written, or an open side.
+  for (bool after : {false, true}) {
+    auto bound = utils::DayRangeBound(text, 7 * 3600, after);
+    if (!bound || !bound->at) continue;
+    FUZZ_CHECK(utils::Storable(*bound->at));
+    FUZZ_CHECK(!utils::FormatRfc3339(*bound->at).empty());
   }
 
   // Any instant, offset and fraction: shown, or refused without overflowing.

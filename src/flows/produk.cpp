@@ -3,6 +3,9 @@
 namespace kb::flows {
 
 Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, const NewProduk& in) {
+  // The stock's figures are refused before the product row is written.
+  Status figures = model::CheckStokFigures(in.stok.Jml, in.stok.Hpp);
+  if (!figures.ok()) return Fail<CreatedProduk>(figures.error);
   CreatedProduk out;
   auto created = model::CreateProdukTx(tx, in.produk, scope);
   if (!created.ok()) return Fail<CreatedProduk>(created.error);
@@ -29,6 +32,8 @@ Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, c
 
 Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& scope, int64_t id,
                                          const model::InputProduk& produk, const model::InputStok& stock) {
+  Status figures = model::CheckStokFigures(stock.Jml, stock.Hpp);
+  if (!figures.ok()) return Fail<model::ProdukTables>(figures.error);
   auto updated = model::UpdateProdukByIdTx(tx, produk, id, scope);
   if (!updated.ok()) return updated;
   // The product has just been reached through the scope.

@@ -156,6 +156,7 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
 
 Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
                                                          const auth::Scope& scope) {
+  if (!(td.Total_Penerimaan > 0) || td.Total_Pengeluaran < 0) return Fail<ResponseCompanySaldo>(kNominalInvalid);
   auto newest = GetSaldoTerakhirByCompIdTx(ex, id, scope);
   if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
   const KasLaciTables& last = *newest.value;

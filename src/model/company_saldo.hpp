@@ -145,8 +145,9 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
 // total_pengeluaran, user_id, keterangan and tgl from td, saldo_akhir = total_saldo = saldo_awal +
 // total_penerimaan - total_pengeluaran, outlet_id of the newest row. td's other figures are
 // ignored, so concurrent top-ups add up exactly; a balance that would not be a finite number is
-// refused with kUpdateFailed. Gives the row read before the top-up, with its
-// company. kNotFound (no live company in the scope, or no row), kReadFailed, kUpdateFailed.
+// refused with kUpdateFailed. A total_penerimaan of 0 or below (or a negative total_pengeluaran) is
+// refused with kNominalInvalid before anything is read. Gives the row read before the top-up, with
+// its company. kNotFound (no live company in the scope, or no row), kReadFailed, kUpdateFailed.
 Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
                                                          const auth::Scope& scope);
 

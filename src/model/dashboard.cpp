@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/shop_days.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
 #include "utils/time.hpp"
@@ -14,35 +15,30 @@ namespace kb::model {
 namespace {
 
 using Params = std::vector<db::Param>;
-constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-
-// The shop's midnight that starts a "YYYY-MM-DD" day; nothing for another form or an impossible day.
-std::optional<utils::Time> ShopDayStart(std::string_view day) {
-  if (day.size() != 10 || day[4] != '-' || day[7] != '-') return std::nullopt;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (day[i] < '0' || day[i] > '9') return std::nullopt;
-  }
-  auto t = utils::ParseTimestamp(std::string(day) + " 00:00:00");
-  if (!t) return std::nullopt;
-  t->unix_seconds -= db::kShopOffsetSeconds;
-  t->offset_seconds = db::kShopOffsetSeconds;
-  if (!utils::Storable(*t)) return std::nullopt;
-  return t;
-}
 
 // The instants a range of shop days covers: from its first midnight up to, not including, the
-// midnight after its last day.
+// midnight after its last day. A side left open (nothing) is one that no stored instant lies
+// beyond: the first day 0001-01-01, the last day 9999-12-31 (model/shop_days.hpp).
 struct Range {
-  utils::Time from;
-  utils::Time until;
-  bool empty() const { return from.unix_seconds >= until.unix_seconds; }
+  std::optional<utils::Time> from;
+  std::optional<utils::Time> until;
+  bool empty() const { return from && until && from->unix_seconds >= until->unix_seconds; }
 };
 
-Result<utils::Time> DayBound(std::string_view key, std::string_view day, bool end, std::string_view failure) {
-  auto start = ShopDayStart(day);
-  if (!start) return Fail<utils::Time>(std::string(failure) + "invalid " + std::string(key) + ": " + std::string(day));
-  if (end) start->unix_seconds += kSecondsPerDay;
-  return Ok(*start);
+// " AND <column> >= ? AND <column> < ?" for the sides the range bounds, their parameters added;
+// " AND <column> IS NOT NULL" when it bounds neither, so that a row without the date stays out.
+std::string InRange(const char* column, const Range& range, Params& params) {
+  if (!range.from && !range.until) return std::string(" AND ") + column + " IS NOT NULL";
+  std::string out;
+  if (range.from) {
+    out += std::string(" AND ") + column + " >= ?";
+    params.emplace_back(*range.from);
+  }
+  if (range.until) {
+    out += std::string(" AND ") + column + " < ?";
+    params.emplace_back(*range.until);
+  }
+  return out;
 }
 
 // The company and range of the operations that require them.
@@ -61,9 +57,9 @@ Result<Required> ReadRequired(std::string_view filter, std::string_view failure)
   if (comp.empty() || start.empty() || end.empty()) return Fail<Required>(kMissingFilter);
   auto id = utils::ParseSignedDecimal(comp);
   if (!id) return Fail<Required>(std::string(failure) + "invalid comp_id: " + std::string(comp));
-  auto from = DayBound("start_date", start, false, failure);
+  auto from = ShopDayBound(start, false, failure);
   if (!from.ok()) return Fail<Required>(from.error);
-  auto until = DayBound("end_date", end, true, failure);
+  auto until = ShopDayBound(end, true, failure);
   if (!until.ok()) return Fail<Required>(until.error);
   return Ok(Required{*id, Range{*from.value, *until.value}});
 }
@@ -89,20 +85,20 @@ Result<DashboardList<R>> RunRows(db::Executor& ex, const std::string& sql, const
 // A day column as the charts answer it: the day at midnight UTC.
 std::string DayText(std::string_view day) { return std::string(day) + "T00:00:00Z"; }
 
-// A ranking over a required company and range: `sql` holds "{company}" where the company test
-// goes, followed by the two range parameters.
+// A ranking over a required company and range: the statement is `before`, the company test, the
+// range test of `day_column`, then `after`.
 template <class R, class Read>
 Result<DashboardList<R>> RequiredRanking(db::Executor& ex, std::string_view filter, const auth::Scope& scope,
                                          std::string_view failure, std::string_view before,
-                                         const char* company_column, std::string_view after, Read&& read) {
+                                         const char* company_column, const char* day_column,
+                                         std::string_view after, Read&& read) {
   auto req = ReadRequired(filter, failure);
   if (!req.ok()) return Fail<DashboardList<R>>(req.error);
   Params params;
   std::string sql(before);
   sql += scope.Within(req.value->comp_id).Condition(company_column, params);
+  sql += InRange(day_column, req.value->range, params);
   sql += after;
-  params.emplace_back(req.value->range.from);
-  params.emplace_back(req.value->range.until);
   return RunRows<R>(ex, sql, params, failure, read);
 }
 
@@ -138,12 +134,15 @@ Result<Narrowing> ReadChartCriteria(std::string_view filter, const auth::Scope& 
       out.scope = out.scope.Within(*id);
     }
     for (bool end : {false, true}) {
-      const char* key = end ? "end_date" : "start_date";
-      if (!utils::PartContainsKey(part, key)) continue;
-      auto bound = DayBound(key, utils::CriteriaValue(part), end, failure);
+      if (!utils::PartContainsKey(part, end ? "end_date" : "start_date")) continue;
+      auto bound = ShopDayBound(utils::CriteriaValue(part), end, failure);
       if (!bound.ok()) return Fail<Narrowing>(bound.error);
+      if (!*bound.value) {
+        out.conditions += std::string(" AND ") + day_column + " IS NOT NULL";
+        continue;
+      }
       out.conditions += std::string(" AND ") + day_column + (end ? " < ?" : " >= ?");
-      out.params.emplace_back(*bound.value);
+      out.params.emplace_back(**bound.value);
     }
     if (utils::PartContainsKey(part, "outlet_id")) {
       std::string_view value = utils::CriteriaValue(part);
@@ -220,17 +219,13 @@ Result<DashboardInfoResp> GetDashboardInfo(db::Executor& ex, std::string_view fi
   const Range& range = req.value->range;
   Params params;
   auto in_company = [&](const char* column) { return company.Condition(column, params); };
-  auto in_range = [&](const char* column) {
-    params.emplace_back(range.from);
-    params.emplace_back(range.until);
-    return std::string(" AND ") + column + " >= ? AND " + column + " < ?";
-  };
+  auto in_range = [&](const char* column) { return InRange(column, range, params); };
   // One statement, so that the figures read one snapshot; each sub-select is scalar and 0 when
   // nothing matches. The balance is the newest live drawer row (greatest created_at, then id)
   // dated before the end of the last day.
   std::string sql = "SELECT COALESCE((SELECT kl.total_saldo FROM kas_laci kl WHERE " + in_company("kl.comp_id");
-  sql += " AND kl.deleted_at IS NULL AND kl.tgl < ? ORDER BY kl.created_at DESC, kl.id DESC LIMIT 1), 0), ";
-  params.emplace_back(range.until);
+  sql += " AND kl.deleted_at IS NULL" + InRange("kl.tgl", Range{std::nullopt, range.until}, params);
+  sql += " ORDER BY kl.created_at DESC, kl.id DESC LIMIT 1), 0), ";
   sql += "COALESCE((SELECT SUM(tjd.sub_total) FROM trx_jual tj JOIN trx_jual_detail tjd "
          "ON tj.trx_code = tjd.trx_jual_code WHERE " + in_company("tj.comp_id");
   sql += in_range("tj.created_at") + "), 0), ";
@@ -267,7 +262,7 @@ Result<DashboardList<DashboardSumTrxJasa>> GetDashboardCountByStatusJasa(db::Exe
   return RequiredRanking<DashboardSumTrxJasa>(
       ex, filter, scope, kStatusFailure,
       "SELECT sj.nm, COUNT(tj.id) FROM status_jasa sj LEFT JOIN trx_jasa tj ON tj.status_jasa = sj.id AND ",
-      "tj.comp_id", " AND tj.created_at >= ? AND tj.created_at < ? GROUP BY sj.id, sj.nm ORDER BY sj.id",
+      "tj.comp_id", "tj.created_at", " GROUP BY sj.id, sj.nm ORDER BY sj.id",
       [](const db::Row& r) { return DashboardSumTrxJasa{r.Int(1), std::string(r.Text(0))}; });
 }
 
@@ -278,8 +273,8 @@ Result<DashboardList<DashboardProdukPenjualan>> GetProdukPenjualanTerbanyak(db::
       ex, filter, scope, kProdukFailure,
       "SELECT p.nama, COALESCE(SUM(tjd.qty), 0) AS total_qty_terjual FROM trx_jual tj "
       "JOIN trx_jual_detail tjd ON tj.trx_code = tjd.trx_jual_code JOIN produk p ON tjd.produk_id = p.id WHERE ",
-      "tj.comp_id",
-      " AND tj.created_at >= ? AND tj.created_at < ? GROUP BY p.nama "
+      "tj.comp_id", "tj.created_at",
+      " GROUP BY p.nama "
       "ORDER BY total_qty_terjual DESC, p.nama LIMIT 10",
       [](const db::Row& r) { return DashboardProdukPenjualan{std::string(r.Text(0)), r.Int(1)}; });
 }
@@ -289,9 +284,9 @@ Result<DashboardList<DashboardProfitTeknisi>> GetProfitTeknisiFilter(db::Executo
   return RequiredRanking<DashboardProfitTeknisi>(
       ex, filter, scope, kProfitFailure,
       "SELECT tjd.teknisi_nama, COALESCE(SUM(tjd.teknisi_nom), 0) AS total_profit FROM trx_jasa_detail tjd WHERE ",
-      "tjd.comp_id",
+      "tjd.comp_id", "tjd.created_at",
       " AND tjd.teknisi_id IS NOT NULL AND tjd.jasa_id IS NOT NULL AND tjd.teknisi_id != 0 AND tjd.jasa_id != 0"
-      " AND tjd.created_at >= ? AND tjd.created_at < ? GROUP BY tjd.teknisi_nama "
+      " GROUP BY tjd.teknisi_nama "
       "ORDER BY total_profit DESC, tjd.teknisi_nama",
       [](const db::Row& r) { return DashboardProfitTeknisi{std::string(r.Text(0)), r.Double(1)}; });
 }
@@ -302,8 +297,8 @@ Result<DashboardList<DashboardServiceTerbanyak>> GetServiceTerbanyak(db::Executo
       ex, filter, scope, kServiceFailure,
       "SELECT jasa.nama, COUNT(tjd.jasa_id) AS total_service FROM trx_jasa_detail tjd "
       "JOIN jasa ON tjd.jasa_id = jasa.id WHERE ",
-      "tjd.comp_id",
-      " AND tjd.created_at >= ? AND tjd.created_at < ? GROUP BY jasa.nama "
+      "tjd.comp_id", "tjd.created_at",
+      " GROUP BY jasa.nama "
       "ORDER BY total_service DESC, jasa.nama LIMIT 10",
       [](const db::Row& r) { return DashboardServiceTerbanyak{std::string(r.Text(0)), r.Int(1)}; });
 }
@@ -338,10 +333,14 @@ Result<DashboardList<DashboardTeknisiTask>> GetTeknisiTask(db::Executor& ex, std
   for (bool is_end : {false, true}) {
     std::string_view day = is_end ? end : start;
     if (day.empty()) continue;
-    auto bound = DayBound(is_end ? "end_date" : "start_date", day, is_end, kTaskFailure);
+    auto bound = ShopDayBound(day, is_end, kTaskFailure);
     if (!bound.ok()) return Fail<Out>(bound.error);
+    if (!*bound.value) {
+      n.conditions += " AND tj.created_at IS NOT NULL";
+      continue;
+    }
     n.conditions += is_end ? " AND tj.created_at < ?" : " AND tj.created_at >= ?";
-    n.params.emplace_back(*bound.value);
+    n.params.emplace_back(**bound.value);
   }
 
   // One row per service line with its order (an order without lines gives one row of nulls);

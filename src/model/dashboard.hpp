@@ -6,7 +6,9 @@
 // 2024-01-01,end_date:2024-01-31") and the caller's scope. Figures are only ever computed for
 // companies inside the scope: a company outside it answers like a company without any rows, and
 // where a route lets the company be absent, the scope's companies are read. Days are the shop's
-// days (db::kShopOffsetSeconds), and a range takes its whole last day.
+// days (db::kShopOffsetSeconds), 0001-01-01 to 9999-12-31, and a range takes its whole last day
+// (model/shop_days.hpp). A day text that is no such day fails with the route's "failed to fetch
+// ...: " text followed by "invalid start_date: " or "invalid end_date: " and the value.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -162,7 +164,7 @@ using DashboardList = std::optional<std::vector<R>>;
 // The criteria's comp_id, start_date and end_date (a part counts for every key its text contains;
 // its value is the text between its first and second ":"; a later part overrides) must all be
 // there, else kMissingFilter and nothing runs. outlet_id is not read: every outlet counts. A
-// company that is no integer or a day that is no YYYY-MM-DD fails with the route's
+// company that is no integer or a day that is no day fails with the route's
 // "failed to fetch ...: " text, as does a failed statement.
 
 // One row of six figures; a first day after the last gives every figure 0.

@@ -4,15 +4,12 @@
 #include <optional>
 
 #include "model/server.hpp"
+#include "model/shop_days.hpp"
 #include "utils/criteria.hpp"
 #include "utils/time.hpp"
 
 namespace kb::model {
 namespace {
-
-// The shop's day: PostgreSQL sessions run in Asia/Jakarta (UTC+7 all year); MySQL sessions run in
-// UTC, so the bounds are computed here as instants and bound the same way on both.
-constexpr int64_t kShopOffsetSeconds = 7 * 60 * 60;
 
 // What differs between sales and service orders; the statement is the same.
 struct TurnoverSource {
@@ -76,16 +73,6 @@ std::optional<int64_t> Integer(std::string_view text) {
   return v;
 }
 
-// Midnight of the shop's day (year-month-day); with next_day the midnight after it.
-std::optional<utils::Time> ShopDay(std::string_view value, bool next_day) {
-  if (value.size() != 10) return std::nullopt;
-  auto day = utils::ParseTimestamp(std::string(value) + " 00:00:00");
-  if (!day || utils::FormatRfc3339(*day).substr(0, 10) != value) return std::nullopt;  // no 2024-02-30
-  day->unix_seconds -= kShopOffsetSeconds;
-  if (next_day) day->unix_seconds += 24 * 60 * 60;
-  return day;
-}
-
 // The conditions of the criteria, the scope included; a value the columns cannot take gives the
 // failure text (the statement would have failed the same way).
 Result<ListQuery> Conditions(Turnover kind, const Criteria& criteria, const auth::Scope& scope,
@@ -108,9 +95,13 @@ Result<ListQuery> Conditions(Turnover kind, const Criteria& criteria, const auth
   for (bool end : {false, true}) {
     const std::string& value = end ? criteria.end_date : criteria.start_date;
     if (value.empty()) continue;
-    auto bound = ShopDay(value, end);
-    if (!bound) return Fail<ListQuery>(std::string(failure) + kDateInvalid);
-    q.Where(date + (end ? " < ?" : " >= ?"), *bound);
+    auto bound = ShopDayBound(value, end, failure);
+    if (!bound.ok()) return Fail<ListQuery>(bound.error);
+    if (*bound.value) {
+      q.Where(date + (end ? " < ?" : " >= ?"), **bound.value);
+    } else {
+      q.Where(date + " IS NOT NULL");
+    }
   }
   return Ok(std::move(q));
 }

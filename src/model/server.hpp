@@ -25,6 +25,9 @@ inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";  
 inline constexpr const char* kNominalInvalid = "Nominal tidak valid";            // negative total or amount
 inline constexpr const char* kNominalBayarInvalid = "Nominal bayar tidak valid"; // payment 0 or below
 inline constexpr const char* kDateInvalid = "Format tanggal tidak valid";
+// Refusal of a stock quantity or counted quantity below 0; a negative average cost or a cash
+// top-up of 0 or below is kNominalInvalid.
+inline constexpr const char* kJumlahInvalid = "Jumlah tidak valid";
 
 class Server {
  public:

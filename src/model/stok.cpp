@@ -36,6 +36,7 @@ std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const a
 }
 
 Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
+  if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
   std::optional<StokTables> row;
   try {
     row = ReadStok(tx, by, key, scope, true);
@@ -123,7 +124,14 @@ Status SetStokTx(db::Executor& tx, int64_t produk_id, int64_t jml, double hpp) {
   return OkStatus();
 }
 
+Status CheckStokFigures(std::optional<int64_t> jml, double hpp) {
+  if (jml && *jml < 0) return Fail(kJumlahInvalid);
+  if (hpp < 0) return Fail(kNominalInvalid);
+  return OkStatus();
+}
+
 Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const auth::Scope& scope) {
+  if (Status figures = CheckStokFigures(row.Jml, row.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
   if (!std::isfinite(row.Hpp)) return Fail<StokTables>(kInsertFailed);
   try {
     // The product must exist (and be reachable); the unique key refuses a second row.

@@ -81,8 +81,14 @@ Status SetStokTx(db::Executor& tx, int64_t produk_id, int64_t jml, double hpp);
 
 // ---- The other operations of the table ----------------------------------------------------
 
-// Inserts jml, produk_id and hpp as given. Refused with kInsertFailed when the product is outside
-// the scope (or does not exist), already has a stock row, or the database refuses the row.
+// The figures the stock routes, products and stock counts may write: a quantity (when given) of 0
+// or more, else kJumlahInvalid; an average cost of 0 or more, else kNominalInvalid. The writers
+// below check them before anything else; flows that write other rows first check them up front.
+Status CheckStokFigures(std::optional<int64_t> jml, double hpp);
+
+// Inserts jml, produk_id and hpp as given, once CheckStokFigures passes. Refused with kInsertFailed
+// when the product is outside the scope (or does not exist), already has a stock row, or the
+// database refuses the row.
 Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const auth::Scope& scope);
 
 // The product's stock row, read on the given handle without a lock. kListFailed on every failure,
@@ -92,10 +98,10 @@ Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const 
 // The stock row with that id. kListFailed on every failure.
 Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// Locks and reads the product's stock row (kNotFound when the product is outside the scope or has
-// no stock row, kReadFailed), then writes the input (see InputStok) on the caller's transaction
-// (kListFailed when the write fails). An input with nothing to write succeeds and writes nothing.
-// Gives the row as read before the write.
+// Checks the input's figures (CheckStokFigures), locks and reads the product's stock row (kNotFound
+// when the product is outside the scope or has no stock row, kReadFailed), then writes the input
+// (see InputStok) on the caller's transaction (kListFailed when the write fails). An input with
+// nothing to write succeeds and writes nothing. Gives the row as read before the write.
 Result<StokTables> UpdateStokByProdukIdTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope);
 

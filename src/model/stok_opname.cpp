@@ -60,6 +60,7 @@ bool CountableProduct(db::Executor& ex, int64_t prd_id, int64_t comp_id) {
 
 Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row, const auth::Scope& scope) {
   if (!scope.Allows(row.Comp_Id)) return Fail<StokOpnameResponse>(auth::kNotAuthorized);
+  if (row.Jumlah_Tercatat < 0 || row.Jumlah_Dihitung < 0) return Fail<StokOpnameResponse>(kJumlahInvalid);
   try {
     if (!CountableProduct(tx, row.Prd_Id, row.Comp_Id)) return Fail<StokOpnameResponse>(kNotFound);
   } catch (const db::Error& e) {
@@ -105,6 +106,9 @@ Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const
 
 Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputStokOpname& input, int64_t id,
                                                   const auth::Scope& scope) {
+  if (input.Jumlah_Tercatat.value_or(0) < 0 || input.Jumlah_Dihitung.value_or(0) < 0) {
+    return Fail<StokOpnameResponse>(kJumlahInvalid);
+  }
   auto read = GetStokOpnameById(tx, id, scope);
   if (!read.ok()) return read;
   StokOpnameResponse row = std::move(*read.value);

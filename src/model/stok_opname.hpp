@@ -120,10 +120,11 @@ struct InputStokOpname {
   }
 };
 
-// On the caller's transaction: checks that the product is one of the count's company with a stock
-// row and that the outlet is one of that company (kNotFound otherwise), inserts every column but the id (kListFailed when the insert fails)
-// and reads the count back with its names (kReadFailed). A company outside the scope is refused
-// with auth::kNotAuthorized.
+// On the caller's transaction: refuses a recorded or counted quantity below 0 (kJumlahInvalid),
+// checks that the product is one of the count's company with a stock row and that the outlet is
+// one of that company (kNotFound otherwise), inserts every column but the id (kListFailed when
+// the insert fails) and reads the count back with its names (kReadFailed). A company outside the
+// scope is refused with auth::kNotAuthorized.
 Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpnameTables& row, const auth::Scope& scope);
 
 // The counts within the scope. Criteria parts (a part belongs to every key it contains):
@@ -137,12 +138,13 @@ Result<ListPage<StokOpnameResponse>> GetStokOpnameList(db::Executor& ex, utils::
 // The count within the scope. kNotFound, kReadFailed.
 Result<StokOpnameResponse> GetStokOpnameById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// On the caller's transaction: reads the count with its names (kNotFound, kReadFailed); when the
-// input names a product or a company, checks that the count's product (as it will be) is one of
-// its company (as it will be) with a stock row (kNotFound), and so must be a written outlet and
-// creator (the stored outlet too when comp_id moves; kNotFound); writes the input (see
-// InputStokOpname; kUpdateFailed when there is nothing to write or no row changes). Gives the count
-// as read with the written fields replaced and the names as they were.
+// On the caller's transaction: refuses a given recorded or counted quantity below 0
+// (kJumlahInvalid) before anything is read; reads the count with its names (kNotFound,
+// kReadFailed); when the input names a product or a company, checks that the count's product (as
+// it will be) is one of its company (as it will be) with a stock row (kNotFound), and so must be a
+// written outlet and creator (the stored outlet too when comp_id moves; kNotFound); writes the
+// input (see InputStokOpname; kUpdateFailed when there is nothing to write or no row changes).
+// Gives the count as read with the written fields replaced and the names as they were.
 Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputStokOpname& input, int64_t id,
                                                   const auth::Scope& scope);
 

@@ -247,6 +247,25 @@ std::optional<Time> ParseLocalDay(std::string_view s) {
   return out;
 }
 
+std::optional<RangeBound> DayRangeBound(std::string_view s, int32_t offset_seconds, bool after) {
+  constexpr int32_t kWidestOffset = 14 * 3600;
+  if (offset_seconds < -kWidestOffset || offset_seconds > kWidestOffset) return std::nullopt;
+  int year = 0, month = 0, day = 0;
+  if (s.size() != 10 || !ReadDigits(s, 0, 4, year) || s[4] != '-' || !ReadDigits(s, 5, 2, month) || s[7] != '-' ||
+      !ReadDigits(s, 8, 2, day)) {
+    return std::nullopt;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > DaysInMonth(year, month)) {
+    return std::nullopt;
+  }
+  const int64_t midnight = (DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                            (after ? 1 : 0)) * kSecondsPerDay - offset_seconds;
+  // Within 14 hours of UTC a first day always begins before the end and a last day always ends
+  // after the first storable instant, so only the open sides can fall outside.
+  if (after ? midnight >= kEndStorableUnixSeconds : midnight < kFirstStorableUnixSeconds) return RangeBound{};
+  return RangeBound{Time{midnight, 0, 0}};
+}
+
 Time DateAtUtcMidnight(const Time& t) {
   const int64_t days = FloorDiv(t.unix_seconds + t.offset_seconds, kSecondsPerDay);
   return Time{days * kSecondsPerDay, 0, 0};

@@ -37,6 +37,18 @@ std::optional<Time> ParseRfc3339(std::string_view text);
 // instant Storable refuses gives nullopt.
 std::optional<Time> ParseLocalDay(std::string_view text);
 
+// A calendar day "2026-12-16" (exactly four, two and two digits, year 0001 to 9999) as a bound of a
+// range of stored instants, in the zone offset_seconds east of UTC (at most 14 hours either way):
+// the midnight that begins the day, or with `after` the midnight that ends it, as an instant shown
+// in UTC. nullopt for another form, an impossible day or an offset beyond 14 hours.
+struct RangeBound {
+  // The instant; nothing when it lies past the instants Storable accepts on the range's outer side
+  // (a first day beginning before the first storable instant, a last day ending at or after the
+  // end): no stored instant lies beyond it, so that side of the range is left open.
+  std::optional<Time> at;
+};
+std::optional<RangeBound> DayRangeBound(std::string_view day, int32_t offset_seconds, bool after);
+
 // Whether the instant can be stored and read back by every database and session zone of the
 // server: its year is within 0001..9999 both in UTC (MySQL stores UTC) and at +07:00 (the
 // PostgreSQL sessions' zone), i.e. from 0001-01-01T00:00:00Z up to, not including,

@@ -330,7 +330,8 @@ TEST_P(Company, TopUpAppendsAMovementFromTheNewestRow) {
     double saldo;
     const App::Account* who;
     double before, after;
-  } steps[] = {{250, &owner_, 0, 250}, {100, &member, 250, 350}, {-50.5, &owner_, 350, 299.5}, {0, &owner_, 299.5, 299.5}};
+  } steps[] = {
+      {250, &owner_, 0, 250}, {100, &member, 250, 350}, {0.5, &owner_, 350, 350.5}, {1, &owner_, 350.5, 351.5}};
   for (const auto& s : steps) {
     auto r = TopUp(id, s.saldo, s.who->token, "setoran");
     ASSERT_EQ(r.status, 200) << r.body;
@@ -365,6 +366,9 @@ TEST_P(Company, TopUpAppendsAMovementFromTheNewestRow) {
       {"/api/v1/toko/" + std::to_string(id) + "/saldo", &stranger, {{"saldo", 5}}, "Data tidak ditemukan"},
       {"/api/v1/toko/abc/saldo", &owner_, {{"saldo", 5}}, "Data tidak ditemukan"},
       {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", "lima"}}, ""},
+      // A top-up adds money: 0 or less is no top-up.
+      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", -50.5}}, "Nominal tidak valid"},
+      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", 0}}, "Nominal tidak valid"},
       // A balance beyond the range of a number is refused, not stored.
       {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", 1.7e308}}, ""},
   };

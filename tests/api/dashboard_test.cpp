@@ -2,13 +2,17 @@
 // summary, rankings, charts and technician tasks checked against figures worked out by hand, the
 // shop's days (a range takes its whole last day, in the shop's zone on both databases), the
 // refusals, and the caller's companies only (another company's comp_id, in the query or slipped
-// into another parameter, answers like a company without rows).
+// into another parameter, answers like a company without rows); and the calendar's first and last
+// days, and days outside it, on every dashboard and report route.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "../tools/xlsx_read.hpp"
 #include "app_fixture.hpp"
 
 using kbtest::ApiResult;
@@ -232,6 +236,153 @@ TEST_P(Dashboard, TechnicianTasksGroupTheLinesOfTheCompanysOrders) {
   EXPECT_EQ(broken.status, 400) << broken.body;
   EXPECT_EQ(broken.message().rfind("failed to parse kerusakan JSON: ", 0), 0u) << broken.body;
   EXPECT_TRUE(broken.data().is_null()) << broken.body;
+}
+
+// Every route that reads the days start_date and end_date: the dashboard's nine and the thirty
+// report routes (spreadsheet downloads and tables), with the text each puts in front of a refusal
+// and whether it needs the company and both days.
+struct DayRoute {
+  std::string path;
+  const char* failure;
+  bool required;
+  bool download;
+};
+
+std::vector<DayRoute> DayRoutes() {
+  std::vector<DayRoute> out = {
+      {"/api/v1/dashboard/info", "failed to fetch dashboard info: ", true, false},
+      {"/api/v1/dashboard/chart_penjualan", "failed to fetch penjualan chart: ", false, false},
+      {"/api/v1/dashboard/chart_jasa", "failed to fetch chart jasa: ", false, false},
+      {"/api/v1/dashboard/profit_teknisi", "failed to fetch profit teknisi: ", true, false},
+      {"/api/v1/dashboard/penjualan_terbanyak", "failed to fetch produk penjualan terbanyak: ", true, false},
+      {"/api/v1/dashboard/count_status_jasa", "failed to fetch dashboard sum trx jasa detail by status jasa: ", true,
+       false},
+      {"/api/v1/dashboard/teknisitask", "failed to fetch teknisi task: ", false, false},
+      {"/api/v1/dashboard/service_terbanyak", "failed to fetch service terbanyak: ", true, false},
+      {"/api/v1/dashboard/chart_service", "failed to fetch chart service: ", false, false},
+  };
+  const std::pair<const char*, std::vector<const char*>> reports[] = {
+      {"servis", {"omset", "pengeluaran_sparepart", "nett_profit", "hasil_perteknisi"}},
+      {"penjualan",
+       {"omset", "laba", "kategori_terlaris", "produk_terlaris", "kategori_laba", "produk_laba", "pertgl", "perbulan"}},
+      {"pengeluaran", {"rutin", "sewaktu", "total_pengeluaran"}},
+  };
+  for (const auto& [group, words] : reports) {
+    for (const char* word : words) {
+      out.push_back({std::string("/api/v1/report/") + group + "/" + word, "failed to fetch data: ", false, true});
+      out.push_back(
+          {std::string("/api/v1/report/") + group + "/table/" + word, "failed to count total rows: ", false, false});
+    }
+  }
+  return out;
+}
+
+constexpr const char* kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// The calendar's first and last days bound nothing the databases cannot store: they answer figures
+// on every route, alone or together, and take in the rows at the very ends of what can be stored
+// (a sale and a service order of company 100 at 0001-01-01T00:00:00Z, the first storable instant,
+// and at 9999-12-31T16:59:59.999999Z, the last microsecond before 10000-01-01 in the shop's zone),
+// which the days just inside them leave out.
+TEST_P(Dashboard, TheCalendarsFirstAndLastDaysAnswerFiguresOnEveryDayRoute) {
+  {
+    auto tx = app_->db().Db().Begin();
+    if (!tx->IsMySql()) tx->Exec("SET LOCAL TIME ZONE 'UTC'");
+    for (const auto& [code, at, total] : {std::tuple{"JLI-01010001-00000091", "0001-01-01 00:00:00", 1},
+                                          std::tuple{"JLI-31129999-00000092", "9999-12-31 16:59:59.999999", 2}}) {
+      tx->Exec("INSERT INTO trx_jual (trx_code, comp_id, outlet_id, grand_total, created_at) VALUES (?, 100, 11, ?, ?)",
+               {code, total, at});
+      tx->Exec("INSERT INTO trx_jual_detail (trx_jual_code, comp_id, outlet_id, produk_id, produk_name, "
+               "harga_jual_total, qty, sub_total, created_at) VALUES (?, 100, 11, 1, 'Baterai', ?, 1, ?, ?)",
+               {code, total, total, at});
+    }
+    for (const auto& [id, code, at] : {std::tuple{91, "JSA-01010001-00000091", "0001-01-01 00:00:00"},
+                                       std::tuple{92, "JSA-31129999-00000092", "9999-12-31 16:59:59.999999"}}) {
+      tx->Exec("INSERT INTO trx_jasa (id, jasa_trx_code, comp_id, outlet_id, status_jasa, grand_total, keterangan, "
+               "kerusakan, comp_nama, outlet_nama, shift_nama, sn, kelengkapan, tgl, created_at) "
+               "VALUES (?, ?, 100, 11, 1, 10, 'Ujung', '[]', '', '', '', '', '', ?, ?)",
+               {id, code, at, at});
+    }
+    ASSERT_EQ(tx->Commit(), "");
+  }
+  const std::string ends = "comp_id=100&start_date=0001-01-01&end_date=9999-12-31";
+  const std::string inside = "comp_id=100&start_date=0001-01-02&end_date=9999-12-30";
+  for (const DayRoute& route : DayRoutes()) {
+    std::vector<std::string> queries = {ends, inside};
+    if (!route.required) {
+      queries.push_back("comp_id=100&start_date=0001-01-01");
+      queries.push_back("end_date=9999-12-31");
+    }
+    for (const std::string& query : queries) {
+      const std::string target = route.path + "?" + query;
+      auto r = app_->server().Request("GET", target, "", {{"Authorization", "Bearer " + owner_.token}});
+      EXPECT_EQ(r.status, 200) << target << ": " << r.body;
+      if (route.download) {
+        EXPECT_EQ(r.Header("content-type"), kXlsxType) << target;
+        EXPECT_EQ(r.body.rfind("PK", 0), 0u) << target;
+      } else {
+        json answer = json::parse(r.body, nullptr, false);
+        EXPECT_EQ(answer["meta"]["message"], "Data berhasil diambil") << target << ": " << r.body;
+      }
+    }
+  }
+
+  // The rows at the ends count at the calendar's ends only.
+  json all = Data("info", ends), inner = Data("info", inside);
+  EXPECT_EQ(all["total_penjualan"].get<double>() - inner["total_penjualan"].get<double>(), 3) << all << inner;
+  EXPECT_EQ(all["total_produk"].get<double>() - inner["total_produk"].get<double>(), 2) << all << inner;
+  json statuses = Data("count_status_jasa", ends);
+  EXPECT_EQ(statuses[0]["total_jasa"].get<int>() - Data("count_status_jasa", inside)[0]["total_jasa"].get<int>(), 2)
+      << statuses;
+  json chart = Data("chart_penjualan", ends);
+  ASSERT_EQ(chart.size(), Data("chart_penjualan", inside).size() + 2) << chart;
+  EXPECT_EQ(chart.front(), (json{{"total_penjualan", 1}, {"tgl", "0001-01-01T00:00:00Z"}}));
+  EXPECT_EQ(chart.back(), (json{{"total_penjualan", 2}, {"tgl", "9999-12-31T00:00:00Z"}}));
+  EXPECT_EQ(Data("chart_penjualan", "comp_id=100&start_date=0001-01-01"), chart);
+  EXPECT_EQ(Data("chart_penjualan", "end_date=9999-12-31"), chart);
+
+  auto rows = [&](const std::string& target) -> size_t {
+    auto r = app_->server().Request("GET", target, "", {{"Authorization", "Bearer " + owner_.token}});
+    json book = kbtest::ReadWorkbook(r.body);
+    EXPECT_TRUE(book.is_object()) << target;
+    return book.is_object() ? book["rows"].size() : 0;
+  };
+  EXPECT_EQ(rows("/api/v1/report/penjualan/omset?" + ends), rows("/api/v1/report/penjualan/omset?" + inside) + 2);
+  // The fixture's service orders carry no date of their own (tgl): they stay outside every date
+  // condition, the calendar's ends included; only the two orders at the ends are dated.
+  EXPECT_EQ(rows("/api/v1/report/servis/omset?" + ends), 3u);
+  EXPECT_EQ(rows("/api/v1/report/servis/omset?" + inside), 1u);
+  auto total = [&](const std::string& query) {
+    ApiResult r = app_->Call("GET", "/api/v1/report/servis/table/omset?" + query, owner_.token);
+    return r.json["pagination"]["total_data"];
+  };
+  EXPECT_EQ(total(ends), 2);
+  EXPECT_EQ(total(inside), 0);
+}
+
+// A day that is no calendar day of 0001 to 9999 answers one refusal on every route that reads days:
+// the route's own text followed by the same "invalid start_date: " or "invalid end_date: " and
+// the value, with pagination [] and no data.
+TEST_P(Dashboard, DaysOutsideTheCalendarAnswerOneRefusalOnEveryDayRoute) {
+  struct Case {
+    const char* query;
+    const char* refusal;
+  } cases[] = {
+      {"comp_id=100&start_date=0000-12-31&end_date=2024-03-03", "invalid start_date: 0000-12-31"},
+      {"comp_id=100&start_date=2024-03-01&end_date=10000-01-01", "invalid end_date: 10000-01-01"},
+      {"comp_id=100&start_date=2024-02-30&end_date=2024-03-03", "invalid start_date: 2024-02-30"},
+      {"comp_id=100&start_date=2024-03-01&end_date=2024-3-03", "invalid end_date: 2024-3-03"},
+  };
+  for (const DayRoute& route : DayRoutes()) {
+    for (const auto& c : cases) {
+      const std::string target = route.path + "?" + c.query;
+      ApiResult r = app_->Call("GET", target, owner_.token);
+      EXPECT_EQ(r.status, 400) << target << ": " << r.body;
+      EXPECT_EQ(r.message(), std::string(route.failure) + c.refusal) << target;
+      EXPECT_EQ(r.json["pagination"], json::array()) << target;
+      EXPECT_TRUE(r.data().is_null()) << target;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Dashboard, ::testing::Values(Backend::Postgres, Backend::MySql),

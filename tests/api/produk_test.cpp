@@ -1,8 +1,8 @@
 // Products, stock rows and stock counts over HTTP on both databases: creation with the stock row
 // and the picture (stored file and address), the list with stock and criteria, updates of product
 // and stock, deletion refused and allowed, the stock routes, stock counts setting the stock (0
-// included), upload limits, tenancy; and the stock operations of sales and purchases called
-// straight from concurrent transactions.
+// included), figures below zero refused on every route, upload limits, tenancy; and the stock
+// operations of sales and purchases called straight from concurrent transactions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -643,6 +643,145 @@ TEST_P(Produk, StockCountsSetTheStock) {
   EXPECT_TRUE(del.meta()["is_paginated"].get<bool>());
   EXPECT_EQ(Stock(second).first, 6);
   EXPECT_EQ(app_->Call("DELETE", path, owner_.token).message(), "Data tidak ditemukan");
+}
+
+// Figures below zero that no shop can mean, on every route that writes them, JSON, url-encoded
+// and multipart alike: stock quantities and counted quantities below 0 ("Jumlah tidak valid"),
+// average costs below 0 and cash top-ups of 0 or less ("Nominal tidak valid"); values beyond the
+// numbers' range are refused by the reader. Each refusal leaves every stock row, product, count,
+// drawer row and stored picture as it was. 0 stock, a cost of 0, a count of 0, a negative
+// difference and a top-up of 1 still pass.
+TEST_P(Produk, FiguresBelowZeroAreRefusedAndStoreNothing) {
+  const int64_t id = NewProduct("Layar", comp_, 100, 1000);
+  const int64_t bare = NewProduct("Tanpa stok", comp_, 0, 0);
+  ASSERT_EQ(app_->Call("DELETE", Item("/api/v1/stok/", bare), owner_.token).status, 200);
+  auto count = app_->Call("POST", "/api/v1/stok_opname/", owner_.token,
+                          {{"comp_id", comp_}, {"prd_id", id}, {"jumlah_tercatat", 100}, {"jumlah_dihitung", 100}});
+  ASSERT_EQ(count.status, 200) << count.body;
+  const std::string count_path = Item("/api/v1/stok_opname/", count.data()["id"].get<int64_t>());
+  db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+            "total_saldo, keterangan) VALUES (?, ?, 0, 10, 10, 0, 10, 'Modal')",
+            {comp_, owner_.id});
+  const std::string stok_path = Item("/api/v1/stok/", id);
+  const std::string produk_path = Item("/api/v1/produk/", id);
+  const std::string saldo_path = "/api/v1/toko/" + std::to_string(comp_) + "/saldo";
+  const std::string comp = std::to_string(comp_);
+
+  // Everything a refused write could have touched, row by row.
+  auto state = [&] {
+    auto rows = [&](const std::string& sql) {
+      json out = json::array();
+      auto set = db().Query(sql);
+      for (size_t i = 0; i < set.rows(); ++i) {
+        json row = json::array();
+        for (size_t col = 0; col < set.columns(); ++col) row.push_back(std::string(set.row(i).Text(col)));
+        out.push_back(row);
+      }
+      return out;
+    };
+    return json{{"stok", rows("SELECT produk_id, jml, hpp FROM stok ORDER BY produk_id")},
+                {"produk", rows("SELECT id, nama FROM produk ORDER BY id")},
+                {"stok_opname",
+                 rows("SELECT id, jumlah_tercatat, jumlah_dihitung, selisih, keterangan FROM stok_opname ORDER BY id")},
+                {"kas_laci", rows("SELECT id, total_saldo FROM kas_laci ORDER BY id")},
+                {"files", StoredFiles().size()}};
+  };
+  const json before = state();
+  ASSERT_EQ(before["stok"].size(), 1u) << before;
+  ASSERT_EQ(before["stok"][0][1], "100") << before;
+  ASSERT_EQ(before["kas_laci"].size(), 1u) << before;
+
+  const std::string form = "application/x-www-form-urlencoded";
+  const std::string any = "*";  // a reader's refusal: its own text
+  const auto new_produk = [&](const std::string& jml, const std::string& hpp) {
+    return Multipart({{"comp_id", comp}, {"nama", "Baru"}, {"jml", jml}, {"hpp", hpp}, {"image", kPng, "b.png"}});
+  };
+  struct Case {
+    const char* method;
+    std::string path;
+    std::string body;
+    std::string content_type;
+    std::string message;
+  } cases[] = {
+      {"POST", "/api/v1/stok_opname/",
+       json{{"comp_id", comp_}, {"prd_id", id}, {"jumlah_tercatat", 100}, {"jumlah_dihitung", -1}}.dump(),
+       "application/json", "Jumlah tidak valid"},
+      {"POST", "/api/v1/stok_opname/",
+       R"({"comp_id":)" + comp + R"(,"prd_id":)" + std::to_string(id) + R"(,"jumlah_dihitung":-9223372036854775808})",
+       "application/json", "Jumlah tidak valid"},
+      {"POST", "/api/v1/stok_opname/",
+       json{{"comp_id", comp_}, {"prd_id", id}, {"jumlah_tercatat", -1}, {"jumlah_dihitung", 5}}.dump(),
+       "application/json", "Jumlah tidak valid"},
+      {"POST", "/api/v1/stok_opname/", "comp_id=" + comp + "&prd_id=" + std::to_string(id) + "&jumlah_dihitung=-1",
+       form, "Jumlah tidak valid"},
+      {"POST", "/api/v1/stok_opname/",
+       R"({"comp_id":)" + comp + R"(,"prd_id":)" + std::to_string(id) + R"(,"jumlah_dihitung":-9223372036854775809})",
+       "application/json", any},
+      {"PUT", count_path, json{{"jumlah_dihitung", -1}}.dump(), "application/json", "Jumlah tidak valid"},
+      {"PUT", count_path, "jumlah_tercatat=-5&keterangan=x", form, "Jumlah tidak valid"},
+      {"PUT", stok_path, json{{"jml", -1}}.dump(), "application/json", "Jumlah tidak valid"},
+      {"PUT", stok_path, R"({"jml":-9223372036854775808})", "application/json", "Jumlah tidak valid"},
+      {"PUT", stok_path, "jml=-1", form, "Jumlah tidak valid"},
+      {"PUT", stok_path, json{{"jml", 5}, {"hpp", -0.01}}.dump(), "application/json", "Nominal tidak valid"},
+      {"PUT", stok_path, R"({"jml":9223372036854775808})", "application/json", "Invalid format"},
+      {"PUT", stok_path, R"({"hpp":1e400})", "application/json", "Invalid format"},
+      {"POST", "/api/v1/stok/", json{{"produk_id", bare}, {"jml", -1}}.dump(), "application/json",
+       "Jumlah tidak valid"},
+      {"POST", "/api/v1/stok/", json{{"produk_id", bare}, {"jml", 1}, {"hpp", -1}}.dump(), "application/json",
+       "Nominal tidak valid"},
+      {"POST", "/api/v1/produk/", new_produk("-1", "100"), kMultipartType, "Jumlah tidak valid"},
+      {"POST", "/api/v1/produk/", new_produk("-9223372036854775808", "100"), kMultipartType, "Jumlah tidak valid"},
+      {"POST", "/api/v1/produk/", new_produk("1", "-1"), kMultipartType, "Nominal tidak valid"},
+      {"POST", "/api/v1/produk/", new_produk("1", "1e400"), kMultipartType, any},
+      {"POST", "/api/v1/produk/", new_produk("-9223372036854775809", "1"), kMultipartType, any},
+      {"PUT", produk_path, json{{"nama", "Ganti"}, {"jml", -1}}.dump(), "application/json", "Jumlah tidak valid"},
+      {"PUT", produk_path, "nama=Ganti&hpp=-1", form, "Nominal tidak valid"},
+      {"POST", saldo_path, json{{"saldo", -11}}.dump(), "application/json", "Nominal tidak valid"},
+      {"POST", saldo_path, json{{"saldo", 0}, {"keterangan", "kosong"}}.dump(), "application/json",
+       "Nominal tidak valid"},
+      {"POST", saldo_path, json{{"keterangan", "tanpa saldo"}}.dump(), "application/json", "Nominal tidak valid"},
+      {"POST", saldo_path, "saldo=-0.5", form, "Nominal tidak valid"},
+      {"POST", saldo_path, R"({"saldo":-1e400})", "application/json", any},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body.substr(0, 120));
+    auto r = app_->CallRaw(c.method, c.path, owner_.token, c.body, c.content_type);
+    EXPECT_EQ(r.status, 400) << r.body;
+    if (c.message == any) {
+      EXPECT_FALSE(r.message().empty()) << r.body;
+    } else {
+      EXPECT_EQ(r.message(), c.message) << r.body;
+    }
+    EXPECT_TRUE(r.data().is_null()) << r.body;
+    EXPECT_EQ(state(), before);
+  }
+
+  // The lowest figures a shop can mean.
+  struct Pass {
+    const char* method;
+    std::string path;
+    json body;
+  } passes[] = {
+      {"PUT", stok_path, {{"jml", 0}, {"hpp", 0}}},
+      {"POST", "/api/v1/stok/", {{"produk_id", bare}, {"jml", 0}, {"hpp", 0}}},
+      {"POST", "/api/v1/stok_opname/",
+       {{"comp_id", comp_}, {"prd_id", id}, {"jumlah_tercatat", 0}, {"jumlah_dihitung", 0}, {"selisih", -3}}},
+      {"PUT", count_path, {{"jumlah_tercatat", 0}, {"jumlah_dihitung", 0}, {"selisih", -100}}},
+      {"PUT", produk_path, {{"nama", "Layar"}, {"jml", 0}, {"hpp", 0}}},
+      {"POST", saldo_path, {{"saldo", 1}}},
+  };
+  for (const auto& p : passes) {
+    SCOPED_TRACE(std::string(p.method) + " " + p.path + " " + p.body.dump());
+    auto r = app_->Call(p.method, p.path, owner_.token, p.body);
+    EXPECT_EQ(r.status, 200) << r.body;
+  }
+  EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{0, 1000}));  // a cost of 0 keeps the cost
+  EXPECT_EQ(Stock(bare), (std::pair<int64_t, double>{0, 0}));
+  auto zero = Create({{"comp_id", comp}, {"nama", "Nol"}, {"jml", "0"}, {"hpp", "0"}}, owner_);
+  ASSERT_EQ(zero.status, 200) << zero.body;
+  EXPECT_EQ(Stock(zero.data()["produk"]["id"].get<int64_t>()), (std::pair<int64_t, double>{0, 0}));
+  auto drawer = db().Query("SELECT total_saldo FROM kas_laci WHERE comp_id = ? ORDER BY id DESC LIMIT 1", {comp_});
+  EXPECT_EQ(drawer.row(0).Double(0), 11);
 }
 
 // The operations that sales and purchases call, on transactions of the test's own: twenty

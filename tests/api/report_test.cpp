@@ -252,10 +252,11 @@ TEST_P(Report, RefusalsAndTheLinkToken) {
   } cases[] = {
       {"/api/v1/report/penjualan/omset?comp_id=abc", "failed to fetch data: comp_id tidak valid"},
       {"/api/v1/report/servis/omset?comp_id=" + A() + "&outlet_id=1x", "failed to fetch data: outlet_id tidak valid"},
-      {"/api/v1/report/servis/omset?start_date=2024-02-30", "failed to fetch data: Format tanggal tidak valid"},
-      {"/api/v1/report/penjualan/omset?end_date=31-01-2024", "failed to fetch data: Format tanggal tidak valid"},
+      {"/api/v1/report/servis/omset?start_date=2024-02-30", "failed to fetch data: invalid start_date: 2024-02-30"},
+      {"/api/v1/report/penjualan/omset?end_date=31-01-2024", "failed to fetch data: invalid end_date: 31-01-2024"},
       {"/api/v1/report/servis/table/omset?comp_id=abc", "failed to count total rows: comp_id tidak valid"},
-      {"/api/v1/report/servis/table/omset?end_date=2024-13-01", "failed to count total rows: Format tanggal tidak valid"},
+      {"/api/v1/report/servis/table/omset?end_date=2024-13-01",
+       "failed to count total rows: invalid end_date: 2024-13-01"},
   };
   for (const auto& c : cases) {
     ApiResult r = app_->Call("GET", c.target, owner_.token);

@@ -1,5 +1,6 @@
-// Calendar days as request dates (midnight in the server's zone), the binding of day-dated records
-// from forms and JSON, the body's own form fields, and the integer parser's failure text of path ids.
+// Calendar days as request dates (midnight in the server's zone) and as range bounds at a fixed
+// offset, the binding of day-dated records from forms and JSON, the body's own form fields, and the
+// integer parser's failure text of path ids.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,6 +52,58 @@ TEST(DayDates, MidnightInTheServersZone) {
     EXPECT_TRUE(kb::utils::ParseLocalDay("0001-01-01").has_value());
     EXPECT_TRUE(kb::utils::ParseLocalDay("9999-12-31").has_value());
   });
+}
+
+// Range bounds from calendar days at a fixed offset: midnights as instants, the calendar's first
+// and last days leaving their side open where their midnight lies outside the storable instants,
+// and every bound given storable and writable as text (10000-01-01T00:00:00+14:00 is not).
+TEST(DayDates, RangeBoundsAtAFixedOffset) {
+  using kb::utils::DayRangeBound;
+  constexpr int32_t kPlus7 = 7 * 3600;
+  constexpr int64_t k20240301 = 1709251200;      // 2024-03-01T00:00:00Z
+  constexpr int64_t k00010101 = -62135596800;    // 0001-01-01T00:00:00Z, the first storable instant
+  constexpr int64_t k100000101 = 253402300800;   // 10000-01-01T00:00:00Z
+  struct Case {
+    const char* day;
+    int32_t offset;
+    bool after;
+    std::optional<int64_t> at;  // nothing: the side is open
+  } cases[] = {
+      {"2024-03-01", kPlus7, false, k20240301 - kPlus7},
+      {"2024-03-01", kPlus7, true, k20240301 + 86400 - kPlus7},
+      {"2024-02-29", 0, true, k20240301},
+      {"0001-01-01", kPlus7, false, std::nullopt},  // 0000-12-31T17:00:00Z
+      {"0001-01-01", kPlus7, true, k00010101 + 86400 - kPlus7},
+      {"0001-01-01", 0, false, k00010101},
+      {"0001-01-01", -5 * 3600, false, k00010101 + 5 * 3600},
+      {"0001-01-02", kPlus7, false, k00010101 + 86400 - kPlus7},
+      {"9999-12-31", kPlus7, true, std::nullopt},  // 10000-01-01T00:00:00+07:00, the end itself
+      {"9999-12-31", 0, true, std::nullopt},
+      {"9999-12-31", -14 * 3600, true, std::nullopt},
+      {"9999-12-31", kPlus7, false, k100000101 - 86400 - kPlus7},
+      {"9999-12-30", kPlus7, true, k100000101 - 86400 - kPlus7},
+      {"9999-12-31", 14 * 3600, true, k100000101 - 14 * 3600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.day) + (c.after ? " end " : " start ") + std::to_string(c.offset));
+    auto bound = DayRangeBound(c.day, c.offset, c.after);
+    ASSERT_TRUE(bound.has_value());
+    ASSERT_EQ(bound->at.has_value(), c.at.has_value());
+    if (!c.at) continue;
+    EXPECT_EQ(bound->at->unix_seconds, *c.at);
+    EXPECT_EQ(bound->at->nanos, 0);
+    EXPECT_EQ(bound->at->offset_seconds, 0);
+    EXPECT_TRUE(kb::utils::Storable(*bound->at));
+    EXPECT_FALSE(kb::utils::FormatRfc3339(*bound->at).empty());
+  }
+  for (const char* text : {"0000-12-31", "0000-01-01", "10000-01-01", "2024-02-30", "2023-02-29", "2024-13-01",
+                           "2024-00-10", "2024-1-01", "24-01-01", "2024/01/01", " 2024-01-01", "2024-01-01 ",
+                           "2024-01-01T00:00:00Z", "", "abcd-ef-gh", "-001-01-01", "+999-01-01"}) {
+    EXPECT_FALSE(DayRangeBound(text, kPlus7, false).has_value()) << text;
+    EXPECT_FALSE(DayRangeBound(text, kPlus7, true).has_value()) << text;
+  }
+  EXPECT_FALSE(DayRangeBound("2024-03-01", 14 * 3600 + 1, false).has_value());
+  EXPECT_FALSE(DayRangeBound("2024-03-01", -14 * 3600 - 1, true).has_value());
 }
 
 struct DayDated {

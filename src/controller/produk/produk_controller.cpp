@@ -132,6 +132,9 @@ void CreateProduk(http::Context& c) {
   }
   product.stok.Jml = in.Jml;
   product.stok.Hpp = in.Hpp;
+  // Refused figures store no picture either.
+  Status figures = model::CheckStokFigures(product.stok.Jml, product.stok.Hpp);
+  if (!figures.ok()) return responses::ErrorMessage(c, figures.error);
 
   // The picture is stored before the transaction and removed again unless the product is committed.
   auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
