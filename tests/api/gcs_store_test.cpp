@@ -272,7 +272,9 @@ TEST_P(GcsStore, StoreFailuresAnswerTheCloseTextAndWriteNothing) {
       {"token refused", [&] { Start(), google_.RefuseTokens(true); }, "HTTP 401"},
       {"upload refused", [&] { google_.RefuseTokens(false), google_.FailUploads(true); }, "HTTP 500: Backend Error"},
       {"upload address down",
-       [&] { Start({"GCS_UPLOAD_URL=http://127.0.0.1:" + std::to_string(kbtest::FreePort()) + "/upload"}); },
+       // Port 1: nothing of the tests can listen there (a free port picked now could be taken by
+       // another test's server before the upload).
+       [&] { Start({"GCS_UPLOAD_URL=http://127.0.0.1:1/upload"}); },
        "Failed to connect to 127.0.0.1"},
   };
   for (const auto& c : cases) {
