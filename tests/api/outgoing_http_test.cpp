@@ -62,7 +62,7 @@ TEST(OutgoingHttp, FailuresAreToldApart) {
   EXPECT_EQ(timed_out.kind, FailureKind::kTimeout);
 
   Request refused;
-  refused.url = "http://127.0.0.1:" + std::to_string(kbtest::FreePort()) + "/";
+  refused.url = "http://127.0.0.1:1/";  // port 1: no test server can listen there
   auto down = Send(refused);
   ASSERT_FALSE(down.result.ok());
   EXPECT_EQ(down.kind, FailureKind::kTransport);
