@@ -22,6 +22,12 @@ void Recovery(http::Context& c);
 // unchanged, and a client keeps its token. The cause goes to the request's log line.
 void DatabaseUnavailable(http::Context& c, std::string_view cause);
 
+// 503 with the error envelope, message kOutcomeUnknown: a write of the request was sent and the
+// database's answer was lost with the connection, so it may have been stored; a client looks
+// before it sends the request again. The log line notes the cause "commit outcome unknown: ...".
+inline constexpr const char* kOutcomeUnknown = "database unavailable: outcome of the write unknown";
+void WriteOutcomeUnknown(http::Context& c, std::string_view cause);
+
 // Builds the list of allowed browser origins; called once at start-up before serving.
 void InitAllowedOrigins(const std::string& web_host);
 const std::vector<std::string>& AllowedOrigins();

@@ -4,6 +4,7 @@
 #include "db/database.hpp"
 #include "middlewares/middlewares.hpp"
 #include "responses/responses.hpp"
+#include "utils/result.hpp"
 
 namespace kb::middlewares {
 
@@ -15,7 +16,23 @@ void DatabaseUnavailable(http::Context& c, std::string_view cause) {
   c.Abort();
 }
 
+void WriteOutcomeUnknown(http::Context& c, std::string_view cause) {
+  c.Note(kOutcomeUnknown);
+  NoteCause("commit outcome unknown: " + std::string(cause));
+  json::Writer w;
+  responses::WriteEnvelope(w, 503, "Error", kOutcomeUnknown, false, nullptr, nullptr);
+  responses::AnswerEnvelope(c, 503, w);
+  c.Abort();
+}
+
 namespace {
+
+// The answer to a database that went away: the outcome-unknown one when a write of the request
+// was sent and its answer lost.
+void AnswerUnavailable(http::Context& c, const db::Unavailable& noted) {
+  if (noted.outcome_unknown) return WriteOutcomeUnknown(c, noted.cause);
+  DatabaseUnavailable(c, noted.cause);
+}
 void Recover(http::Context& c, const char* what) {
   std::cerr << "[Recovery] panic recovered: " << what << " (" << c.Method() << " " << c.Path() << ")"
             << std::endl;
@@ -30,7 +47,9 @@ void Recovery(http::Context& c) {
   try {
     c.Next();
   } catch (const db::Error& e) {
-    if (e.unavailable()) return DatabaseUnavailable(c, e.what());
+    auto noted = db::TakeUnavailable();
+    if (noted && noted->outcome_unknown) return AnswerUnavailable(c, *noted);
+    if (e.unavailable()) return AnswerUnavailable(c, db::Unavailable{e.what(), e.outcome_unknown()});
     Recover(c, e.what());
     return;
   } catch (const std::exception& e) {
@@ -41,9 +60,11 @@ void Recovery(http::Context& c) {
     return;
   }
   // A handler that answered its own failure text to a database it could not reach (a lost
-  // connection, a cancelled statement): the client hears that it may send the request again.
-  auto cause = db::TakeUnavailable();
-  if (cause && c.Written() && c.Status() >= 400 && c.Status() != 503) DatabaseUnavailable(c, *cause);
+  // connection, a cancelled statement): the client hears that it may send the request again, or,
+  // when a write was sent and its answer lost, that it should look before it does.
+  auto noted = db::TakeUnavailable();
+  if (!noted || !c.Written() || c.Status() < 400) return;
+  if (c.Status() != 503 || noted->outcome_unknown) AnswerUnavailable(c, *noted);
 }
 
 }  // namespace kb::middlewares
