@@ -16,23 +16,22 @@ void DatabaseUnavailable(http::Context& c, std::string_view cause) {
   c.Abort();
 }
 
-void WriteOutcomeUnknown(http::Context& c, std::string_view cause) {
+namespace {
+
+constexpr const char* kOutcomeUnknown = "database unavailable: outcome of the write unknown";
+
+// The answer to a database that went away. When a write of the request was sent and its answer
+// was lost, it may be stored: the client is told so, to look before it sends the request again.
+void AnswerUnavailable(http::Context& c, const db::Unavailable& noted) {
+  if (!noted.outcome_unknown) return DatabaseUnavailable(c, noted.cause);
   c.Note(kOutcomeUnknown);
-  NoteCause("commit outcome unknown: " + std::string(cause));
+  NoteCause("commit outcome unknown: " + noted.cause);
   json::Writer w;
   responses::WriteEnvelope(w, 503, "Error", kOutcomeUnknown, false, nullptr, nullptr);
   responses::AnswerEnvelope(c, 503, w);
   c.Abort();
 }
 
-namespace {
-
-// The answer to a database that went away: the outcome-unknown one when a write of the request
-// was sent and its answer lost.
-void AnswerUnavailable(http::Context& c, const db::Unavailable& noted) {
-  if (noted.outcome_unknown) return WriteOutcomeUnknown(c, noted.cause);
-  DatabaseUnavailable(c, noted.cause);
-}
 void Recover(http::Context& c, const char* what) {
   std::cerr << "[Recovery] panic recovered: " << what << " (" << c.Method() << " " << c.Path() << ")"
             << std::endl;
