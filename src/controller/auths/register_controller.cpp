@@ -43,7 +43,8 @@ void Register(http::Context& c) {
   if (!hash.ok()) return responses::ErrorMessage(c, hash.error);
   registration.password_hash = std::move(*hash.value);
 
-  // The photo is stored before the transaction and removed again unless the rows are committed.
+  // The photo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto photo = services::upload::StagedUpload::Stage(c, "photo", services::upload::kFolderUser);
   registration.photo = photo.Address();
 

@@ -54,7 +54,8 @@ void CreateCompany(http::Context& c) {
   company.owner_id = (*caller.value)->user_id;
   company.now = utils::NowUtc();
 
-  // The logo is stored before the transaction and removed again unless the rows are committed.
+  // The logo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto logo = services::upload::StagedUpload::Stage(c, "comp_image", services::upload::kFolderToko);
   company.logo = logo.Address();
   model::ResponseCompanySaldo answer;

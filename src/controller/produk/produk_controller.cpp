@@ -133,7 +133,8 @@ void CreateProduk(http::Context& c) {
   product.stok.Jml = in.Jml;
   product.stok.Hpp = in.Hpp;
 
-  // The picture is stored before the transaction and removed again unless the product is committed.
+  // The picture is stored before the transaction and removed again unless the product is (or
+  // may be, the commit's outcome unknown) committed.
   auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
   product.image = picture.Address();
 

@@ -135,7 +135,8 @@ void CreateUser(http::Context& c) {
   membership.Shift_Id = NonZero(in.Shift_Id);
   membership.Created_At = now;
 
-  // The photo is stored before the transaction and removed again unless the rows are committed.
+  // The photo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto photo = services::upload::StagedUpload::Stage(c, "photo", services::upload::kFolderUser);
   staff.photo = photo.Address();
 
