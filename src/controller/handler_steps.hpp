@@ -2,7 +2,9 @@
 // The write-handler pattern shared by every create and update handler and every handler that
 // writes more than one table: bind, read the path id, open a transaction, run the steps on it,
 // roll back and answer on the first failure (or "Transaction failed" when a step throws), commit,
-// answer. What a step threw, and a failed commit's error, are noted as the request's cause.
+// answer. What a step threw, and a failed commit's error, are noted as the request's cause. The
+// answer is built from what the transaction wrote and read before its commit: nothing is read
+// after it, so a committed write is never answered as failed.
 #include <optional>
 #include <string_view>
 
@@ -44,9 +46,14 @@ struct TxOptions {
   const char* commit_failure = nullptr;
 };
 
+// How a transaction ended. Unknown: the COMMIT was sent and its answer lost with the connection,
+// so the rows may be stored (a file staged for them is best kept); the recovery middleware answers
+// the request 503 with the outcome-unknown message.
+enum class TxOutcome { Committed, Failed, Unknown };
+
 // Runs steps(tx) -> Status inside one transaction, then answer() after a successful commit.
 template <class Steps, class Answer>
-void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions options = {}) {
+TxOutcome InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions options = {}) {
   auto tx = model::Model.BeginTransaction();
   Status st;
   // What a step threw is the request's cause: the client hears only "Transaction failed".
@@ -54,6 +61,7 @@ void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions o
     NoteCause(cause);
     model::Model.RollbackTransaction(*tx);
     responses::ErrorMessage(c, kTransactionFailed);
+    return TxOutcome::Failed;
   };
   try {
     st = steps(*tx);
@@ -67,15 +75,17 @@ void InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOptions o
   if (!st.ok()) {
     model::Model.RollbackTransaction(*tx);
     responses::ErrorMessage(c, st.error);
-    return;
+    return TxOutcome::Failed;
   }
   std::string error = model::Model.CommitTransaction(*tx);
   if (!error.empty()) {
-    NoteCause("commit failed: " + error);
+    const bool unknown = tx->CommitOutcomeUnknown();
+    if (!unknown) NoteCause("commit failed: " + error);  // the unknown outcome's cause is the recovery's
     responses::ErrorMessage(c, options.commit_failure != nullptr ? options.commit_failure : error);
-    return;
+    return unknown ? TxOutcome::Unknown : TxOutcome::Failed;
   }
   answer();
+  return TxOutcome::Committed;
 }
 
 }  // namespace kb::controller

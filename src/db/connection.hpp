@@ -30,6 +30,15 @@ class Connection {
     Run(first_sql, first_params, false, first_out);
     return false;
   }
+  // Sends COMMIT as a statement of its own and reads its answer; throws Error. A failure after the
+  // COMMIT was sent that brings no refusal of the database's own (the connection was lost, or the
+  // server ended the session instead of answering) carries Error::outcome_unknown. A connection
+  // already known to be broken sends nothing and fails plainly: the server rolls back.
+  virtual void Commit() = 0;
+  // Whether the server has ended this idle connection (a shutdown, a restart, a killed session):
+  // an idle connection has nothing to read but the server's farewell. Asked, without waiting,
+  // before a write on the main handle, which is never sent twice.
+  virtual bool ClosedByServer() = 0;
   virtual bool Broken() const = 0;
   std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
 };

@@ -25,8 +25,9 @@ bool ParseInt(std::string_view text, int64_t& out) {
 }
 
 // Half-written statements of a broken connection must not be retried inside a transaction, but a
-// statement on the main handle that failed because its pooled connection had died is run once more.
-bool Retryable(const Error& e) { return e.kind() == ErrorKind::Connection; }
+// read on the main handle that failed because its pooled connection had died is run once more. A
+// statement whose outcome is unknown is never run again.
+bool Retryable(const Error& e) { return e.kind() == ErrorKind::Connection && !e.outcome_unknown(); }
 
 void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
                   std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error) {
@@ -116,11 +117,39 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
 }
 
 // The last failure handed to a caller of this thread because the database could not be reached or
-// did not answer in time (TakeUnavailable).
-thread_local std::optional<std::string> t_unavailable;
+// did not answer in time (TakeUnavailable); one whose outcome is unknown is not replaced.
+thread_local std::optional<Unavailable> t_unavailable;
 
 void NoteUnavailable(const Error& e) {
-  if (e.unavailable()) t_unavailable = e.what();
+  if (!e.unavailable() || (t_unavailable && t_unavailable->outcome_unknown)) return;
+  t_unavailable = Unavailable{e.what(), e.outcome_unknown()};
+}
+
+// Whether the statement is a SELECT: anything else on the main handle counts as a write, which is
+// never sent twice.
+bool StartsWithSelect(std::string_view sql) {
+  size_t at = sql.find_first_not_of(" \t\r\n(");
+  if (at == std::string_view::npos || sql.size() - at < 6) return false;
+  constexpr std::string_view kSelect = "SELECT";
+  for (size_t i = 0; i < kSelect.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(sql[at + i])) != kSelect[i]) return false;
+  }
+  return true;
+}
+
+// A transaction's COMMIT, logged as a statement.
+void CommitLogged(const ConnectConfig& config, Connection& conn) {
+  auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  try {
+    conn.Commit();
+  } catch (const Error& e) {
+    if (config.debug) LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, nullptr, e.what());
+    throw;
+  }
+  if (config.debug) {
+    ResultSet none;
+    LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, &none, nullptr);
+  }
 }
 
 // A statement of a transaction: there is no retry, so each failure reaches the caller.
@@ -203,7 +232,7 @@ bool SpeculativeRead::Same(std::string_view sql, std::span<const Param> params) 
   return true;
 }
 
-std::optional<std::string> TakeUnavailable() { return std::exchange(t_unavailable, std::nullopt); }
+std::optional<Unavailable> TakeUnavailable() { return std::exchange(t_unavailable, std::nullopt); }
 
 void CheckStorable(const utils::Time& t) {
   if (!utils::Storable(t)) {
@@ -424,20 +453,28 @@ void Database::Pool::Discard() {
   freed.notify_one();
 }
 
-// Runs `run` on a pooled connection; a statement that failed because that connection had died is
-// run once more on another. Only the failure the caller gets is noted as unavailability: one that
-// the retry made good is not.
+// Runs `run` on a pooled connection; a read that failed because that connection had died is run
+// once more on another. A write commits on its own, so it is sent once: a pooled connection the
+// server has ended is replaced before the write is sent, and a connection lost after it was sent
+// leaves its outcome unknown. Only the failure the caller gets is noted as unavailability: one
+// that the retry made good is not.
 template <class Run>
-void Database::WithRetry(Run&& run) {
+void Database::WithRetry(bool writes, Run&& run) {
   try {
     for (int attempt = 0;; ++attempt) {
       auto conn = pool_->Acquire();
+      if (writes && conn->ClosedByServer()) {
+        pool_->Release(std::move(conn));
+        pool_->DropIdle();
+        conn = pool_->Acquire();
+      }
       try {
         run(*conn);
         pool_->Release(std::move(conn));
         return;
       } catch (const Error& e) {
         pool_->Release(std::move(conn));
+        if (writes && e.kind() == ErrorKind::Connection) throw Error(e.kind(), e.what(), true);
         if (attempt == 0 && Retryable(e)) {
           pool_->DropIdle();
           continue;
@@ -453,13 +490,14 @@ void Database::WithRetry(Run&& run) {
 
 ResultSet Database::RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert) {
   ResultSet out;
-  WithRetry([&](Connection& conn) { RunLogged(config_, conn, sql, params, insert, out); });
+  const bool writes = insert || !StartsWithSelect(sql);
+  WithRetry(writes, [&](Connection& conn) { RunLogged(config_, conn, sql, params, insert, out); });
   return out;
 }
 
 ReadPair Database::QueryWithRead(const SpeculativeRead& first, const SpeculativeRead& second) {
   ReadPair out;
-  WithRetry([&](Connection& conn) {
+  WithRetry(false, [&](Connection& conn) {
     out.first = ResultSet();
     out.second.reset();
     ResultSet second_set;
@@ -559,10 +597,11 @@ std::string Tx::Commit() {
   done_ = true;
   std::string error;
   try {
-    ResultSet ignored;
-    RunInTransaction(db_.config(), *conn_, "COMMIT", {}, false, ignored);
+    CommitLogged(db_.config(), *conn_);
   } catch (const Error& e) {
     error = e.what();
+    commit_outcome_unknown_ = e.outcome_unknown();
+    NoteUnavailable(e);
   }
   db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
   return error;

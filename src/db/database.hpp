@@ -58,14 +58,20 @@ inline Param Secret(Param p) {
 // db/dialect.hpp); the values of the statement marked Secret never appear in it.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+  Error(ErrorKind kind, const std::string& text, bool outcome_unknown = false)
+      : std::runtime_error(text), kind_(kind), outcome_unknown_(outcome_unknown) {}
   ErrorKind kind() const { return kind_; }
   // The database could not be reached or did not answer in time (as opposed to a refused
   // statement): the request may succeed later, unchanged.
   bool unavailable() const { return kind_ == ErrorKind::Connection || kind_ == ErrorKind::Timeout; }
+  // A statement that commits (a transaction's COMMIT, or a write on the main handle, which commits
+  // on its own) was sent and the connection was lost before its answer came: it may have taken
+  // effect or not. Such a statement is never run again; its request says that the outcome is unknown.
+  bool outcome_unknown() const { return outcome_unknown_; }
 
  private:
   ErrorKind kind_;
+  bool outcome_unknown_ = false;
 };
 
 // Raised when the process has no database configured; it reaches the recovery middleware (500).
@@ -216,8 +222,9 @@ class Database : public Executor {
   friend class Tx;
   struct Pool;
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
+  // `writes`: the statement may change something (it commits on its own).
   template <class Run>
-  void WithRetry(Run&& run);
+  void WithRetry(bool writes, Run&& run);
 
   ConnectConfig config_;
   utils::Owned<Pool> pool_;
@@ -234,10 +241,15 @@ class Tx : public Executor {
   using Executor::Insert;
   using Executor::Query;
 
-  // The commit's error text, or "" on success.
+  // The commit's error text, or "" on success. A COMMIT refused by the database (a deferred
+  // constraint, a serialization failure, a transaction the database had already rolled back)
+  // stored nothing; one whose answer was lost with the connection leaves CommitOutcomeUnknown().
   std::string Commit();
   void Rollback();
   bool Done() const { return done_; }
+  // The COMMIT was sent and the connection was lost before its answer: the transaction may have
+  // been committed or not.
+  bool CommitOutcomeUnknown() const { return commit_outcome_unknown_; }
 
  private:
   void CheckUsable() const;
@@ -245,14 +257,20 @@ class Tx : public Executor {
   utils::Owned<Connection> conn_;
   std::string begin_error_;
   bool done_ = false;
+  bool commit_outcome_unknown_ = false;
 };
 
-// The text of the last failure of a statement on this thread that came from a database that could
-// not be reached or did not answer in time (Error::unavailable), if any since the last call, which
-// clears it. A request is served on one thread from start to end, so the recovery middleware asks
-// after the handler: a handler that turned such a failure into an error answer of its own answers
-// 503 all the same. A failure that the main handle's retry made good is not kept.
-std::optional<std::string> TakeUnavailable();
+// The last failure of a statement on this thread that came from a database that could not be
+// reached or did not answer in time (Error::unavailable), if any since the last call, which clears
+// it. A request is served on one thread from start to end, so the recovery middleware asks after
+// the handler: a handler that turned such a failure into an error answer of its own answers 503
+// all the same. A failure that the main handle's retry made good is not kept. A failure whose
+// outcome is unknown is kept over any later one: the request's write may have been stored.
+struct Unavailable {
+  std::string cause;  // the database's error text
+  bool outcome_unknown = false;  // Error::outcome_unknown
+};
+std::optional<Unavailable> TakeUnavailable();
 
 // Refuses (throws Error) a date-time parameter outside utils::Storable: it would be stored as an
 // instant that cannot be read back. Requests are refused before; this keeps any other path honest.

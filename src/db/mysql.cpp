@@ -2,6 +2,7 @@
 // server-side preparation here, so values are escaped by the client library into the statement
 // (never by callers); CLIENT_FOUND_ROWS makes "rows changed" mean "rows matched" as on PostgreSQL.
 #include <mysql.h>
+#include <poll.h>
 
 #include <charconv>
 #include <cstdio>
@@ -48,6 +49,24 @@ class MySqlConnection : public Connection {
     }
     out.affected = static_cast<int64_t>(mysql_num_rows(res));
     mysql_free_result(res);
+  }
+
+  void Commit() override {
+    if (broken_) throw Error(ErrorKind::Connection, "connection to the database lost");
+    constexpr std::string_view kCommit = "COMMIT";
+    if (mysql_real_query(conn_, kCommit.data(), kCommit.size()) == 0) return;
+    unsigned code = mysql_errno(conn_);
+    ErrorKind kind = KindOfMySqlError(code);
+    if (kind == ErrorKind::Connection) broken_ = true;
+    throw Error(kind, MySqlErrorText(code, mysql_error(conn_)), kind == ErrorKind::Connection);
+  }
+
+  bool ClosedByServer() override {
+    if (broken_) return true;
+    pollfd p{mysql_get_socket(conn_), POLLIN, 0};
+    // The server sends an idle connection nothing but an error packet before it closes it.
+    if (::poll(&p, 1, 0) > 0) broken_ = true;
+    return broken_;
   }
 
  private:

@@ -1,6 +1,7 @@
 // PostgreSQL connections over libpq: statements are prepared once per connection (named after their
 // position in the cache) and run with text parameters whose types the server infers.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <memory>
 #include <optional>
@@ -152,7 +153,60 @@ class PgConnection : public Connection {
     return true;
   }
 
+  // A simple query, so that every answer to it is looked at: the first one decides. libpq's own
+  // PQexec gives the last, and a server that ends the session right after committing would make
+  // a committed transaction read as failed. An aborted transaction's COMMIT answers "ROLLBACK".
+  void Commit() override {
+    if (Broken()) throw Error(ErrorKind::Connection, LostText());
+    // A message that did not reach the server whole is never run.
+    if (PQsendQuery(conn_, "COMMIT") != 1) {
+      if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+      throw Error(ErrorKind::Connection, LostText());
+    }
+    enum class Answer { None, Committed, RolledBack, Refused } answer = Answer::None;
+    std::optional<Error> refusal;
+    while (PGresult* next = PQgetResult(conn_)) {
+      ResultPtr res(next);
+      if (answer == Answer::None) {
+        if (PQresultStatus(next) == PGRES_COMMAND_OK) {
+          answer = std::string_view(PQcmdStatus(next)) == "ROLLBACK" ? Answer::RolledBack : Answer::Committed;
+        } else {
+          answer = Answer::Refused;
+          refusal = StatementError(conn_, next);
+        }
+      }
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    switch (answer) {
+      case Answer::Committed: return;
+      case Answer::RolledBack:
+        throw Error(ErrorKind::Other, "COMMIT answered ROLLBACK: the transaction had failed and was rolled back");
+      case Answer::Refused:
+        if (refusal->kind() != ErrorKind::Connection) throw *refusal;
+        broken_ = true;
+        throw Error(ErrorKind::Connection, refusal->what(), true);
+      case Answer::None: break;
+    }
+    broken_ = true;
+    throw Error(ErrorKind::Connection, LostText(), true);
+  }
+
+  bool ClosedByServer() override {
+    if (Broken()) return true;
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    // Something to read on an idle connection: a notice, or the server's farewell and the end.
+    if (PQconsumeInput(conn_) != 1 || PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    return broken_;
+  }
+
  private:
+  std::string LostText() const {
+    std::string text = PostgresErrorText("", PQerrorMessage(conn_), "");
+    return text.empty() ? "connection to the database lost" : text;
+  }
+
   const std::string& Prepare(const std::string& sql, size_t nparams) {
     auto it = prepared_.find(sql);
     if (it != prepared_.end()) return it->second;

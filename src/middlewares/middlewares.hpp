@@ -15,7 +15,11 @@ void RequestLogger(http::Context& c);
 
 // An exception escaping a later middleware or handler is written to standard error and answers
 // 500 with an empty body; headers set before stay. A database that cannot be reached answers
-// DatabaseUnavailable instead, also when a handler answered an error of its own to it.
+// DatabaseUnavailable instead, also when a handler answered an error of its own to it. When a
+// write of the request (a COMMIT, or a write on the main handle) was sent and its answer was lost
+// with the connection (db::Error::outcome_unknown), the write may be stored: the answer is 503
+// with the message "database unavailable: outcome of the write unknown", so that a client looks
+// before it sends the request again, and the log line notes the cause "commit outcome unknown: ...".
 void Recovery(http::Context& c);
 
 // 503 with the error envelope, message "database unavailable": the request may be sent again

@@ -4,6 +4,7 @@
 #include "db/database.hpp"
 #include "middlewares/middlewares.hpp"
 #include "responses/responses.hpp"
+#include "utils/result.hpp"
 
 namespace kb::middlewares {
 
@@ -16,6 +17,21 @@ void DatabaseUnavailable(http::Context& c, std::string_view cause) {
 }
 
 namespace {
+
+constexpr const char* kOutcomeUnknown = "database unavailable: outcome of the write unknown";
+
+// The answer to a database that went away. When a write of the request was sent and its answer
+// was lost, it may be stored: the client is told so, to look before it sends the request again.
+void AnswerUnavailable(http::Context& c, const db::Unavailable& noted) {
+  if (!noted.outcome_unknown) return DatabaseUnavailable(c, noted.cause);
+  c.Note(kOutcomeUnknown);
+  NoteCause("commit outcome unknown: " + noted.cause);
+  json::Writer w;
+  responses::WriteEnvelope(w, 503, "Error", kOutcomeUnknown, false, nullptr, nullptr);
+  responses::AnswerEnvelope(c, 503, w);
+  c.Abort();
+}
+
 void Recover(http::Context& c, const char* what) {
   std::cerr << "[Recovery] panic recovered: " << what << " (" << c.Method() << " " << c.Path() << ")"
             << std::endl;
@@ -30,7 +46,9 @@ void Recovery(http::Context& c) {
   try {
     c.Next();
   } catch (const db::Error& e) {
-    if (e.unavailable()) return DatabaseUnavailable(c, e.what());
+    auto noted = db::TakeUnavailable();
+    if (noted && noted->outcome_unknown) return AnswerUnavailable(c, *noted);
+    if (e.unavailable()) return AnswerUnavailable(c, db::Unavailable{e.what(), e.outcome_unknown()});
     Recover(c, e.what());
     return;
   } catch (const std::exception& e) {
@@ -41,9 +59,11 @@ void Recovery(http::Context& c) {
     return;
   }
   // A handler that answered its own failure text to a database it could not reach (a lost
-  // connection, a cancelled statement): the client hears that it may send the request again.
-  auto cause = db::TakeUnavailable();
-  if (cause && c.Written() && c.Status() >= 400 && c.Status() != 503) DatabaseUnavailable(c, *cause);
+  // connection, a cancelled statement): the client hears that it may send the request again, or,
+  // when a write was sent and its answer lost, that it should look before it does.
+  auto noted = db::TakeUnavailable();
+  if (!noted || !c.Written() || c.Status() < 400) return;
+  if (c.Status() != 503 || noted->outcome_unknown) AnswerUnavailable(c, *noted);
 }
 
 }  // namespace kb::middlewares

@@ -1,9 +1,10 @@
 // The database server itself going away under a running server and its clients. A database
 // server of the test's own (started from the project's scripts in a temporary folder, so that
 // stopping it disturbs no other test) is stopped and started again while clients keep creating
-// brands and sales and reading lists: while it is down every answer is 503, no answer waits past
-// the server's time-outs, the same server serves every route again once the database is back, and
-// every write answered 200 is in the database. And a statement held up by a lock until the
+// brands, sales and cash top-ups and reading lists: while it is down every answer is 503, no answer
+// waits past the server's time-outs, the same server serves every route again once the database is
+// back, every write answered 200 is in the database, and every write answered as failed is not,
+// unless its answer says that its outcome is unknown. And a statement held up by a lock until the
 // database cancels it answers 503 and gives its connection back.
 #include <gtest/gtest.h>
 
@@ -33,26 +34,40 @@ namespace {
 const std::string kUnavailable =
     R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
     R"("pagination":null,"data":null})";
+// A write whose COMMIT was sent and whose answer was lost: it may be stored.
+const std::string kOutcomeUnknown =
+    R"({"meta":{"code":503,"status":"Error","message":"database unavailable: outcome of the write unknown",)"
+    R"("is_paginated":false},"pagination":null,"data":null})";
 
 // What the clients send.
-enum class Op { CreateBrand, ListBrands, CreateSale, Companies };
-constexpr Op kOps[] = {Op::CreateBrand, Op::ListBrands, Op::CreateSale, Op::Companies};
+enum class Op { CreateBrand, ListBrands, CreateSale, Companies, TopUp };
+constexpr Op kOps[] = {Op::CreateBrand, Op::ListBrands, Op::CreateSale, Op::Companies, Op::TopUp};
 const char* OpName(Op op) {
   switch (op) {
     case Op::CreateBrand: return "brand create";
     case Op::ListBrands: return "brand list";
     case Op::CreateSale: return "sale create";
     case Op::Companies: return "company list";
+    case Op::TopUp: return "top-up";
   }
   return "";
 }
+bool Writes(Op op) { return op == Op::CreateBrand || op == Op::CreateSale || op == Op::TopUp; }
 
 struct Outcome {
   Op op;
   Clock::time_point start, end;
   int status = 0;  // 0: no answer (the client's own bound of 30 s passed, or the connection broke)
   std::string body;
-  std::string written;  // a 200 write: the brand's id or the sale's code
+  std::string mark;  // a write: the text of its own that it stores (brand name, sale or drawer note)
+};
+
+// What became of the writes, by their answers.
+struct WriteCount {
+  size_t writes = 0, answered_200 = 0, failed = 0, unknown = 0;
+  size_t missing = 0;         // answered 200, not stored
+  size_t failed_stored = 0;   // answered as failed, stored all the same
+  size_t unknown_stored = 0;  // outcome unknown, and stored
 };
 
 // No answer may take longer than the time the server gives a new database connection (10 s),
@@ -69,6 +84,9 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
     comp_ = app_->CreateCompany("Toko A", owner_.id);
     product_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp_});
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, 100)", {product_, kStock});
+    db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+              "total_saldo, keterangan) VALUES (?, ?, 0, 0, 0, 0, 0, 'buka')",
+              {comp_, owner_.id});
   }
   void TearDown() override {
     app_.reset();  // drops the test's database while its server still runs
@@ -78,13 +96,12 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
 
   Outcome Send(Op op, int client, int n) {
     Outcome o{op, Clock::now(), {}, 0, {}, {}};
+    if (Writes(op)) o.mark = std::string(OpName(op)) + " " + std::to_string(client) + "-" + std::to_string(n);
     try {
       ApiResult r;
       switch (op) {
         case Op::CreateBrand:
-          r = app_->Call("POST", "/api/v1/brand/", owner_.token,
-                         {{"comp_id", comp_}, {"nama", "Merk " + std::to_string(client) + "-" + std::to_string(n)}});
-          if (r.status == 200) o.written = std::to_string(r.data().value("id", int64_t{0}));
+          r = app_->Call("POST", "/api/v1/brand/", owner_.token, {{"comp_id", comp_}, {"nama", o.mark}});
           break;
         case Op::ListBrands: r = app_->Call("GET", "/api/v1/brand/", owner_.token); break;
         case Op::CreateSale:
@@ -93,10 +110,14 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
                           {"is_lunas", 1},
                           {"grand_total", 5000},
                           {"grand_total_ppn", 5000},
+                          {"desc_keterangan", o.mark},
                           {"produks", {{{"prd_id", product_}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}});
-          if (r.status == 200) o.written = r.data().value("trx_code", "");
           break;
         case Op::Companies: r = app_->Call("GET", "/api/v1/toko/", owner_.token); break;
+        case Op::TopUp:
+          r = app_->Call("POST", "/api/v1/toko/" + std::to_string(comp_) + "/saldo", owner_.token,
+                         {{"saldo", kTopUp}, {"keterangan", o.mark}});
+          break;
       }
       o.status = r.status;
       o.body = r.body;
@@ -107,7 +128,16 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
     return o;
   }
 
+  // The marks of the stored writes of each kind.
+  std::set<std::string> Stored(const char* sql) {
+    auto rows = db().Query(sql, {comp_});
+    std::set<std::string> out;
+    for (size_t i = 0; i < rows.rows(); ++i) out.emplace(rows.row(i).Text(0));
+    return out;
+  }
+
   static constexpr int64_t kStock = 1000000;
+  static constexpr int kTopUp = 1000;
   std::unique_ptr<OwnDatabaseServer> database_;
   std::unique_ptr<App> app_;
   App::Account owner_;
@@ -137,15 +167,13 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
   for (auto& t : clients) t.join();
 
   std::map<int, int> during;  // answers of the requests sent and answered while it was down
-  std::set<int64_t> brands;
-  std::set<std::string> sales;
   size_t requests = 0;
   for (const auto& list : outcomes) {
     for (const auto& o : list) {
       ++requests;
       const std::string what = std::string(OpName(o.op)) + ": " + std::to_string(o.status) + " " + o.body;
       EXPECT_TRUE(o.status == 200 || o.status == 503) << what;
-      if (o.status == 503) {
+      if (o.status == 503 && !(Writes(o.op) && o.body == kOutcomeUnknown)) {
         EXPECT_EQ(o.body, kUnavailable) << what;
       }
       EXPECT_LT(o.end - o.start, kAnswerBound) << what;
@@ -157,8 +185,6 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
       if (o.start >= up) {
         EXPECT_EQ(o.status, 200) << what;
       }
-      if (o.status == 200 && o.op == Op::CreateBrand) brands.insert(std::stoll(o.written));
-      if (o.status == 200 && o.op == Op::CreateSale) sales.insert(o.written);
     }
   }
   EXPECT_GT(during[503], 0) << "no request was sent while the database was down";
@@ -169,31 +195,56 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
     EXPECT_EQ(o.status, 200) << OpName(op) << ": " << o.body;
   }
 
-  // Every answered write is stored; a sale is stored whole or not at all.
-  size_t missing = 0;
-  auto stored_brands = db().Query("SELECT id FROM brand WHERE comp_id = ?", {comp_});
-  std::set<int64_t> in_brand_table;
-  for (size_t i = 0; i < stored_brands.rows(); ++i) in_brand_table.insert(stored_brands.row(i).Int(0));
-  for (int64_t id : brands) missing += in_brand_table.count(id) == 0;
-  auto stored_sales = db().Query("SELECT trx_code FROM trx_jual WHERE comp_id = ?", {comp_});
-  std::set<std::string> in_sale_table;
-  for (size_t i = 0; i < stored_sales.rows(); ++i) in_sale_table.emplace(stored_sales.row(i).Text(0));
-  for (const auto& code : sales) missing += in_sale_table.count(code) == 0;
-  EXPECT_EQ(missing, 0u);
+  // Both directions: every write answered 200 is stored, and every write answered as failed is
+  // not, unless its answer says that the outcome is unknown. A sale is stored whole or not at all,
+  // and the top-ups add up.
+  const std::set<std::string> brands = Stored("SELECT nama FROM brand WHERE comp_id = ?");
+  const std::set<std::string> sales = Stored("SELECT desc_keterangan FROM trx_jual WHERE comp_id = ?");
+  const std::set<std::string> top_ups = Stored("SELECT keterangan FROM kas_laci WHERE comp_id = ?");
+  WriteCount count;
+  for (const auto& list : outcomes) {
+    for (const auto& o : list) {
+      if (!Writes(o.op)) continue;
+      const std::set<std::string>& table = o.op == Op::CreateBrand ? brands : o.op == Op::CreateSale ? sales : top_ups;
+      const bool stored = table.count(o.mark) > 0;
+      ++count.writes;
+      if (o.status == 200) {
+        ++count.answered_200;
+        count.missing += !stored;
+        EXPECT_TRUE(stored) << OpName(o.op) << " answered 200 and not stored: " << o.mark;
+      } else if (o.status == 503 && o.body == kOutcomeUnknown) {
+        ++count.unknown;
+        count.unknown_stored += stored;
+      } else {
+        ++count.failed;
+        count.failed_stored += stored;
+        EXPECT_FALSE(stored) << OpName(o.op) << " answered " << o.status << " and stored: " << o.mark << " " << o.body;
+      }
+    }
+  }
   const int64_t sold = db().Query("SELECT COALESCE(SUM(qty), 0) FROM trx_jual_detail WHERE produk_id = ?", {product_})
                            .row(0)
                            .Int(0);
   EXPECT_EQ(db().Query("SELECT jml FROM stok WHERE produk_id = ?", {product_}).row(0).Int(0), kStock - sold);
-  EXPECT_EQ(sold, static_cast<int64_t>(in_sale_table.size()));
+  // The sale of the check above is among them.
+  EXPECT_EQ(sold, static_cast<int64_t>(sales.size()));
+  const int64_t balance = db().Query("SELECT total_saldo FROM kas_laci WHERE comp_id = ? ORDER BY created_at DESC, "
+                                     "id DESC LIMIT 1",
+                                     {comp_})
+                              .row(0)
+                              .Int(0);
+  EXPECT_EQ(balance, static_cast<int64_t>(top_ups.size() - 1) * kTopUp);  // less the opening row
 
   std::string answers;
   for (auto [status, count] : during) answers += " " + std::to_string(count) + " x " + std::to_string(status);
   std::printf("[restart] %s: %d clients, %zu requests, outage %.1f s (stop %.1f s, down %.1f s, start %.1f s), "
-              "answers while down:%s, writes answered 200: %zu, missing: %zu\n",
+              "answers while down:%s, writes: %zu, answered 200: %zu (missing: %zu), answered failed: %zu (stored: "
+              "%zu), outcome unknown: %zu (stored: %zu)\n",
               kbtest::BackendName(GetParam()).c_str(), kClients, requests,
               std::chrono::duration<double>(up - stopping).count(), std::chrono::duration<double>(down - stopping).count(),
               std::chrono::duration<double>(starting - down).count(), std::chrono::duration<double>(up - starting).count(),
-              answers.c_str(), brands.size() + sales.size(), missing);
+              answers.c_str(), count.writes, count.answered_200, count.missing, count.failed, count.failed_stored,
+              count.unknown, count.unknown_stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, DatabaseRestart, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -7,14 +7,28 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kbtest {
 
 struct TcpProxy::Link {
+  TcpProxy* proxy = nullptr;
   int client = -1;
   int upstream = -1;
   std::atomic<int> pumps{2};
+  std::atomic<Trap> armed{Trap::None};  // set off by a piece sent to the database
+  std::atomic<bool> frozen{false};        // nothing more is passed to the database
   std::thread to_upstream, to_client;
+
+  bool Send(int to, const char* buf, ssize_t n) {
+    ssize_t sent = 0;
+    while (sent < n) {
+      ssize_t m = ::send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+      if (m <= 0) return false;
+      sent += m;
+    }
+    return true;
+  }
 
   // Copies one direction until either side ends, then ends both.
   void Pump(int from, int to) {
@@ -22,13 +36,18 @@ struct TcpProxy::Link {
     for (;;) {
       ssize_t n = ::recv(from, buf, sizeof buf, 0);
       if (n <= 0) break;
-      ssize_t sent = 0;
-      while (sent < n) {
-        ssize_t m = ::send(to, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-        if (m <= 0) break;
-        sent += m;
+      if (from == client) {
+        if (frozen) break;
+        Trap trap = proxy->Trips(std::string_view(buf, static_cast<size_t>(n)));
+        if (trap != Trap::None) armed = trap;  // before the piece is passed on, so before its answer
+      } else if (Trap trap = armed.exchange(Trap::None); trap != Trap::None) {
+        if (trap == Trap::LoseAnswer) break;  // the answer is dropped and the link cut
+        frozen = true;
+        Send(to, buf, n);
+        proxy->GoDownFromLink();
+        break;
       }
-      if (sent < n) break;
+      if (!Send(to, buf, n)) break;
     }
     ::shutdown(from, SHUT_RDWR);
     ::shutdown(to, SHUT_RDWR);
@@ -96,6 +115,7 @@ void TcpProxy::AcceptLoop() {
       continue;
     }
     auto link = std::make_shared<Link>();
+    link->proxy = this;
     link->client = client;
     link->upstream = upstream;
     std::lock_guard lock(mutex_);
@@ -131,6 +151,29 @@ void TcpProxy::SetDown(bool down) {
 }
 
 void TcpProxy::CutConnections() { Reap(true); }
+
+void TcpProxy::Arm(std::string marker, Trap trap) {
+  std::lock_guard lock(trap_mutex_);
+  marker_ = std::move(marker);
+  trap_ = trap;
+}
+
+void TcpProxy::LoseAnswerTo(std::string marker) { Arm(std::move(marker), Trap::LoseAnswer); }
+
+void TcpProxy::GoDownAfterAnswerTo(std::string marker) { Arm(std::move(marker), Trap::GoDown); }
+
+TcpProxy::Trap TcpProxy::Trips(std::string_view piece) {
+  std::lock_guard lock(trap_mutex_);
+  if (trap_ == Trap::None || piece.find(marker_) == std::string_view::npos) return Trap::None;
+  ++tripped_;
+  return std::exchange(trap_, Trap::None);
+}
+
+void TcpProxy::GoDownFromLink() {
+  std::lock_guard lock(mutex_);
+  down_ = true;
+  for (auto& link : links_) link->Cut();
+}
 
 int TcpProxy::OpenConnections() {
   Reap(false);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,9 +28,24 @@ class TcpProxy {
   void CutConnections();
   // Relayed connections still open.
   int OpenConnections();
+  // The next piece the server process sends that contains `marker` (a statement's text, such as
+  // "COMMIT", or a bound value) is passed on; the database's answer to it is dropped and that
+  // connection cut, as when the database goes away after doing the work and before answering.
+  void LoseAnswerTo(std::string marker);
+  // The same piece is passed on and so is its answer, and then the database goes down at once (as
+  // SetDown(true)): nothing more of that connection reaches it.
+  void GoDownAfterAnswerTo(std::string marker);
+  // How many times a marker was met.
+  int Tripped() const { return tripped_; }
 
  private:
   struct Link;
+  enum class Trap { None, LoseAnswer, GoDown };
+  void Arm(std::string marker, Trap trap);
+  // The trap that `piece` sets off, which is then disarmed.
+  Trap Trips(std::string_view piece);
+  // Goes down and cuts every link, from one of the links' own threads (no link is joined).
+  void GoDownFromLink();
   void AcceptLoop();
   void Reap(bool cut);
 
@@ -37,6 +54,10 @@ class TcpProxy {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> down_{false};
+  std::mutex trap_mutex_;
+  std::string marker_;
+  Trap trap_ = Trap::None;
+  std::atomic<int> tripped_{0};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Link>> links_;
   std::thread acceptor_;

@@ -43,29 +43,27 @@ void Register(http::Context& c) {
   if (!hash.ok()) return responses::ErrorMessage(c, hash.error);
   registration.password_hash = std::move(*hash.value);
 
-  // The photo is stored before the transaction and removed again unless the rows are committed.
+  // The photo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto photo = services::upload::StagedUpload::Stage(c, "photo", services::upload::kFolderUser);
   registration.photo = photo.Address();
 
+  // The answer is read by the transaction before its commit: nothing is read after it.
   RegisterAnswer answer;
-  int64_t comp_id = 0;
-  InTransaction(
+  TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto registered = flows::Register(tx, registration);
         if (!registered.ok()) return Fail(registered.error);
         answer.login = std::move(registered.value->login);
-        comp_id = registered.value->comp_id;
+        auto view = model::GetCompanyAssignWithRelations(tx, registered.value->comp_id);
+        if (!view.ok()) return Fail(view.error);
+        answer.company_user = std::move(*view.value);
         return OkStatus();
       },
-      [&] {
-        photo.Keep();
-        auto view = model::GetCompanyAssignWithRelations(model::Model.Main(), comp_id);
-        if (!view.ok()) return responses::ErrorMessage(c, view.error);
-        answer.company_user = std::move(*view.value);
-        responses::SuccesResponses(c, 200, "Success", "Data berhasil ditambahkan", false, nullptr, answer);
-      },
+      [&] { responses::SuccesResponses(c, 200, "Success", "Data berhasil ditambahkan", false, nullptr, answer); },
       TxOptions{kTransactionFailed});
+  if (outcome != TxOutcome::Failed) photo.Keep();
 }
 
 }  // namespace kb::controller::auths

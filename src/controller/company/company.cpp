@@ -23,14 +23,17 @@ const auth::Caller* OwnerOf(http::Context& c, int64_t id) {
   return caller.ok() && (*caller.value)->IsOwner(id) ? *caller.value : nullptr;
 }
 
-// Answers the company as it now reads with its balance.
-void AnswerCompany(http::Context& c, int64_t id, const auth::Scope& scope, const char* message) {
-  auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
-  if (!company.ok()) {
-    responses::ErrorMessage(c, company.error);
-    return;
-  }
-  responses::SuccesResponses(c, 200, "Success", message, false, nullptr, *company.value);
+// The company with its balance as the write's transaction reads it, for the answer: nothing is
+// read after the commit.
+Status ReadCompany(db::Executor& tx, int64_t id, const auth::Scope& scope, model::ResponseCompanySaldo& answer) {
+  auto company = model::GetCompanyWithSaldoById(tx, id, scope);
+  if (!company.ok()) return Fail(company.error);
+  answer = std::move(*company.value);
+  return OkStatus();
+}
+
+void AnswerCompany(http::Context& c, const model::ResponseCompanySaldo& answer, const char* message) {
+  responses::SuccesResponses(c, 200, "Success", message, false, nullptr, answer);
 }
 
 }  // namespace
@@ -51,22 +54,20 @@ void CreateCompany(http::Context& c) {
   company.owner_id = (*caller.value)->user_id;
   company.now = utils::NowUtc();
 
-  // The logo is stored before the transaction and removed again unless the rows are committed.
+  // The logo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto logo = services::upload::StagedUpload::Stage(c, "comp_image", services::upload::kFolderToko);
   company.logo = logo.Address();
-  int64_t comp_id = 0;
-  InTransaction(
+  model::ResponseCompanySaldo answer;
+  TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto created = flows::CreateCompany(tx, company);
         if (!created.ok()) return Fail(created.error);
-        comp_id = *created.value;
-        return OkStatus();
+        return ReadCompany(tx, *created.value, auth::Scope::Company(*created.value), answer);
       },
-      [&] {
-        logo.Keep();
-        AnswerCompany(c, comp_id, auth::Scope::Company(comp_id), "Data berhasil ditambahkan");
-      });
+      [&] { AnswerCompany(c, answer, "Data berhasil ditambahkan"); });
+  if (outcome != TxOutcome::Failed) logo.Keep();
 }
 
 void UpdateCompanyById(http::Context& c) {
@@ -79,13 +80,16 @@ void UpdateCompanyById(http::Context& c) {
     responses::ErrorMessage(c, model::kUpdateFailed);
     return;
   }
+  const auth::Scope scope = auth::Scope::Of(*owner);
+  model::ResponseCompanySaldo answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto updated = model::UpdateCompanyByIdTx(tx, in, id, auth::Scope::Of(*owner));
-        return updated.ok() ? OkStatus() : Fail(updated.error);
+        auto updated = model::UpdateCompanyByIdTx(tx, in, id, scope);
+        if (!updated.ok()) return Fail(updated.error);
+        return ReadCompany(tx, id, scope, answer);
       },
-      [&] { AnswerCompany(c, id, auth::Scope::Of(*owner), "Data berhasil diupdate"); });
+      [&] { AnswerCompany(c, answer, "Data berhasil diupdate"); });
 }
 
 void DeleteCompanyById(http::Context& c) {
@@ -124,13 +128,16 @@ void UpdateTokoImageById(http::Context& c) {
     return;
   }
   const auth::Scope scope = auth::Scope::Of(*owner);
-  auto image = model::UpdateCompanyImage(model::Model.Main(), id, address, scope);
-  if (!image.ok()) {
-    responses::ErrorMessage(c, image.error);
-    return;
-  }
-  logo.Keep();
-  AnswerCompany(c, id, scope, "Data berhasil diupdate");
+  model::ResponseCompanySaldo answer;
+  TxOutcome outcome = InTransaction(
+      c,
+      [&](db::Tx& tx) -> Status {
+        auto image = model::UpdateCompanyImage(tx, id, address, scope);
+        if (!image.ok()) return Fail(image.error);
+        return ReadCompany(tx, id, scope, answer);
+      },
+      [&] { AnswerCompany(c, answer, "Data berhasil diupdate"); });
+  if (outcome != TxOutcome::Failed) logo.Keep();
 }
 
 }  // namespace kb::controller::company

@@ -74,20 +74,20 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
   movement.Total_Pengeluaran = 0;
   movement.Keterangan = in.Keterangan;
   movement.Tgl = utils::NowUtc();
+  // The answer is the company as the transaction reads it after the top-up, under the company's
+  // lock: the new row is its newest.
+  model::ResponseCompanySaldo answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto done = model::UpdateCompanyWithSaldoByIdTx(tx, movement, id, scope);
-        return done.ok() ? OkStatus() : Fail(done.error);
+        if (!done.ok()) return Fail(done.error);
+        auto company = model::GetCompanyWithSaldoById(tx, id, scope);
+        if (!company.ok()) return Fail(company.error);
+        answer = std::move(*company.value);
+        return OkStatus();
       },
-      [&] {
-        auto company = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
-        if (!company.ok()) {
-          responses::ErrorMessage(c, company.error);
-          return;
-        }
-        responses::SuccesResponses(c, 200, "Success", "Data berhasil diupdate", false, nullptr, *company.value);
-      });
+      [&] { responses::SuccesResponses(c, 200, "Success", "Data berhasil diupdate", false, nullptr, answer); });
 }
 
 }  // namespace kb::controller::company

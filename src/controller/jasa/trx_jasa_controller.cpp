@@ -192,22 +192,19 @@ void CreateTrxJasa(http::Context& c) {
   }
 
   const auth::Scope scope = auth::Scope::Of(*caller);
-  std::optional<model::TrxJasaTables> stored;
+  // The order as its transaction reads it back before the commit (nothing is read after it, so a
+  // committed order is never answered as failed), or as stored when that read fails.
+  std::optional<model::ResponseTrxJasa> answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto created = flows::CreateTrxJasa(tx, scope, std::move(order));
         if (!created.ok()) return Fail(created.error);
-        stored = std::move(*created.value);
+        auto read = model::GetTrxJasaByCode(tx, created.value->Jasa_Trx_Code, scope);
+        answer = read.ok() ? std::move(*read.value) : model::ToResponse(*created.value);
         return OkStatus();
       },
-      [&] {
-        // The order is committed: answer it as read back, or as stored when the read fails, never
-        // with a failure that would have the client create it again.
-        auto read = model::GetTrxJasaByCode(model::Model.Main(), stored->Jasa_Trx_Code, scope);
-        const model::ResponseTrxJasa answer = read.ok() ? std::move(*read.value) : model::ToResponse(*stored);
-        responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer);
-      });
+      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, *answer); });
 }
 
 void UpdateTrxJasa(http::Context& c) {

@@ -136,13 +136,14 @@ void CreateProduk(http::Context& c) {
   Status figures = model::CheckStokFigures(product.stok.Jml, product.stok.Hpp);
   if (!figures.ok()) return responses::ErrorMessage(c, figures.error);
 
-  // The picture is stored before the transaction and removed again unless the product is committed.
+  // The picture is stored before the transaction and removed again unless the product is (or
+  // may be, the commit's outcome unknown) committed.
   auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
   product.image = picture.Address();
 
   const auth::Scope scope = auth::Scope::Of(*caller);
   Response answer;
-  InTransaction(
+  TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto created = flows::CreateProduk(tx, scope, product);
@@ -151,10 +152,8 @@ void CreateProduk(http::Context& c) {
         answer.Stok = std::move(created.value->stok);
         return OkStatus();
       },
-      [&] {
-        picture.Keep();
-        responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer);
-      });
+      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer); });
+  if (outcome != TxOutcome::Failed) picture.Keep();
 }
 
 void UpdateProdukById(http::Context& c) {
@@ -221,9 +220,15 @@ void UpdateProdukImageById(http::Context& c) {
   if (!product.ok()) return responses::ErrorMessage(c, product.error);
   auto picture = services::upload::StagedUpload::Stage(c, "image", services::upload::kFolderProduk);
   if (!picture.Address().ok()) return responses::ErrorMessage(c, picture.Address().error);
-  auto written = model::UpdateProdukImage(model::Model.Main(), *id, *picture.Address().value, auth::Scope::Of(*caller));
-  if (written.ok()) picture.Keep();
-  crud::AnswerDone(c, written, {crud::kFetched, false});
+  // In a transaction of its own, so that a commit whose answer is lost keeps the file it may name.
+  TxOutcome outcome = InTransaction(
+      c,
+      [&](db::Tx& tx) {
+        auto written = model::UpdateProdukImage(tx, *id, *picture.Address().value, auth::Scope::Of(*caller));
+        return written.ok() ? OkStatus() : Fail(written.error);
+      },
+      [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
+  if (outcome != TxOutcome::Failed) picture.Keep();
 }
 
 }  // namespace kb::controller::produk

@@ -63,11 +63,17 @@ std::optional<int64_t> NonZero(std::optional<int64_t> id) {
   return id;
 }
 
-// The answer of a staff write, read after the commit: the account with its membership.
-void AnswerStaff(http::Context& c, StaffAnswer& answer, int64_t membership_id, const auth::Caller& caller) {
-  auto view = model::GetCompanyAssignWithRelationsById(model::Model.Main(), membership_id);
-  if (!view.ok()) return responses::ErrorMessage(c, view.error);
+// The membership of a staff write with its relations, read by the write's transaction before its
+// commit: nothing is read after it.
+Status ReadMembership(db::Executor& tx, int64_t membership_id, StaffAnswer& answer) {
+  auto view = model::GetCompanyAssignWithRelationsById(tx, membership_id);
+  if (!view.ok()) return Fail(view.error);
   answer.company_user = std::move(*view.value);
+  return OkStatus();
+}
+
+// The answer of a staff write: the account with its membership.
+void AnswerStaff(http::Context& c, StaffAnswer& answer, const auth::Caller& caller) {
   HideOthersCodes(answer.login, answer.login.Id, caller);
   responses::SuccesResponses(c, 200, "Success", "Data berhasil ditambahkan", false, nullptr, answer);
 }
@@ -129,26 +135,22 @@ void CreateUser(http::Context& c) {
   membership.Shift_Id = NonZero(in.Shift_Id);
   membership.Created_At = now;
 
-  // The photo is stored before the transaction and removed again unless the rows are committed.
+  // The photo is stored before the transaction and removed again unless the rows are (or may
+  // be, the commit's outcome unknown) committed.
   auto photo = services::upload::StagedUpload::Stage(c, "photo", services::upload::kFolderUser);
   staff.photo = photo.Address();
 
   StaffAnswer answer;
-  int64_t membership_id = 0;
-  InTransaction(
+  TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto created = flows::CreateStaff(tx, auth::Scope::Of(caller), staff);
         if (!created.ok()) return Fail(created.error);
         answer.login = std::move(created.value->login);
-        membership_id = created.value->membership_id;
-        return OkStatus();
+        return ReadMembership(tx, created.value->membership_id, answer);
       },
-      [&] {
-        photo.Keep();
-        AnswerStaff(c, answer, membership_id, caller);
-      },
-      TxOptions{kTransactionFailed});
+      [&] { AnswerStaff(c, answer, caller); }, TxOptions{kTransactionFailed});
+  if (outcome != TxOutcome::Failed) photo.Keep();
 }
 
 void UpdateUser(http::Context& c) {
@@ -179,17 +181,15 @@ void UpdateUser(http::Context& c) {
   const auth::Scope scope = auth::Scope::Of(caller);
   const flows::Actor actor = ActorOf(caller);
   StaffAnswer answer;
-  int64_t membership_id = 0;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto updated = flows::UpdateAccount(tx, scope, actor, change);
         if (!updated.ok()) return Fail(updated.error);
         answer.login = std::move(updated.value->login);
-        membership_id = updated.value->membership_id;
-        return OkStatus();
+        return ReadMembership(tx, updated.value->membership_id, answer);
       },
-      [&] { AnswerStaff(c, answer, membership_id, caller); }, TxOptions{kTransactionFailed});
+      [&] { AnswerStaff(c, answer, caller); }, TxOptions{kTransactionFailed});
 }
 
 void DeleteUser(http::Context& c) {

@@ -72,7 +72,8 @@ Result<std::string> SwitchUpload(http::Context& c, const http::FormFile& photo, 
 // A request's file stored before the transaction that writes its address begins, so that no
 // pooled connection and no row lock waits on a disk or a network store. The file is removed again
 // when the object goes away without Keep() (the transaction rolled back, or failed to commit);
-// call Keep() once the address is committed.
+// call Keep() once the address is committed, or when the commit's outcome is unknown (the row
+// that names the file may be stored).
 //
 // Stage(c, field, folder) reads the file part `field` and stores it as SwitchUpload does. Its
 // outcome is kept, not answered at once: Address() gives the stored address ("" when the request
