@@ -241,7 +241,10 @@ TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, id, a);
   EXPECT_FALSE(total.ok());
   EXPECT_EQ(total.error, kb::model::kListFailed);
-  ASSERT_EQ(tx->Commit(), "");
+  // MariaDB commits what ran before the failed statement; PostgreSQL does not commit a failed
+  // transaction, and its commit says so.
+  const std::string committed = tx->Commit();
+  EXPECT_EQ(committed.empty(), GetParam() == Backend::MySql) << committed;
   EXPECT_EQ(Total(a), 100);
 }
 
