@@ -4,10 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -82,8 +82,8 @@ http::Shutdown StopOnSignal(sigset_t set, int grace_seconds) {
   http::Shutdown shutdown;
   shutdown.grace = std::chrono::seconds(grace_seconds);
   shutdown.wait = [set] {
-    int signal = 0;
-    sigwait(&set, &signal);
+    int first = 0;
+    sigwait(&set, &first);
     std::thread([set] {
       int second = 0;
       sigwait(&set, &second);
