@@ -1,10 +1,17 @@
 #include "app/start_app.hpp"
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/routes.hpp"
 #include "auth/token.hpp"
@@ -12,6 +19,7 @@
 #include "controller/storage.hpp"
 #include "http/engine.hpp"
 #include "http/server.hpp"
+#include "middlewares/line_writer.hpp"
 #include "middlewares/middlewares.hpp"
 #include "model/server.hpp"
 
@@ -56,9 +64,48 @@ void ConnectObjectStore() {
   }
 }
 
+// SIGTERM and SIGINT are taken by sigwait() alone: blocked here, before any thread starts, every
+// thread inherits the mask, so neither ends the process in the middle of a request.
+sigset_t BlockStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return set;
+}
+
+// The stop of a server behind a load balancer that takes money writes: the first signal drains
+// (see http::Shutdown), a second one during the drain ends the process at once, with 128 + the
+// signal's number (143 for SIGTERM, 130 for SIGINT).
+http::Shutdown StopOnSignal(sigset_t set, int grace_seconds) {
+  http::Shutdown shutdown;
+  shutdown.grace = std::chrono::seconds(grace_seconds);
+  shutdown.wait = [set] {
+    int first = 0;
+    sigwait(&set, &first);
+    std::thread([set] {
+      int second = 0;
+      sigwait(&set, &second);
+      _exit(128 + second);
+    }).detach();
+  };
+  shutdown.done = [grace_seconds](std::size_t left) {
+    if (left > 0) {
+      std::cerr << "stopping: " << left << " connections still open after " << grace_seconds << " s" << std::endl;
+    }
+    middlewares::StdoutLines().Flush();
+    std::fflush(nullptr);
+    // Not exit(): a request still served past the grace must not meet the static objects' ends.
+    std::_Exit(0);
+  };
+  return shutdown;
+}
+
 }  // namespace
 
 void StartApp() {
+  sigset_t stop_signals = BlockStopSignals();
   ConnectDatabase();
   ConnectObjectStore();
   if (common::Jwtsecret.size() < auth::kMinSecretBytes) {
@@ -75,7 +122,14 @@ void StartApp() {
   route(router);
   std::fflush(stdout);
 
-  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router);
+  std::optional<int> grace = common::ShutdownGraceSeconds(common::ShutdownGrace);
+  if (!grace) {
+    std::cerr << "warning: SHUTDOWN_GRACE_SECONDS is not a whole number of seconds up to "
+              << common::kMaxShutdownGraceSeconds << "; " << common::kDefaultShutdownGraceSeconds << " is used"
+              << std::endl;
+  }
+  http::Shutdown shutdown = StopOnSignal(stop_signals, grace.value_or(common::kDefaultShutdownGraceSeconds));
+  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, &shutdown);
   Fatal(error);
 }
 

@@ -18,7 +18,7 @@ struct StringSetting {
   const char* env_name;
 };
 
-const std::array<StringSetting, 31> kStringSettings{{
+const std::array<StringSetting, 32> kStringSettings{{
     {&Routermode, "ROUTER_MODE"},
     {&Dbdriver, "MAIN_DB_DRIVER"},
     {&Username, "MAIN_DB_USER"},
@@ -50,6 +50,7 @@ const std::array<StringSetting, 31> kStringSettings{{
     {&GoogleCertsUrl, "GOOGLE_CERTS_URL"},
     {&GcsTokenUrl, "GCS_TOKEN_URL"},
     {&GcsUploadUrl, "GCS_UPLOAD_URL"},
+    {&ShutdownGrace, "SHUTDOWN_GRACE_SECONDS"},
 }};
 
 void ResetSettings() {
@@ -201,6 +202,17 @@ std::optional<std::uint16_t> ParsePortNumber(std::string_view text) {
     if (value > 65535) return std::nullopt;
   }
   return static_cast<std::uint16_t>(value);
+}
+
+std::optional<int> ShutdownGraceSeconds(std::string_view text) {
+  if (text.empty()) return kDefaultShutdownGraceSeconds;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kMaxShutdownGraceSeconds) return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace kb::common

@@ -48,6 +48,7 @@ inline std::string GoogleClientIds;         // GOOGLE_CLIENT_IDS: accepted audie
 inline std::string GoogleCertsUrl;          // GOOGLE_CERTS_URL: the identity-token key set
 inline std::string GcsTokenUrl;             // GCS_TOKEN_URL: the OAuth 2.0 token endpoint
 inline std::string GcsUploadUrl;            // GCS_UPLOAD_URL: the Cloud Storage media upload base
+inline std::string ShutdownGrace;           // SHUTDOWN_GRACE_SECONDS: see ShutdownGraceSeconds()
 
 inline constexpr const char* kDefaultGoogleCertsUrl = "https://www.googleapis.com/oauth2/v3/certs";
 inline constexpr const char* kDefaultGcsTokenUrl = "https://oauth2.googleapis.com/token";
@@ -78,5 +79,11 @@ std::string ListenPort(std::string_view mport);
 
 // A plain decimal number 0..65535 (digits only: no sign, no blanks).
 std::optional<std::uint16_t> ParsePortNumber(std::string_view text);
+
+// How long a stop waits for the requests in flight, in whole seconds: the default when text is empty,
+// a plain decimal number up to the maximum, or nothing for any other text.
+inline constexpr int kDefaultShutdownGraceSeconds = 10;
+inline constexpr int kMaxShutdownGraceSeconds = 3600;
+std::optional<int> ShutdownGraceSeconds(std::string_view text);
 
 }  // namespace kb::common

@@ -14,10 +14,15 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/settings.hpp"
@@ -55,11 +60,40 @@ struct Workers {
   WorkerPool& For(Pool pool) { return pool == Pool::kSlow ? slow : fast; }
 };
 
+class Session;
+
+// Every open connection, for the stop: once it drains, answers close their connections and a
+// connection waiting for its next request is closed. Touched when a connection opens or closes,
+// never per request (the per-request check is the one atomic flag).
+class Connections {
+ public:
+  void Add(Session* s) {
+    std::lock_guard lock(mutex_);
+    open_.insert(s);
+  }
+  void Remove(Session* s) {
+    std::lock_guard lock(mutex_);
+    open_.erase(s);
+    if (open_.empty()) empty_.notify_all();
+  }
+  bool Draining() const { return draining_.load(); }
+  // Marks the drain and tells every open connection (on its strand); gives up after `grace`, with
+  // the number of connections still open then.
+  std::size_t Drain(std::chrono::seconds grace);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable empty_;
+  std::unordered_set<Session*> open_;
+  std::atomic<bool> draining_{false};
+};
+
 // One connection. Its stream (socket and timers) is not thread-safe, so one thread at a time owns
 // it: the connection's strand, except while a worker holds a request. The strand hands a request
 // over only with nothing outstanding on the stream (no read, no write, the timers off), and touches
 // the stream no more until the worker hands it back; what may still be queued on the strand then is
-// a timer handler cancelled a moment ago, which reads only its own copy of the stream's state. The
+// a timer handler cancelled a moment ago, which reads only its own copy of the stream's state, or
+// the stop's OnDrain(), which touches the stream only while the session waits idle (see idle_). The
 // worker serves the request, writes the answer straight to the socket when the socket takes all of
 // it at once (the usual case), and starts the wait for the next request itself; the completion of
 // that wait runs on the strand again. That saves waking an I/O thread for every answer. A longer
@@ -67,8 +101,13 @@ struct Workers {
 // An inline route (Pool::kInline) takes the same steps on the strand itself.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Engine& engine, Workers& workers)
-      : stream_(std::move(socket)), strand_(stream_.get_executor()), engine_(engine), workers_(workers) {
+  Session(tcp::socket socket, const Engine& engine, Workers& workers, Connections& connections)
+      : stream_(std::move(socket)),
+        strand_(stream_.get_executor()),
+        engine_(engine),
+        workers_(workers),
+        connections_(connections) {
+    connections_.Add(this);
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) {
@@ -80,20 +119,53 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
+  ~Session() { connections_.Remove(this); }
+
+  const net::any_io_executor& Strand() const { return strand_; }
+
   void Start() {
-    net::dispatch(strand_, [self = shared_from_this()] { self->ReadHeader(); });
+    net::dispatch(strand_, [self = shared_from_this()] { self->WaitForNext(kHeaderReadTimeout); });
+  }
+
+  // On the strand, once the server drains: a connection waiting for a request that has sent none
+  // is closed; one whose next request has begun to arrive is answered (and then closed). The wait
+  // is cancelled rather than the socket closed: its read may have taken the first bytes already,
+  // with its completion still queued, and then goes on with them.
+  void OnDrain() {
+    std::lock_guard lock(idle_mutex_);
+    if (idle_ && NothingToRead()) {
+      beast::error_code ignored;
+      stream_.socket().cancel(ignored);
+    }
   }
 
  private:
-  // Between requests of a kept-alive connection: wait for the first bytes of the next one.
-  void WaitForNext() {
+  // Before the first request and between requests of a kept-alive connection: wait for the first
+  // bytes of the next one. Called by the strand or by the worker that owns the connection.
+  void WaitForNext(std::chrono::seconds limit = kKeepAliveIdle) {
     if (buffer_.size() > 0) return ReadHeader();
-    stream_.expires_after(kKeepAliveIdle);
+    std::lock_guard lock(idle_mutex_);
+    if (connections_.Draining() && NothingToRead()) {
+      // The strand closes it (this may be a worker).
+      net::post(strand_, [self = shared_from_this()] { self->Close(); });
+      return;
+    }
+    idle_ = true;
+    stream_.expires_after(limit);
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      {
+        std::lock_guard lock(self->idle_mutex_);
+        self->idle_ = false;
+      }
       if (ec) return self->Close();
       self->buffer_.commit(n);
       self->ReadHeader();
     });
+  }
+
+  bool NothingToRead() {
+    beast::error_code ec;
+    return stream_.socket().available(ec) == 0 || ec;
   }
 
   void ReadHeader() {
@@ -176,6 +248,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // On a worker, which owns the connection until it hands it back, or on the strand for an inline
   // route (what it posts to the strand then runs after it returns).
   void Serve() {
+    if (connections_.Draining()) keep_alive_ = false;
     answer_.emplace(MakeMessage(engine_.Serve(std::move(serving_), std::move(target_))));
     serializer_.emplace(*answer_);
     if (!WriteAtOnce()) {
@@ -293,6 +366,11 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
   const Engine& engine_;
   Workers& workers_;
+  Connections& connections_;
+  // Set while the stream waits for the first bytes of a request and nothing else touches it; the
+  // lock orders a worker starting that wait against the stop's OnDrain().
+  std::mutex idle_mutex_;
+  bool idle_ = false;
   std::string client_ip_;
   bool keep_alive_ = true;
   unsigned version_ = 11;
@@ -314,6 +392,9 @@ class Loops {
   net::io_context& Next() { return *loops_[next_++ % loops_.size()]; }  // on the acceptor's loop only
   std::size_t Size() const { return loops_.size(); }
   net::io_context& At(std::size_t i) { return *loops_[i]; }
+  void StopAll() {
+    for (auto& loop : loops_) loop->stop();
+  }
 
  private:
   std::vector<std::unique_ptr<net::io_context>> loops_;
@@ -323,21 +404,36 @@ class Loops {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(Loops& loops, tcp::acceptor acceptor, const Engine& engine, Workers& workers)
-      : loops_(loops), acceptor_(std::move(acceptor)), engine_(engine), workers_(workers), retry_(loops.First()) {}
+  Listener(Loops& loops, tcp::acceptor acceptor, const Engine& engine, Workers& workers, Connections& connections)
+      : loops_(loops),
+        acceptor_(std::move(acceptor)),
+        engine_(engine),
+        workers_(workers),
+        connections_(connections),
+        retry_(loops.First()) {}
 
   void Accept() {
     acceptor_.async_accept(net::make_strand(loops_.Next()), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+      if (!self->acceptor_.is_open()) return;  // stopped
       if (!ec) {
         beast::error_code ignored;
         s.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(std::move(s), self->engine_, self->workers_)->Start();
+        std::make_shared<Session>(std::move(s), self->engine_, self->workers_, self->connections_)->Start();
         return self->Accept();
       }
       // Out of descriptors or similar: pause briefly instead of spinning.
       self->retry_.expires_after(std::chrono::milliseconds(50));
-      self->retry_.async_wait([self](beast::error_code) { self->Accept(); });
+      self->retry_.async_wait([self](beast::error_code) {
+        if (self->acceptor_.is_open()) self->Accept();
+      });
     });
+  }
+
+  // On the acceptor's loop: no connection is accepted from now on; new ones are refused.
+  void Stop() {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    retry_.cancel();
   }
 
  private:
@@ -345,15 +441,36 @@ class Listener : public std::enable_shared_from_this<Listener> {
   tcp::acceptor acceptor_;
   const Engine& engine_;
   Workers& workers_;
+  Connections& connections_;
   net::steady_timer retry_;
 };
 
+// Called after the acceptor is closed, so every connection there will be is in the set (made on the
+// acceptor's loop before its close ran there) and fully made.
+std::size_t Connections::Drain(std::chrono::seconds grace) {
+  std::vector<std::shared_ptr<Session>> open;
+  {
+    std::lock_guard lock(mutex_);
+    draining_.store(true);
+    for (Session* s : open_) {
+      if (auto session = s->weak_from_this().lock()) open.push_back(std::move(session));
+    }
+  }
+  // Outside the lock: the last reference to a session may be dropped here, and its end takes it.
+  for (auto& session : open) net::post(session->Strand(), [session] { session->OnDrain(); });
+  open.clear();
+  std::unique_lock lock(mutex_);
+  empty_.wait_for(lock, grace, [this] { return open_.empty(); });
+  return open_.size();
+}
+
 }  // namespace
 
-std::string ListenAndServe(const std::string& port, const Engine& engine) {
+std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
+  Connections connections;  // outlives the loops, whose end ends their sessions
   Loops loops(IoThreads());
   tcp::acceptor acceptor(loops.First());
   beast::error_code ec;
@@ -376,7 +493,8 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
   std::fflush(stdout);
 
   Workers workers;
-  std::make_shared<Listener>(loops, std::move(acceptor), engine, workers)->Accept();
+  auto listener = std::make_shared<Listener>(loops, std::move(acceptor), engine, workers, connections);
+  listener->Accept();
   // Named, so that tools (top -H, perf, bench/run) tell them from the workers.
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < loops.Size(); ++i) {
@@ -384,6 +502,21 @@ std::string ListenAndServe(const std::string& port, const Engine& engine) {
       pthread_setname_np(pthread_self(), "kb-io");
       loop.run();
     });
+  }
+  if (shutdown) {
+    shutdown->wait();
+    // The acceptor closes first, on its loop: a connection made after that is refused, and every
+    // one made before it is among those the drain tells.
+    std::promise<void> closed;
+    std::future<void> done_closing = closed.get_future();
+    net::post(loops.First(), [&] {
+      listener->Stop();
+      closed.set_value();
+    });
+    done_closing.wait();
+    std::size_t left = connections.Drain(shutdown->grace);
+    loops.StopAll();
+    shutdown->done(left);
   }
   for (auto& t : threads) t.join();
   return "server stopped";

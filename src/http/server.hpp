@@ -1,15 +1,28 @@
 #pragma once
 // Plain HTTP/1.1 listener: a few I/O threads read, parse and write; handlers run on one of two
 // worker pools, the one of their route (fast or slow).
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kb::http {
 
 class Engine;
 
-// Binds every interface on the port and serves until the process ends. Returns only on failure,
-// with the error's text.
-std::string ListenAndServe(const std::string& port, const Engine& engine);
+// How a server stops. `wait` returns when it is to stop; the server then closes its listening socket
+// (new connections are refused), answers the requests it has begun to receive, each with
+// "Connection: close", closes the connections that wait for a next request, and once none is left
+// or `grace` has passed calls `done` with the number still open, which ends the process.
+struct Shutdown {
+  std::function<void()> wait;
+  std::chrono::seconds grace{10};
+  std::function<void(std::size_t left)> done;
+};
+
+// Binds every interface on the port and serves until the process ends, or with a shutdown until it
+// is asked to stop. Returns only on failure, with the error's text.
+std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown = nullptr);
 
 }  // namespace kb::http

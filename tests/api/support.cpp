@@ -148,6 +148,10 @@ bool ServerProcess::running() {
   return true;
 }
 
+void ServerProcess::Signal(int signal) {
+  if (running()) ::kill(pid_, signal);
+}
+
 int ServerProcess::WaitExit(int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running()) {

@@ -36,6 +36,7 @@ class ServerProcess {
   int port() const { return port_; }
   const std::string& dir() const { return dir_; }
   bool running();
+  void Signal(int signal);
   // Waits for the process to end and gives its exit status (or -1 on a time-out).
   int WaitExit(int timeout_ms = 60000);
   std::string Stdout() const;

@@ -480,4 +480,14 @@ TEST(SettingsPortTest, ParsePortNumber) {
 }
 
 }  // namespace
+TEST(SettingsShutdownTest, GraceSeconds) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"", 10},           {"0", 0},   {"1", 1},           {"30", 30},         {"3600", 3600},
+      {"3601", std::nullopt},         {"99999999999999999999", std::nullopt}, {" 5", std::nullopt},
+      {"5 ", std::nullopt},           {"-1", std::nullopt},   {"+5", std::nullopt}, {"1.5", std::nullopt},
+      {"10s", std::nullopt},
+  };
+  for (const auto& [in, expected] : cases) EXPECT_EQ(ShutdownGraceSeconds(in), expected) << "'" << in << "'";
+}
+
 }  // namespace kb::common
