@@ -414,13 +414,10 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
   void Accept() {
     acceptor_.async_accept(net::make_strand(loops_.Next()), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+      // A connection accepted just before the stop is served like the others.
+      if (!ec) self->Serve(std::move(s));
       if (!self->acceptor_.is_open()) return;  // stopped
-      if (!ec) {
-        beast::error_code ignored;
-        s.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(std::move(s), self->engine_, self->workers_, self->connections_)->Start();
-        return self->Accept();
-      }
+      if (!ec) return self->Accept();
       // Out of descriptors or similar: pause briefly instead of spinning.
       self->retry_.expires_after(std::chrono::milliseconds(50));
       self->retry_.async_wait([self](beast::error_code) {
@@ -429,14 +426,27 @@ class Listener : public std::enable_shared_from_this<Listener> {
     });
   }
 
-  // On the acceptor's loop: no connection is accepted from now on; new ones are refused.
+  // On the acceptor's loop: no connection is accepted from now on; new ones are refused. The
+  // connections the kernel has already made and queued (their clients may have sent a request)
+  // are taken first: closing the socket would reset them unanswered.
   void Stop() {
-    beast::error_code ignored;
-    acceptor_.close(ignored);
+    beast::error_code ec;
+    acceptor_.non_blocking(true, ec);
+    while (!ec) {
+      tcp::socket s(acceptor_.accept(net::make_strand(loops_.Next()), ec));
+      if (!ec) Serve(std::move(s));
+    }
+    acceptor_.close(ec);
     retry_.cancel();
   }
 
  private:
+  void Serve(tcp::socket s) {
+    beast::error_code ignored;
+    s.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<Session>(std::move(s), engine_, workers_, connections_)->Start();
+  }
+
   Loops& loops_;
   tcp::acceptor acceptor_;
   const Engine& engine_;
@@ -509,9 +519,11 @@ std::string ListenAndServe(const std::string& port, const Engine& engine, const 
     // one made before it is among those the drain tells.
     std::promise<void> closed;
     std::future<void> done_closing = closed.get_future();
+    // The promise is kept one turn of the loop later, after an accept that completed before the
+    // close and whose handler was already queued.
     net::post(loops.First(), [&] {
       listener->Stop();
-      closed.set_value();
+      net::post(loops.First(), [&] { closed.set_value(); });
     });
     done_closing.wait();
     std::size_t left = connections.Drain(shutdown->grace);

@@ -75,12 +75,14 @@ int CountLines(const std::string& log, const std::string& needle) {
 class Stop : public ::testing::TestWithParam<Backend> {};
 
 // Ten sales and ten sign-ins (each a full bcrypt check, so most wait for the slow pool) are written
-// before the signal. Each gets a whole answer, each sale answered 200 is stored, the connections
-// are closed by the server after their answers, a connection after the stop began is refused, every
-// request has its log line, and the process exits 0.
+// before the signal. Forty more sales come on connections made while the server is paused (SIGSTOP),
+// so that at SIGTERM the kernel still holds them, made but not yet accepted. Each request gets a
+// whole answer, each sale answered 200 is stored, the connections are closed by the server after
+// their answers, a connection after the stop began is refused, every request has its log line, and
+// the process exits 0. The grace is long: this is about what the drain answers, not its limit.
 TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-  App app(GetParam());
+  App app(GetParam(), {"SHUTDOWN_GRACE_SECONDS=120"});
   App::Account owner = app.CreateAccount("owner@toko.id", 2);
   // Another account signs in: a sign-in ends the account's earlier session, which the sales use.
   App::Account cashier = app.CreateAccount("kasir@toko.id", 2);
@@ -97,6 +99,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   db.Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 100, 100)", {product});
 
   constexpr int kEach = 10;
+  constexpr int kLate = 40;
   struct Call {
     bool sale;
     std::string mark;  // a sale's note, to find it stored
@@ -104,8 +107,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
     std::string answer;
   };
   std::vector<Call> calls;
-  for (int i = 0; i < kEach; ++i) {
-    std::string mark = "drain-" + std::to_string(i);
+  auto add_sale = [&](const std::string& mark) {
     json sale = {{"comp_id", comp},
                  {"is_lunas", 1},
                  {"grand_total", 5000},
@@ -113,14 +115,19 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
                  {"desc_keterangan", mark},
                  {"produks", {{{"prd_id", product}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}};
     calls.push_back({true, mark, Post("/api/v1/trx_jual/", owner.token, sale.dump()), ""});
+  };
+  for (int i = 0; i < kEach; ++i) {
+    add_sale("drain-" + std::to_string(i));
     json sign_in = {{"no_hp", "kasir@toko.id"}, {"password", "rahasia1"}};
     calls.push_back({false, "", Post("/api/v1/auth/login", "", sign_in.dump()), ""});
   }
+  const std::size_t early = calls.size();
+  for (int i = 0; i < kLate; ++i) add_sale("late-" + std::to_string(i));
 
   net::io_context ioc;
   tcp::endpoint server(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(app.server().port()));
   std::vector<std::unique_ptr<tcp::socket>> sockets;
-  for (size_t i = 0; i < calls.size(); ++i) {
+  for (size_t i = 0; i < early; ++i) {
     sockets.push_back(std::make_unique<tcp::socket>(ioc));
     sockets.back()->connect(server);
   }
@@ -128,21 +135,33 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   std::atomic<bool> go{false};
   std::atomic<int> sent{0}, closing{0};
   std::vector<std::thread> clients;
-  for (size_t i = 0; i < calls.size(); ++i) {
+  auto read_answer = [&](size_t i) {
+    boost::system::error_code ec;
+    std::string answer;
+    net::read(*sockets[i], net::dynamic_buffer(answer), ec);
+    if (Parse(answer).closes) ++closing;
+    calls[i].answer = std::move(answer);
+  };
+  for (size_t i = 0; i < early; ++i) {
     clients.emplace_back([&, i] {
       while (!go.load()) std::this_thread::yield();
       boost::system::error_code ec;
       net::write(*sockets[i], net::buffer(calls[i].bytes), ec);
       ++sent;
-      std::string answer;
-      net::read(*sockets[i], net::dynamic_buffer(answer), ec);
-      if (Parse(answer).closes) ++closing;
-      calls[i].answer = std::move(answer);
+      read_answer(i);
     });
   }
   go = true;
-  while (sent.load() < static_cast<int>(calls.size())) std::this_thread::yield();
+  while (sent.load() < static_cast<int>(early)) std::this_thread::yield();
+  app.server().Signal(SIGSTOP);
+  for (size_t i = early; i < calls.size(); ++i) {
+    sockets.push_back(std::make_unique<tcp::socket>(ioc));
+    sockets.back()->connect(server);
+    net::write(*sockets.back(), net::buffer(calls[i].bytes));
+    clients.emplace_back([&, i] { read_answer(i); });
+  }
   app.server().Signal(SIGTERM);
+  app.server().Signal(SIGCONT);
 
   // An answer that closes its connection was given while draining, after the listening socket
   // closed.
@@ -157,7 +176,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   EXPECT_EQ(app.server().WaitExit(), 0) << app.server().Stderr();
   for (const Call& c : calls) {
     Answer a = Parse(c.answer);
-    ASSERT_TRUE(a.whole) << (c.sale ? "sale" : "sign-in") << " answered: '" << c.answer << "'";
+    ASSERT_TRUE(a.whole) << (c.sale ? c.mark : "sign-in") << " answered: '" << c.answer << "'";
     EXPECT_EQ(a.status, 200) << c.answer;
     if (c.sale && a.status == 200) {
       EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jual WHERE desc_keterangan = ?", {c.mark}).row(0).Int(0), 1)
@@ -165,7 +184,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
     }
   }
   std::string log = app.server().Stdout();
-  EXPECT_EQ(CountLines(log, "| POST \"/api/v1/trx_jual/\""), kEach) << log;
+  EXPECT_EQ(CountLines(log, "| POST \"/api/v1/trx_jual/\""), kEach + kLate) << log;
   EXPECT_EQ(CountLines(log, "| POST \"/api/v1/auth/login\""), kEach) << log;
 }
 
