@@ -31,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kUnavailable =
-    R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
-    R"("pagination":null,"data":null})";
-// A write whose COMMIT was sent and whose answer was lost: it may be stored.
-const std::string kOutcomeUnknown =
-    R"({"meta":{"code":503,"status":"Error","message":"database unavailable: outcome of the write unknown",)"
-    R"("is_paginated":false},"pagination":null,"data":null})";
-
 // What the clients send.
 enum class Op { CreateBrand, ListBrands, CreateSale, Companies, TopUp };
 constexpr Op kOps[] = {Op::CreateBrand, Op::ListBrands, Op::CreateSale, Op::Companies, Op::TopUp};
@@ -173,8 +165,8 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
       ++requests;
       const std::string what = std::string(OpName(o.op)) + ": " + std::to_string(o.status) + " " + o.body;
       EXPECT_TRUE(o.status == 200 || o.status == 503) << what;
-      if (o.status == 503 && !(Writes(o.op) && o.body == kOutcomeUnknown)) {
-        EXPECT_EQ(o.body, kUnavailable) << what;
+      if (o.status == 503 && !(Writes(o.op) && o.body == kbtest::kWriteOutcomeUnknown)) {
+        EXPECT_EQ(o.body, kbtest::kDatabaseUnavailable) << what;
       }
       EXPECT_LT(o.end - o.start, kAnswerBound) << what;
       if (o.start >= down && o.end <= starting) {
@@ -212,7 +204,7 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
         ++count.answered_200;
         count.missing += !stored;
         EXPECT_TRUE(stored) << OpName(o.op) << " answered 200 and not stored: " << o.mark;
-      } else if (o.status == 503 && o.body == kOutcomeUnknown) {
+      } else if (o.status == 503 && o.body == kbtest::kWriteOutcomeUnknown) {
         ++count.unknown;
         count.unknown_stored += stored;
       } else {
@@ -316,7 +308,7 @@ TEST_P(StatementBound, AStatementHeldPastTheBoundAnswers503AndFreesItsConnection
   writer.join();
   for (const Held* h : {&read, &write}) {
     EXPECT_EQ(h->answer.status, 503) << h->answer.body;
-    EXPECT_EQ(h->answer.body, kUnavailable);
+    EXPECT_EQ(h->answer.body, kbtest::kDatabaseUnavailable);
     EXPECT_GE(h->took.count(), 29.0);
     EXPECT_LT(h->took.count(), 40.0);
   }

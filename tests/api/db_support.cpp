@@ -163,6 +163,17 @@ bool OwnDatabaseServer::Stop() {
       .has_value();
 }
 
+int DatabaseServerPort(Backend b) {
+  return std::atoi(Env(b == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT").c_str());
+}
+
+const std::string kDatabaseUnavailable =
+    R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
+    R"("pagination":null,"data":null})";
+const std::string kWriteOutcomeUnknown =
+    R"({"meta":{"code":503,"status":"Error","message":"database unavailable: outcome of the write unknown",)"
+    R"("is_paginated":false},"pagination":null,"data":null})";
+
 const char* OwnDatabaseServer::PortVariable() const {
   return backend_ == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT";
 }

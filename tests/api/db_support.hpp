@@ -37,6 +37,14 @@ class TestDatabase {
   std::unique_ptr<kb::db::Database> db_;
 };
 
+// The port of the test database server of a backend (from its KB_TEST_* variable).
+int DatabaseServerPort(Backend b);
+
+// The whole answers of a request while its database cannot be reached: the plain one, and that of a
+// write whose COMMIT was sent and whose answer was lost (it may be stored).
+extern const std::string kDatabaseUnavailable;
+extern const std::string kWriteOutcomeUnknown;
+
 // Runs a shell command; gives its exit status.
 int Shell(const std::string& command);
 

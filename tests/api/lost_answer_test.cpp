@@ -29,17 +29,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kUnavailable =
-    R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
-    R"("pagination":null,"data":null})";
-const std::string kOutcomeUnknown =
-    R"({"meta":{"code":503,"status":"Error","message":"database unavailable: outcome of the write unknown",)"
-    R"("is_paginated":false},"pagination":null,"data":null})";
-
-int TestDatabasePort(Backend backend) {
-  return std::atoi(std::getenv(backend == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT"));
-}
-
 // The data layer: a pool that reaches the test database through the relay.
 class LostAnswer : public ::testing::TestWithParam<Backend> {
  protected:
@@ -47,7 +36,7 @@ class LostAnswer : public ::testing::TestWithParam<Backend> {
     if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
     database_ = std::make_unique<TestDatabase>(GetParam());
     database_->Db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one')");
-    proxy_ = std::make_unique<kbtest::TcpProxy>(TestDatabasePort(GetParam()));
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
     auto config = database_->Config();
     config.port = std::to_string(proxy_->port());
     db_ = std::make_unique<kb::db::Database>(config);
@@ -186,7 +175,7 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    proxy_ = std::make_unique<kbtest::TcpProxy>(TestDatabasePort(GetParam()));
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
     app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"MAIN_DB_PORT=" + std::to_string(proxy_->port())});
     owner_ = app_->CreateAccount("owner@toko.id");
     comp_ = app_->CreateCompany("Toko A", owner_.id);
@@ -261,7 +250,7 @@ TEST_P(CommitOutcome, ALostCommitAnswerSaysTheOutcomeIsUnknownAndALostStatementS
     bool commit;  // the COMMIT's answer is lost, else that of the statement that writes the mark
     const std::string* body;
     int64_t stored;
-  } modes[] = {{"commit", true, &kOutcomeUnknown, 1}, {"statement", false, &kUnavailable, 0}};
+  } modes[] = {{"commit", true, &kbtest::kWriteOutcomeUnknown, 1}, {"statement", false, &kbtest::kDatabaseUnavailable, 0}};
   for (const Write& w : Writes()) {
     for (const Mode& m : modes) {
       SCOPED_TRACE(std::string(w.name) + ", lost answer of the " + m.name);

@@ -20,16 +20,11 @@ using kbtest::Backend;
 
 namespace {
 
-const std::string kUnavailable =
-    R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
-    R"("pagination":null,"data":null})";
-
 class DatabaseOutage : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    const char* port = std::getenv(GetParam() == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT");
-    proxy_ = std::make_unique<kbtest::TcpProxy>(std::atoi(port));
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
     app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"MAIN_DB_PORT=" + std::to_string(proxy_->port())});
     owner_ = app_->CreateAccount("owner@toko.id");
     app_->CreateCompany("Toko A", owner_.id);
@@ -48,14 +43,14 @@ TEST_P(DatabaseOutage, SessionChecksAnswer503UntilTheDatabaseIsBack) {
   for (int i = 0; i < 3; ++i) {
     ApiResult r = Companies(owner_.token);
     EXPECT_EQ(r.status, 503);
-    EXPECT_EQ(r.body, kUnavailable);
+    EXPECT_EQ(r.body, kbtest::kDatabaseUnavailable);
   }
   // The token-only routes cannot tell either: they too answer 503 and end no session.
   for (auto [method, path] : {std::pair{"GET", "/api/v1/auth/check_token"}, {"GET", "/api/v1/auth/refresh_token"},
                               {"POST", "/api/v1/auth/logout"}}) {
     ApiResult r = app_->Call(method, path, owner_.token);
     EXPECT_EQ(r.status, 503) << path;
-    EXPECT_EQ(r.body, kUnavailable) << path;
+    EXPECT_EQ(r.body, kbtest::kDatabaseUnavailable) << path;
   }
   // A token that does not verify needs no database and is refused as ever.
   EXPECT_EQ(Companies("not-a-token").status, 401);

@@ -29,8 +29,7 @@ class ReadPair : public ::testing::TestWithParam<Backend> {
     database_ = std::make_unique<TestDatabase>(GetParam());
     database_->Db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one')");
     database_->Db().Exec("INSERT INTO brand (id, comp_id, nama) VALUES (7, 1, 'Merk'), (8, 1, 'Lain')");
-    const char* port = std::getenv(GetParam() == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT");
-    proxy_ = std::make_unique<kbtest::TcpProxy>(std::atoi(port));
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
     auto config = database_->Config();
     config.port = std::to_string(proxy_->port());
     db_ = std::make_unique<kb::db::Database>(config);

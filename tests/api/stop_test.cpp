@@ -126,11 +126,10 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
 
   net::io_context ioc;
   tcp::endpoint server(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(app.server().port()));
+  // Every socket is made before any client thread starts (the threads read the vector).
   std::vector<std::unique_ptr<tcp::socket>> sockets;
-  for (size_t i = 0; i < early; ++i) {
-    sockets.push_back(std::make_unique<tcp::socket>(ioc));
-    sockets.back()->connect(server);
-  }
+  for (size_t i = 0; i < calls.size(); ++i) sockets.push_back(std::make_unique<tcp::socket>(ioc));
+  for (size_t i = 0; i < early; ++i) sockets[i]->connect(server);
   // Kept-alive requests: each read ends only when the server closes the connection.
   std::atomic<bool> go{false};
   std::atomic<int> sent{0}, closing{0};
@@ -155,9 +154,8 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   while (sent.load() < static_cast<int>(early)) std::this_thread::yield();
   app.server().Signal(SIGSTOP);
   for (size_t i = early; i < calls.size(); ++i) {
-    sockets.push_back(std::make_unique<tcp::socket>(ioc));
-    sockets.back()->connect(server);
-    net::write(*sockets.back(), net::buffer(calls[i].bytes));
+    sockets[i]->connect(server);
+    net::write(*sockets[i], net::buffer(calls[i].bytes));
     clients.emplace_back([&, i] { read_answer(i); });
   }
   app.server().Signal(SIGTERM);
