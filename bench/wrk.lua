@@ -6,7 +6,7 @@
 --   sale <token> <first> <last>    POST /api/v1/trx_jual/: an unpaid sale of company 1, two lines of
 --                                  two different products of first..last
 --   dash <token>                   GET /api/v1/dashboard/info of company 1 over March 2024
---   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the slow pool)
+--   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the hashing pool)
 --   path <token> <path>            GET <path> (the lists of bench/run --rows)
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).

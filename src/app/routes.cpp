@@ -44,17 +44,17 @@
 namespace kb::app {
 
 // Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The
-// column after the handler, when given, puts the route on the slow pool or on the I/O thread (see
-// Runs).
+// column after the handler, when given, says what the handler waits on, which puts the route on
+// the pool of that kind of work or on the I/O thread (see Runs and PoolOf).
 const std::vector<RouteEntry>& RouteTable() {
   static const std::vector<RouteEntry> table = {
       {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index, Runs::kInline},
       {"GET", "/api/v1/auth/check_token", Check::kToken, "auths.CheckToken", &controller::auths::CheckToken},
       {"GET", "/api/v1/auth/refresh_token", Check::kToken, "auths.RefreshToken", &controller::auths::RefreshToken},
-      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kSlow},
-      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kSlow},
-      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", &controller::auths::LoginWithGoogle, Runs::kSlow},
-      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Runs::kSlow},
+      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kHash},
+      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kHashUpload},
+      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", &controller::auths::LoginWithGoogle, Runs::kOutside},
+      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Runs::kOutside},
       {"POST", "/api/v1/auth/logout", Check::kToken, "auths.LogOut", &controller::auths::LogOut},
       {"GET", "/api/v1/list_phone_code/", Check::kOpen, "phone_country.GetAllPhoneCountry", &controller::phone_country::GetAllPhoneCountry},
       {"GET", "/api/v1/toko/", Check::kSession, "company.GetAllCompaniesWithSaldo", &controller::company::GetAllCompaniesWithSaldo},
@@ -138,8 +138,8 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/trx_jual/d/:code", Check::kSession, "jual.CreateTrxJualDetailProduk", &controller::jual::CreateTrxJualDetailProduk},
       {"GET", "/api/v1/user/", Check::kSession, "users.GetAllUsers", &controller::users::GetAllUsers},
       {"GET", "/api/v1/user/:id", Check::kSession, "users.GetUserById", &controller::users::GetUserById},
-      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Runs::kSlow},
-      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Runs::kSlow},
+      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Runs::kHashUpload},
+      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Runs::kHash},
       {"DELETE", "/api/v1/user/:id", Check::kSession, "users.DeleteUser", &controller::users::DeleteUser},
       {"GET", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.GetAllTipePayment", &controller::tipe_payment::GetAllTipePayment},
       {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kTipePayment>},
@@ -232,22 +232,22 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/settings/:id", Check::kSession, "settings.GetSettingsById", &controller::settings::GetSettingsById},
       {"PUT", "/api/v1/settings/:id", Check::kSession, "settings.UpdateSettingsById", &controller::settings::UpdateSettingsById},
       {"DELETE", "/api/v1/settings/:id", Check::kSession, "settings.DeleteSettingsById", &controller::settings::DeleteSettingsById},
-      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
-      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
-      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
-      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
+      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
       {"GET", "/api/v1/report/servis/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/nett_profit", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/hasil_perteknisi", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
-      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
-      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSlow},
+      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
       {"GET", "/api/v1/report/penjualan/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/kategori_terlaris", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
@@ -256,9 +256,9 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/report/penjualan/table/produk_laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/pertgl", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/perbulan", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
-      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
-      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
-      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSlow},
+      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
       {"GET", "/api/v1/report/pengeluaran/table/rutin", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/pengeluaran/table/sewaktu", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/pengeluaran/table/total_pengeluaran", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
@@ -280,11 +280,16 @@ std::string TemplateRoutePath(std::string_view public_path) {
   return CollapseSlashes("/api/v1/" + std::string(public_path) + "/template/*filepath");
 }
 
-http::Pool PoolOf(Runs runs, std::string_view file_store) {
+http::Pool PoolOf(Runs runs, Check check, std::string_view file_store) {
+  const http::Pool outside = check == Check::kOpen ? http::Pool::kOpenOutside : http::Pool::kOutside;
+  const bool cloud = file_store == "gcs" || file_store == "s3";
   switch (runs) {
     case Runs::kFast: return http::Pool::kFast;
-    case Runs::kSlow: return http::Pool::kSlow;
-    case Runs::kUpload: return file_store == "gcs" || file_store == "s3" ? http::Pool::kSlow : http::Pool::kFast;
+    case Runs::kHash: return http::Pool::kHash;
+    case Runs::kOutside: return outside;
+    case Runs::kUpload: return cloud ? outside : http::Pool::kFast;
+    case Runs::kHashUpload: return cloud ? outside : http::Pool::kHash;
+    case Runs::kSpreadsheet: return http::Pool::kSpreadsheet;
     case Runs::kInline: return http::Pool::kInline;
   }
   return http::Pool::kFast;
@@ -300,7 +305,7 @@ void route(http::Engine& router) {
     }
     if (entry.check == Check::kToken) handlers.push_back(middlewares::TokenAuthMiddleware());
     handlers.push_back(entry.handler != nullptr ? entry.handler : &controller::NotImplemented);
-    router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry.runs, common::WhereFileStored));
+    router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry.runs, entry.check, common::WhereFileStored));
   }
 }
 

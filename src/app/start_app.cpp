@@ -128,6 +128,12 @@ void StartApp() {
               << common::kMaxShutdownGraceSeconds << "; " << common::kDefaultShutdownGraceSeconds << " is used"
               << std::endl;
   }
+  for (const common::TimeLimit* limit : common::kTimeLimits) {
+    if (!common::TimeLimitSeconds(*limit->setting, limit->default_seconds)) {
+      std::cerr << "warning: " << limit->env_name << " is not a whole number of seconds from 1 to "
+                << common::kMaxTimeLimitSeconds << "; " << limit->default_seconds << " is used" << std::endl;
+    }
+  }
   http::Shutdown shutdown = StopOnSignal(stop_signals, grace.value_or(common::kDefaultShutdownGraceSeconds));
   std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, &shutdown);
   Fatal(error);

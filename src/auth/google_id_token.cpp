@@ -127,7 +127,7 @@ Result<FetchedKeys> FetchKeySet(const std::string& url) {
   request.url = url;
   request.headers = {{"Accept", "application/json"}};
   request.connect_timeout_ms = kKeySetConnectTimeoutMs;
-  request.total_timeout_ms = kKeySetTotalTimeoutMs;
+  request.total_timeout_ms = common::kGoogleCertsTimeLimit.Milliseconds();
   auto outcome = services::outgoing::Send(request);
   if (!outcome.result.ok()) return Fail<FetchedKeys>("Google key set not fetched: " + outcome.result.error);
   const auto& response = *outcome.result.value;

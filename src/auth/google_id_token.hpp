@@ -34,9 +34,9 @@ inline constexpr int64_t kMinFetchIntervalSeconds = 5;
 // after its "exp" (and one issued up to this many seconds "in the future" is not refused).
 inline constexpr int64_t kClockSkewSeconds = 60;
 
-// Time limits of one key-set fetch, short: a sign-in waits on it.
+// Connect limit of one key-set fetch, short: a sign-in waits on it. The total limit is
+// GOOGLE_CERTS_TIMEOUT_SECONDS (5 s unless set).
 inline constexpr long kKeySetConnectTimeoutMs = 2000;
-inline constexpr long kKeySetTotalTimeoutMs = 5000;
 
 // What a verified token says about the account.
 struct GoogleIdentity {

@@ -18,7 +18,7 @@ struct StringSetting {
   const char* env_name;
 };
 
-const std::array<StringSetting, 32> kStringSettings{{
+const std::array<StringSetting, 37> kStringSettings{{
     {&Routermode, "ROUTER_MODE"},
     {&Dbdriver, "MAIN_DB_DRIVER"},
     {&Username, "MAIN_DB_USER"},
@@ -51,6 +51,11 @@ const std::array<StringSetting, 32> kStringSettings{{
     {&GcsTokenUrl, "GCS_TOKEN_URL"},
     {&GcsUploadUrl, "GCS_UPLOAD_URL"},
     {&ShutdownGrace, "SHUTDOWN_GRACE_SECONDS"},
+    {&MailTimeout, "MAIL_TIMEOUT_SECONDS"},
+    {&S3Timeout, "S3_TIMEOUT_SECONDS"},
+    {&GcsUploadTimeout, "GCS_UPLOAD_TIMEOUT_SECONDS"},
+    {&GcsTokenTimeout, "GCS_TOKEN_TIMEOUT_SECONDS"},
+    {&GoogleCertsTimeout, "GOOGLE_CERTS_TIMEOUT_SECONDS"},
 }};
 
 void ResetSettings() {
@@ -213,6 +218,22 @@ std::optional<int> ShutdownGraceSeconds(std::string_view text) {
     if (value > kMaxShutdownGraceSeconds) return std::nullopt;
   }
   return value;
+}
+
+std::optional<int> TimeLimitSeconds(std::string_view text, int default_seconds) {
+  if (text.empty()) return default_seconds;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kMaxTimeLimitSeconds) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+long TimeLimit::Milliseconds() const {
+  return 1000L * TimeLimitSeconds(*setting, default_seconds).value_or(default_seconds);
 }
 
 }  // namespace kb::common

@@ -49,6 +49,12 @@ inline std::string GoogleCertsUrl;          // GOOGLE_CERTS_URL: the identity-to
 inline std::string GcsTokenUrl;             // GCS_TOKEN_URL: the OAuth 2.0 token endpoint
 inline std::string GcsUploadUrl;            // GCS_UPLOAD_URL: the Cloud Storage media upload base
 inline std::string ShutdownGrace;           // SHUTDOWN_GRACE_SECONDS: see ShutdownGraceSeconds()
+// Total time limits of the calls to outside services, in whole seconds: see TimeLimit.
+inline std::string MailTimeout;             // MAIL_TIMEOUT_SECONDS: the password-reset mail
+inline std::string S3Timeout;               // S3_TIMEOUT_SECONDS: one upload to the S3 store
+inline std::string GcsUploadTimeout;        // GCS_UPLOAD_TIMEOUT_SECONDS: one upload to Cloud Storage
+inline std::string GcsTokenTimeout;         // GCS_TOKEN_TIMEOUT_SECONDS: Cloud Storage's access token
+inline std::string GoogleCertsTimeout;      // GOOGLE_CERTS_TIMEOUT_SECONDS: the identity-token key set
 
 inline constexpr const char* kDefaultGoogleCertsUrl = "https://www.googleapis.com/oauth2/v3/certs";
 inline constexpr const char* kDefaultGcsTokenUrl = "https://oauth2.googleapis.com/token";
@@ -85,5 +91,30 @@ std::optional<std::uint16_t> ParsePortNumber(std::string_view text);
 inline constexpr int kDefaultShutdownGraceSeconds = 10;
 inline constexpr int kMaxShutdownGraceSeconds = 3600;
 std::optional<int> ShutdownGraceSeconds(std::string_view text);
+
+// The seconds of a time-limit setting: the default when text is empty, a plain decimal number from
+// 1 up to the maximum, or nothing for any other text (0 too: libcurl would wait for ever).
+inline constexpr int kMaxTimeLimitSeconds = 3600;
+std::optional<int> TimeLimitSeconds(std::string_view text, int default_seconds);
+
+// The total time limit of one kind of call to an outside service. A peer that accepts and never
+// answers holds the call, and its worker, that long. Read at each call, so that a test may set
+// the setting in-process.
+struct TimeLimit {
+  const char* env_name;
+  const std::string* setting;
+  int default_seconds;
+  // The setting's limit, or the default's when the setting is no valid one (start-up warns).
+  long Milliseconds() const;
+};
+inline constexpr TimeLimit kMailTimeLimit{"MAIL_TIMEOUT_SECONDS", &MailTimeout, 15};
+// Ten MiB at most: a minute to S3, two minutes to Cloud Storage (a slow line).
+inline constexpr TimeLimit kS3TimeLimit{"S3_TIMEOUT_SECONDS", &S3Timeout, 60};
+inline constexpr TimeLimit kGcsUploadTimeLimit{"GCS_UPLOAD_TIMEOUT_SECONDS", &GcsUploadTimeout, 120};
+inline constexpr TimeLimit kGcsTokenTimeLimit{"GCS_TOKEN_TIMEOUT_SECONDS", &GcsTokenTimeout, 15};
+// Short: a Google sign-in waits on it.
+inline constexpr TimeLimit kGoogleCertsTimeLimit{"GOOGLE_CERTS_TIMEOUT_SECONDS", &GoogleCertsTimeout, 5};
+inline constexpr const TimeLimit* kTimeLimits[] = {&kMailTimeLimit, &kS3TimeLimit, &kGcsUploadTimeLimit,
+                                                   &kGcsTokenTimeLimit, &kGoogleCertsTimeLimit};
 
 }  // namespace kb::common

@@ -9,11 +9,13 @@
 
 namespace kb::http {
 
-// Where a route's handler runs. Slow routes (password hashing, spreadsheets, calls to other
-// services) have their own threads, so that a burst of them cannot hold every worker while the
-// quick reads wait behind them. kInline: a handler that never waits (no database, no file, no
+// Where a route's handler runs. Slow work has pools of its own, one per kind, so that a burst of
+// one kind cannot hold every worker while the quick reads, or another kind, wait behind it:
+// kHash hashes passwords (CPU), kOutside waits on an outside service for a signed-in caller,
+// kOpenOutside does the same for a route anyone may call without an account (bounded on its own),
+// kSpreadsheet writes a workbook. kInline: a handler that never waits (no database, no file, no
 // other service) runs on the connection's I/O thread itself, which saves waking a worker.
-enum class Pool { kFast, kSlow, kInline };
+enum class Pool { kFast, kHash, kOutside, kOpenOutside, kSpreadsheet, kInline };
 
 class Engine {
  public:

@@ -32,9 +32,42 @@ inline int IoThreads() {
 inline constexpr int kWorkerThreads = 8;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 
-// The slow routes' own pool (sign-in and registration hash a password for tens of milliseconds,
-// spreadsheets, calls to other services). Chosen with bench/run --sign-ins: see the README.
-inline constexpr int kSlowWorkerThreads = 4;
-inline constexpr std::size_t kSlowQueueLimit = 256;
+// Slow work has one pool per kind, so that no kind can hold another (sign-in waits for no mail
+// and no spreadsheet). A full queue answers 503 "server busy" like the fast pool's. Measured on
+// the former single slow pool of 4 threads: 4 mails to a service that never answers held the next
+// sign-in 14 s, 4 hanging S3 uploads 23.5 s, 8 year spreadsheets of 100,000 sales 6 s.
+
+// Password hashing (sign-in, a password set by a staff update, registration and staff creation
+// with the local file store): bcrypt is about 55 ms of CPU per hash and nothing else, so four
+// threads hash on at most half of the 8 cores, leaving the rest to the reads, and keep sign-in's
+// rate (bench/run --sign-ins, see the README). 256 waiting sign-ins at about 70/s are under four
+// seconds of waiting; beyond that a client is better told 503.
+inline constexpr int kHashWorkerThreads = 4;
+inline constexpr std::size_t kHashQueueLimit = 256;
+
+// Calls to outside services made for signed-in callers (cloud uploads, staff creation with a cloud
+// store). A thread waiting for an answer costs no CPU, only its stack, so there are enough of
+// them for a store that hangs: 16 uploads can wait their full time limit (S3 60 s, Cloud Storage
+// 120 s) while the rest queue. 64 waiting are about two seconds of work at an answering store's
+// pace (16 threads, half a second per upload); beyond that the store is down or overloaded and
+// 503 is the honest answer.
+inline constexpr int kOutsideWorkerThreads = 16;
+inline constexpr std::size_t kOutsideQueueLimit = 64;
+
+// Calls to outside services that anyone may start without an account: forgotten password (mail),
+// Google sign-in (the key set), registration with a cloud store (the photo). A pool of their own,
+// small, so that strangers cannot fill what signed-in users need: at most 4 such calls wait at once
+// and 16 more queue; a flood of them answers 503. A reset mail is rare for one account, and 4
+// threads still send ten or more a second to a service that answers in a few hundred milliseconds.
+inline constexpr int kOpenOutsideWorkerThreads = 4;
+inline constexpr std::size_t kOpenOutsideQueueLimit = 16;
+
+// Spreadsheet downloads: each reads every matching row in one statement and writes the workbook
+// whole in memory; a year of 100,000 sales (a 2.1 MiB workbook) took 11 s alone on the loaded
+// bench machine (bench/run --slow-load). Two at a time keep that to two cores and two database
+// connections whatever the burst; 8 waiting are under a minute of work at that pace, beyond which
+// a client is better told 503 at once than left to give up.
+inline constexpr int kSpreadsheetWorkerThreads = 2;
+inline constexpr std::size_t kSpreadsheetQueueLimit = 8;
 
 }  // namespace kb::http

@@ -53,11 +53,24 @@ constexpr std::string_view kHeadTooLarge = "request headers too large";
 constexpr std::string_view kMalformed = "malformed request";
 constexpr std::string_view kBusy = "server busy";
 
-// The two worker pools; a route's column in the route table picks one.
+// The worker pools, one per kind of work; a route's column in the route table picks one.
 struct Workers {
   WorkerPool fast{kWorkerThreads, kWorkerQueueLimit};
-  WorkerPool slow{kSlowWorkerThreads, kSlowQueueLimit};
-  WorkerPool& For(Pool pool) { return pool == Pool::kSlow ? slow : fast; }
+  WorkerPool hash{kHashWorkerThreads, kHashQueueLimit};
+  WorkerPool outside{kOutsideWorkerThreads, kOutsideQueueLimit};
+  WorkerPool open_outside{kOpenOutsideWorkerThreads, kOpenOutsideQueueLimit};
+  WorkerPool spreadsheet{kSpreadsheetWorkerThreads, kSpreadsheetQueueLimit};
+  WorkerPool& For(Pool pool) {
+    switch (pool) {
+      case Pool::kHash: return hash;
+      case Pool::kOutside: return outside;
+      case Pool::kOpenOutside: return open_outside;
+      case Pool::kSpreadsheet: return spreadsheet;
+      case Pool::kFast:
+      case Pool::kInline: break;
+    }
+    return fast;
+  }
 };
 
 class Session;

@@ -264,63 +264,85 @@ TEST(RouteTable, RegistersOnTheEngineWithoutConflicts) {
   EXPECT_EQ(engine.Routes().size(), 216u);
 }
 
-// The routes whose handler hashes a password, writes a spreadsheet or calls another service.
-const char* const kSlow[] = {
-    "POST /api/v1/auth/login",
-    "POST /api/v1/auth/register",
-    "POST /api/v1/auth/login_with_google",
-    "POST /api/v1/auth/forgot_password",
-    "POST /api/v1/user/",
-    "PUT /api/v1/user/:comp_id/:id",
-    "GET /api/v1/report/servis/omset",
-    "GET /api/v1/report/servis/pengeluaran_sparepart",
-    "GET /api/v1/report/servis/nett_profit",
-    "GET /api/v1/report/servis/hasil_perteknisi",
-    "GET /api/v1/report/penjualan/omset",
-    "GET /api/v1/report/penjualan/laba",
-    "GET /api/v1/report/penjualan/kategori_terlaris",
-    "GET /api/v1/report/penjualan/produk_terlaris",
-    "GET /api/v1/report/penjualan/kategori_laba",
-    "GET /api/v1/report/penjualan/produk_laba",
-    "GET /api/v1/report/penjualan/pertgl",
-    "GET /api/v1/report/penjualan/perbulan",
-    "GET /api/v1/report/pengeluaran/rutin",
-    "GET /api/v1/report/pengeluaran/sewaktu",
-    "GET /api/v1/report/pengeluaran/total_pengeluaran",
+using kb::http::Pool;
+
+const char* PoolName(Pool pool) {
+  switch (pool) {
+    case Pool::kFast: return "fast";
+    case Pool::kHash: return "hash";
+    case Pool::kOutside: return "outside";
+    case Pool::kOpenOutside: return "open outside";
+    case Pool::kSpreadsheet: return "spreadsheet";
+    case Pool::kInline: return "inline";
+  }
+  return "?";
+}
+
+// Every route that runs on a pool of slow work, with its pool under the local store and under a
+// cloud store (uploads are network calls only then). Password hashing, calls to outside services
+// (open routes on their own pool) and spreadsheets each have theirs; a route that both hashes and
+// uploads runs where its longest wait is.
+struct SlowRoute {
+  const char* route;
+  Pool local;
+  Pool cloud;
 };
-// The routes that store an uploaded file: slow only with a cloud store.
-const char* const kUploads[] = {
-    "POST /api/v1/toko/",
-    "POST /api/v1/toko/update_image/:id",
-    "POST /api/v1/produk/",
-    "POST /api/v1/produk/update_image/:id",
+const SlowRoute kSlowRoutes[] = {
+    {"POST /api/v1/auth/login", Pool::kHash, Pool::kHash},
+    {"POST /api/v1/auth/register", Pool::kHash, Pool::kOpenOutside},
+    {"POST /api/v1/auth/login_with_google", Pool::kOpenOutside, Pool::kOpenOutside},
+    {"POST /api/v1/auth/forgot_password", Pool::kOpenOutside, Pool::kOpenOutside},
+    {"POST /api/v1/user/", Pool::kHash, Pool::kOutside},
+    {"PUT /api/v1/user/:comp_id/:id", Pool::kHash, Pool::kHash},
+    {"POST /api/v1/toko/", Pool::kFast, Pool::kOutside},
+    {"POST /api/v1/toko/update_image/:id", Pool::kFast, Pool::kOutside},
+    {"POST /api/v1/produk/", Pool::kFast, Pool::kOutside},
+    {"POST /api/v1/produk/update_image/:id", Pool::kFast, Pool::kOutside},
+    {"GET /api/v1/report/servis/omset", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/servis/pengeluaran_sparepart", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/servis/nett_profit", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/servis/hasil_perteknisi", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/omset", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/laba", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/kategori_terlaris", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/produk_terlaris", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/kategori_laba", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/produk_laba", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/pertgl", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/penjualan/perbulan", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/pengeluaran/rutin", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/pengeluaran/sewaktu", Pool::kSpreadsheet, Pool::kSpreadsheet},
+    {"GET /api/v1/report/pengeluaran/total_pengeluaran", Pool::kSpreadsheet, Pool::kSpreadsheet},
 };
 
-// The routes the engine puts on the slow pool, registered with the given file store.
-std::set<std::string> SlowRoutes(const std::string& file_store) {
+// The routes the engine puts on a pool other than the fast one or the I/O thread, registered
+// with the given file store, with their pools' names.
+std::map<std::string, std::string> SlowRoutes(const std::string& file_store) {
   const std::string saved = kb::common::WhereFileStored;
   kb::common::WhereFileStored = file_store;
   kb::http::Engine engine;
   engine.SetDebug(false);
   kb::app::route(engine);
   kb::common::WhereFileStored = saved;
-  std::set<std::string> slow;
+  std::map<std::string, std::string> slow;
   for (const auto& r : engine.Routes()) {
-    if (r.pool == kb::http::Pool::kSlow) slow.insert(r.method + " " + r.path);
+    if (r.pool != Pool::kFast && r.pool != Pool::kInline) slow[r.method + " " + r.path] = PoolName(r.pool);
   }
   return slow;
 }
 
-TEST(RouteTable, SlowRoutesRunOnTheSlowPool) {
-  std::set<std::string> slow(std::begin(kSlow), std::end(kSlow));
-  std::set<std::string> with_uploads = slow;
-  with_uploads.insert(std::begin(kUploads), std::end(kUploads));
+TEST(RouteTable, SlowWorkRunsOnThePoolOfItsKind) {
   struct Case {
     const char* store;
-    const std::set<std::string>& expected;
+    bool cloud;
   };
-  for (const Case& c : {Case{"local", slow}, Case{"", slow}, Case{"gcs", with_uploads}, Case{"s3", with_uploads}}) {
-    EXPECT_EQ(SlowRoutes(c.store), c.expected) << "file store '" << c.store << "'";
+  for (const Case& c : {Case{"local", false}, Case{"", false}, Case{"gcs", true}, Case{"s3", true}}) {
+    std::map<std::string, std::string> expected;
+    for (const SlowRoute& r : kSlowRoutes) {
+      const Pool pool = c.cloud ? r.cloud : r.local;
+      if (pool != Pool::kFast) expected[r.route] = PoolName(pool);
+    }
+    EXPECT_EQ(SlowRoutes(c.store), expected) << "file store '" << c.store << "'";
   }
 }
 
@@ -333,7 +355,7 @@ TEST(RouteTable, UnknownPathsRedirectsAndTheGreetingAreAnsweredInline) {
     const char* path;
     kb::http::Pool pool;
   };
-  for (const Case& c : {Case{"POST", "/api/v1/auth/login", kb::http::Pool::kSlow},
+  for (const Case& c : {Case{"POST", "/api/v1/auth/login", kb::http::Pool::kHash},
                         Case{"POST", "/api/v1/auth/login/", kb::http::Pool::kInline},  // a redirect
                         Case{"GET", "/api/v1/auth/login", kb::http::Pool::kInline},    // no such route
                         Case{"OPTIONS", "/api/v1/brand/7", kb::http::Pool::kInline},   // a preflight

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -52,6 +54,11 @@ const std::vector<std::pair<const char*, const std::string*>>& StringSettings() 
       {"DO_REGION", &DORegion},
       {"DO_ENDPOINT", &DOEndpoint},
       {"SEED_PASSWORD_HASH", &Seedpasswordhash},
+      {"MAIL_TIMEOUT_SECONDS", &MailTimeout},
+      {"S3_TIMEOUT_SECONDS", &S3Timeout},
+      {"GCS_UPLOAD_TIMEOUT_SECONDS", &GcsUploadTimeout},
+      {"GCS_TOKEN_TIMEOUT_SECONDS", &GcsTokenTimeout},
+      {"GOOGLE_CERTS_TIMEOUT_SECONDS", &GoogleCertsTimeout},
   };
   return all;
 }
@@ -437,6 +444,49 @@ TEST_F(SettingsTest, InitFunctionUsesDotEnvInWorkingDirectory) {
   EXPECT_EQ(port_when_missing, "");
   EXPECT_EQ(captured.str(), "");
   EXPECT_EQ(Mport, "3000");
+}
+
+// The time limits of the calls to outside services come from .env; unset they are the defaults, and
+// a value that is not 1 to 3600 whole seconds gives the default too (start-up warns of it).
+TEST_F(SettingsTest, OutsideCallTimeLimits) {
+  struct Case {
+    const TimeLimit* limit;
+    const char* line;  // appended to the .env of the second load
+    long default_ms;
+    long loaded_ms;
+  };
+  const Case cases[] = {
+      {&kMailTimeLimit, "MAIL_TIMEOUT_SECONDS=120", 15000, 120000},
+      {&kS3TimeLimit, "S3_TIMEOUT_SECONDS=0", 60000, 60000},
+      {&kGcsUploadTimeLimit, "GCS_UPLOAD_TIMEOUT_SECONDS=2m", 120000, 120000},
+      {&kGcsTokenTimeLimit, "GCS_TOKEN_TIMEOUT_SECONDS=3600", 15000, 3600000},
+      {&kGoogleCertsTimeLimit, "GOOGLE_CERTS_TIMEOUT_SECONDS=3601", 5000, 5000},
+  };
+  ASSERT_EQ(std::size(kTimeLimits), std::size(cases));
+  ASSERT_EQ(LoadContent("MAIN_PORT=1\n"), "");
+  std::string env;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.limit->Milliseconds(), c.default_ms) << c.limit->env_name << " unset";
+    env += std::string(c.line) + "\n";
+  }
+  ASSERT_EQ(LoadContent(env), "");
+  for (const Case& c : cases) EXPECT_EQ(c.limit->Milliseconds(), c.loaded_ms) << c.line;
+  // Every limit is listed for the start-up's check.
+  for (const Case& c : cases) {
+    EXPECT_NE(std::find(std::begin(kTimeLimits), std::end(kTimeLimits), c.limit), std::end(kTimeLimits))
+        << c.limit->env_name;
+  }
+}
+
+TEST(SettingsTimeLimitTest, Seconds) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"", 15},           {"1", 1},           {"30", 30},         {"0030", 30},       {"3600", 3600},
+      {"0", std::nullopt},                    {"00", std::nullopt},                   {"3601", std::nullopt},
+      {"99999999999999999999", std::nullopt}, {" 5", std::nullopt},                   {"5 ", std::nullopt},
+      {"-1", std::nullopt},                   {"+5", std::nullopt},                   {"1.5", std::nullopt},
+      {"10s", std::nullopt},                  {"5\0"s, std::nullopt},
+  };
+  for (const auto& [in, expected] : cases) EXPECT_EQ(TimeLimitSeconds(in, 15), expected) << "'" << in << "'";
 }
 
 TEST(SettingsPortTest, ListenPort) {

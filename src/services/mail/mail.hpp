@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings.hpp"
 #include "utils/result.hpp"
 
 namespace kb::services::mail {
@@ -16,10 +17,11 @@ inline constexpr const char* kBadStatus = "bad response status code: ";      // 
 // A mail service that does not finish its answer within the total time-out.
 inline constexpr const char* kTimedOut = "mail service did not answer in time";
 
-// A mail service that never answers must not hold a worker for ever.
+// A mail service that never answers must not hold a worker for ever: the total limit is
+// MAIL_TIMEOUT_SECONDS (15 s unless set).
 struct Timeouts {
   long connect_ms = 5000;
-  long total_ms = 15000;
+  long total_ms = common::kMailTimeLimit.Milliseconds();
 };
 
 // One POST to MAIL_URL with the fields "to", "subject", "url" and "first_name":

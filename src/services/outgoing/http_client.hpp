@@ -1,8 +1,9 @@
 #pragma once
 // Outgoing HTTP requests (mail service, object stores, Google's key set and token endpoint), one
 // libcurl easy handle per request. Every request has a connect and a total time limit, so a peer
-// that accepts and never answers cannot hold a worker for ever. Requests run on the slow pool's
-// workers, never inside a database transaction.
+// that accepts and never answers cannot hold a worker for ever (the total limits are settings: see
+// common::TimeLimit). Requests run on the outside-call pools' workers, never on those that hash
+// passwords, and never inside a database transaction.
 #include <string>
 #include <string_view>
 #include <utility>

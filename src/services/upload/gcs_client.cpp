@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "auth/token.hpp"
+#include "common/settings.hpp"
 #include "services/outgoing/http_client.hpp"
 
 namespace kb::services::upload {
@@ -109,6 +110,7 @@ Result<std::string> AccessTokenSource::Fetch(int64_t now) {
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
   request.body = "grant_type=" + outgoing::PercentEncode("urn:ietf:params:oauth:grant-type:jwt-bearer") +
                  "&assertion=" + outgoing::PercentEncode(*assertion.value);
+  request.total_timeout_ms = common::kGcsTokenTimeLimit.Milliseconds();
   auto outcome = outgoing::Send(request);
   if (!outcome.result.ok()) return Fail<std::string>("cannot fetch access token: " + outcome.result.error);
   const auto& response = *outcome.result.value;

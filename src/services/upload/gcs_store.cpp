@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/settings.hpp"
 #include "services/outgoing/http_client.hpp"
 #include "services/upload/gcs_client.hpp"
 #include "services/upload/upload.hpp"
@@ -15,8 +16,6 @@ namespace {
 // The store's one failure text for everything after the checks: the upload completes when its
 // writer closes.
 constexpr const char* kCloseFailed = "failed to close writer: ";
-// A 10 MB file over a slow line may take this long.
-constexpr long kUploadTimeoutMs = 120000;
 
 Status MediaUpload(GoogleStorageClient& client, const http::FormFile& photo, std::string_view bucket,
                    const std::string& object) {
@@ -30,7 +29,8 @@ Status MediaUpload(GoogleStorageClient& client, const http::FormFile& photo, std
   // A media upload carries the object's type; the checks made sure the content is this image.
   request.headers = {{"Authorization", "Bearer " + *token.value}, {"Content-Type", DetectContentType(photo)}};
   request.body = photo.content;
-  request.total_timeout_ms = kUploadTimeoutMs;
+  // A 10 MB file over a slow line may take long: GCS_UPLOAD_TIMEOUT_SECONDS, two minutes unless set.
+  request.total_timeout_ms = common::kGcsUploadTimeLimit.Milliseconds();
   auto outcome = outgoing::Send(request);
   if (!outcome.result.ok()) return Fail(outcome.result.error);
   const auto& response = *outcome.result.value;

@@ -5,15 +5,13 @@
 #include <cctype>
 #include <string>
 
+#include "common/settings.hpp"
 #include "services/outgoing/http_client.hpp"
 #include "services/upload/upload.hpp"
 
 namespace kb::services::upload {
 
 namespace {
-
-// Ten MiB at most: the connection gets the client's usual limit, the transfer a minute.
-constexpr long kPutTotalTimeoutMs = 60000;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -149,7 +147,8 @@ Status S3PutObject(const S3Client& client, std::string_view bucket, std::string_
                      {"x-amz-acl", "public-read"},
                      {"x-amz-content-sha256", Sha256Hex(content)}};
   request.body = std::string(content);
-  request.total_timeout_ms = kPutTotalTimeoutMs;
+  // The connection gets the client's usual limit, the whole transfer S3_TIMEOUT_SECONDS.
+  request.total_timeout_ms = common::kS3TimeLimit.Milliseconds();
   request.aws_sigv4 = "aws:amz:" + client.region + ":s3";
   request.userpwd = client.access_key + ":" + client.secret_key;
   outgoing::Outcome outcome = outgoing::Send(request);
