@@ -91,7 +91,7 @@ TEST_P(SlowRoutes, SignInsInFlightDoNotHoldUpTheQuickReads) {
     ApiResult read = app.Call("GET", r.path, r.token);
     const int done = answered.load();
     EXPECT_EQ(read.status, 200) << r.name << ": " << read.body;
-    // Answered while most of the sign-ins still wait for the slow pool.
+    // Answered while most of the sign-ins still wait for the hashing pool.
     EXPECT_LT(done, kSignIns / 2) << r.name << " answered after " << done << " of " << kSignIns << " sign-ins";
   }
   for (auto& t : readers) t.join();

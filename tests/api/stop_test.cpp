@@ -74,7 +74,7 @@ int CountLines(const std::string& log, const std::string& needle) {
 
 class Stop : public ::testing::TestWithParam<Backend> {};
 
-// Ten sales and ten sign-ins (each a full bcrypt check, so most wait for the slow pool) are written
+// Ten sales and ten sign-ins (each a full bcrypt check, so most wait for the hashing pool) are written
 // before the signal. Forty more sales come on connections made while the server is paused (SIGSTOP),
 // so that at SIGTERM the kernel still holds them, made but not yet accepted. Each request gets a
 // whole answer, each sale answered 200 is stored, the connections are closed by the server after
