@@ -99,6 +99,8 @@ const IndexSpec kDashboardIndexes[] = {
     {"idx_trx_piutang_day", "trx_piutang", "(comp_id, created_at) INCLUDE (sisa)", "(comp_id, created_at, sisa)"},
     {"idx_trx_pengeluaran_day", "trx_pengeluaran", "(comp_id, tgl) INCLUDE (total_harga)",
      "(comp_id, tgl, total_harga)"},
+    {"idx_trx_jasa_day", "trx_jasa", "(comp_id, created_at) INCLUDE (jasa_trx_code)",
+     "(comp_id, created_at, jasa_trx_code)"},
 };
 
 const char* TypeIn(db::Dialect d, const ColumnType& type) { return d == db::Dialect::MySql ? type.mysql : type.postgres; }

@@ -118,6 +118,17 @@ Result<DashboardList<R>> RequiredRanking(db::Executor& ex, std::string_view filt
 // every company's lines (in parallel on PostgreSQL), so its cost grew with rows outside the range.
 constexpr std::string_view kSaleLinesTotal =
     "(SELECT SUM(tjd.sub_total) FROM trx_jual_detail tjd WHERE tjd.trx_jual_code = tj.trx_code)";
+// The same for service order `tj`: its lines' harga_jual_total, through their code index.
+constexpr std::string_view kOrderLinesTotal =
+    "(SELECT SUM(tjd.harga_jual_total) FROM trx_jasa_detail tjd WHERE tjd.jasa_trx_code = tj.jasa_trx_code)";
+
+// A chart row of a total summed per document: a day whose documents have no line gives NULL, and
+// no row, as a day without documents does.
+template <class R>
+std::optional<R> DayTotal(const db::Row& r) {
+  if (r.IsNull(0)) return std::nullopt;
+  return R{r.Double(0), DayText(r.Text(1))};
+}
 
 constexpr const char* kInfoFailure = "failed to fetch dashboard info: ";
 constexpr const char* kStatusFailure = "failed to fetch dashboard sum trx jasa detail by status jasa: ";
@@ -398,23 +409,16 @@ Result<DashboardList<DashboardTeknisiTask>> GetTeknisiTask(db::Executor& ex, std
 
 Result<DashboardList<DashboardChartPenjualan>> GetPenjualanChart(db::Executor& ex, std::string_view filter,
                                                                  const auth::Scope& scope) {
-  // Summed sale by sale: a day whose sales have no line gives NULL, and no row, as a day without
-  // sales does.
-  return DailyChart<DashboardChartPenjualan>(
-      ex, filter, scope, kPenjualanChartFailure, "SUM(" + std::string(kSaleLinesTotal) + ")", "trx_jual tj",
-      "tj.comp_id", "tj.created_at", "tj.outlet_id", [](const db::Row& r) -> std::optional<DashboardChartPenjualan> {
-        if (r.IsNull(0)) return std::nullopt;
-        return DashboardChartPenjualan{r.Double(0), DayText(r.Text(1))};
-      });
+  return DailyChart<DashboardChartPenjualan>(ex, filter, scope, kPenjualanChartFailure,
+                                             "SUM(" + std::string(kSaleLinesTotal) + ")", "trx_jual tj", "tj.comp_id",
+                                             "tj.created_at", "tj.outlet_id", &DayTotal<DashboardChartPenjualan>);
 }
 
 Result<DashboardList<DashboardChartJasa>> GetChartJasa(db::Executor& ex, std::string_view filter,
                                                        const auth::Scope& scope) {
-  return DailyChart<DashboardChartJasa>(
-      ex, filter, scope, kJasaChartFailure, "COALESCE(SUM(tjd.harga_jual_total), 0)",
-      "trx_jasa tj JOIN trx_jasa_detail tjd ON tj.jasa_trx_code = tjd.jasa_trx_code", "tj.comp_id",
-      "tj.created_at", "tj.outlet_id",
-      [](const db::Row& r) { return DashboardChartJasa{r.Double(0), DayText(r.Text(1))}; });
+  return DailyChart<DashboardChartJasa>(ex, filter, scope, kJasaChartFailure,
+                                        "SUM(" + std::string(kOrderLinesTotal) + ")", "trx_jasa tj", "tj.comp_id",
+                                        "tj.created_at", "tj.outlet_id", &DayTotal<DashboardChartJasa>);
 }
 
 Result<DashboardList<DashboardChartService>> GetChartService(db::Executor& ex, std::string_view filter,

@@ -122,7 +122,8 @@ TEST_P(Commands, MigrateAddsTheDashboardIndexesADatabaseLacks) {
       {"idx_trx_jual_detail_sub_total", "trx_jual_detail"},
       {"idx_trx_hutang_day", "trx_hutang"},
       {"idx_trx_piutang_day", "trx_piutang"},
-      {"idx_trx_pengeluaran_day", "trx_pengeluaran"}};
+      {"idx_trx_pengeluaran_day", "trx_pengeluaran"},
+      {"idx_trx_jasa_day", "trx_jasa"}};
   // Every definition, one line per index column (MySQL) or index (PostgreSQL).
   auto definitions = [&] {
     std::string names;
@@ -140,10 +141,10 @@ TEST_P(Commands, MigrateAddsTheDashboardIndexesADatabaseLacks) {
     return text;
   };
   const std::string schema = definitions();
-  ASSERT_EQ(std::count(schema.begin(), schema.end(), '\n'), mysql ? 17 : 6) << schema;
+  ASSERT_EQ(std::count(schema.begin(), schema.end(), '\n'), mysql ? 20 : 7) << schema;
 
-  // The first two and the last are gone; the others stay.
-  for (size_t i : {0u, 1u, 5u}) {
+  // Three are gone; the others stay.
+  for (size_t i : {0u, 1u, 6u}) {
     db.Db().Exec("DROP INDEX " + indexes[i].first + (mysql ? " ON " + indexes[i].second : std::string()));
   }
   ASSERT_NE(definitions(), schema);
