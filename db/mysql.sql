@@ -735,12 +735,16 @@ CREATE TABLE trx_jasa_detail (
 
 -- The dashboard's figures read one company's rows of a date range: these
 -- indexes hold the range's key and the figure, so each sum or count reads only
--- the range's index entries (the sales' line totals through their code).
+-- the range's index entries (the line totals of sales and service orders
+-- through their codes: the range's documents with their codes, then each
+-- one's lines). `kiravbooks migrate` adds any of them a database lacks.
+CREATE INDEX idx_trx_jual_day ON trx_jual (comp_id, created_at, trx_code);
 CREATE INDEX idx_trx_jual_detail_day ON trx_jual_detail (comp_id, created_at, produk_id);
 CREATE INDEX idx_trx_jual_detail_sub_total ON trx_jual_detail (trx_jual_code, sub_total);
 CREATE INDEX idx_trx_hutang_day ON trx_hutang (comp_id, created_at, sisa);
 CREATE INDEX idx_trx_piutang_day ON trx_piutang (comp_id, created_at, sisa);
 CREATE INDEX idx_trx_pengeluaran_day ON trx_pengeluaran (comp_id, tgl, total_harga);
+CREATE INDEX idx_trx_jasa_day ON trx_jasa (comp_id, created_at, jasa_trx_code);
 
 -- ===========================================================================
 -- Row counts of the paged lists

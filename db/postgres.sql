@@ -744,12 +744,16 @@ CREATE INDEX idx_trx_jasa_detail_created_at ON trx_jasa_detail (comp_id, created
 
 -- The dashboard's figures read one company's rows of a date range: these
 -- indexes hold the range's key and the figure, so each sum or count reads only
--- the range's index entries (the sales' line totals through their code).
+-- the range's index entries (the line totals of sales and service orders
+-- through their codes: the range's documents with their codes, then each
+-- one's lines). `kiravbooks migrate` adds any of them a database lacks.
+CREATE INDEX idx_trx_jual_day ON trx_jual (comp_id, created_at) INCLUDE (trx_code);
 CREATE INDEX idx_trx_jual_detail_day ON trx_jual_detail (comp_id, created_at) INCLUDE (produk_id);
 CREATE INDEX idx_trx_jual_detail_sub_total ON trx_jual_detail (trx_jual_code) INCLUDE (sub_total);
 CREATE INDEX idx_trx_hutang_day ON trx_hutang (comp_id, created_at) INCLUDE (sisa);
 CREATE INDEX idx_trx_piutang_day ON trx_piutang (comp_id, created_at) INCLUDE (sisa);
 CREATE INDEX idx_trx_pengeluaran_day ON trx_pengeluaran (comp_id, tgl) INCLUDE (total_harga);
+CREATE INDEX idx_trx_jasa_day ON trx_jasa (comp_id, created_at) INCLUDE (jasa_trx_code);
 
 -- ===========================================================================
 -- Search indexes

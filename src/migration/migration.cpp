@@ -80,6 +80,29 @@ const TableSpec kPayables = {"TrxHutangTables",
                               {"comp_id", kInt},
                               {"outlet_id", kInt}}};
 
+// The dashboard's indexes (the "Dashboard indexes" block of the schema files, the same definitions):
+// a database set up before one of them existed gets it from migrate.
+struct IndexSpec {
+  const char* name;
+  const char* table;
+  const char* postgres;  // the columns, as CREATE INDEX takes them
+  const char* mysql;
+};
+
+const IndexSpec kDashboardIndexes[] = {
+    {"idx_trx_jual_day", "trx_jual", "(comp_id, created_at) INCLUDE (trx_code)", "(comp_id, created_at, trx_code)"},
+    {"idx_trx_jual_detail_day", "trx_jual_detail", "(comp_id, created_at) INCLUDE (produk_id)",
+     "(comp_id, created_at, produk_id)"},
+    {"idx_trx_jual_detail_sub_total", "trx_jual_detail", "(trx_jual_code) INCLUDE (sub_total)",
+     "(trx_jual_code, sub_total)"},
+    {"idx_trx_hutang_day", "trx_hutang", "(comp_id, created_at) INCLUDE (sisa)", "(comp_id, created_at, sisa)"},
+    {"idx_trx_piutang_day", "trx_piutang", "(comp_id, created_at) INCLUDE (sisa)", "(comp_id, created_at, sisa)"},
+    {"idx_trx_pengeluaran_day", "trx_pengeluaran", "(comp_id, tgl) INCLUDE (total_harga)",
+     "(comp_id, tgl, total_harga)"},
+    {"idx_trx_jasa_day", "trx_jasa", "(comp_id, created_at) INCLUDE (jasa_trx_code)",
+     "(comp_id, created_at, jasa_trx_code)"},
+};
+
 const char* TypeIn(db::Dialect d, const ColumnType& type) { return d == db::Dialect::MySql ? type.mysql : type.postgres; }
 
 // Creates the table, or adds the columns it lacks; nothing is dropped.
@@ -146,6 +169,27 @@ void MigrateRowCounts(db::Database& database) {
   for (const char* table : model::kCountedTables) database.Exec(model::RecountStatement(table));
 }
 
+// Creates each dashboard index that its table lacks; a table that is not there is left alone.
+void MigrateIndexes(db::Database& database) {
+  db::Dialect d = database.dialect();
+  const std::string schema(db::CurrentSchema(d));
+  for (const IndexSpec& index : kDashboardIndexes) {
+    auto table = database.Query(
+        "SELECT count(*) FROM information_schema.tables WHERE table_schema = " + schema + " AND table_name = ?",
+        {index.table});
+    if (table.row(0).Int(0) == 0) continue;
+    auto present = database.Query(
+        d == db::Dialect::MySql
+            ? "SELECT count(*) FROM information_schema.statistics WHERE table_schema = DATABASE() AND table_name = ? "
+              "AND index_name = ?"
+            : "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ? AND indexname = ?",
+        {index.table, index.name});
+    if (present.row(0).Int(0) > 0) continue;
+    database.Exec(std::string("CREATE INDEX ") + index.name + " ON " + db::QuoteName(d, index.table) + " " +
+                  (d == db::Dialect::MySql ? index.mysql : index.postgres));
+  }
+}
+
 db::Database& Connect() {
   auto connected = model::Model.Initialize(common::Dbdriver, common::Username, common::Password, common::Db_port,
                                            common::Host, common::Database, common::Dbdebugbool);
@@ -179,6 +223,11 @@ void Migrate() {
     MigrateRowCounts(database);
   } catch (const std::exception& e) {
     app::Fatal(std::string("Error migrating table RowCounts{row_counts}: ") + e.what());
+  }
+  try {
+    MigrateIndexes(database);
+  } catch (const std::exception& e) {
+    app::Fatal(std::string("Error migrating the dashboard indexes: ") + e.what());
   }
   std::cout << "Migration successfully completed!" << std::endl;
 }

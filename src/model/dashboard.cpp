@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -64,17 +65,25 @@ Result<Required> ReadRequired(std::string_view filter, std::string_view failure)
   return Ok(Required{*id, Range{*from.value, *until.value}});
 }
 
-// Runs a statement and reads each row into a record; no row gives nothing. A refused statement
-// fails with `failure` and the database's text; an unreachable database is left to the recovery.
+// Runs a statement and reads each row into a record; no row gives nothing. A reader that gives
+// an optional record leaves out the rows it gives nothing for, and nothing left gives nothing. A
+// refused statement fails with `failure` and the database's text; an unreachable database is left
+// to the recovery.
 template <class R, class Read>
 Result<DashboardList<R>> RunRows(db::Executor& ex, const std::string& sql, const Params& params,
                                  std::string_view failure, Read&& read) {
   try {
     db::ResultSet rs = ex.Query(sql, params);
-    if (rs.empty()) return Ok(DashboardList<R>{});
     std::vector<R> rows;
     rows.reserve(rs.rows());
-    for (size_t i = 0; i < rs.rows(); ++i) rows.push_back(read(rs.row(i)));
+    for (size_t i = 0; i < rs.rows(); ++i) {
+      if constexpr (std::is_same_v<std::invoke_result_t<Read&, const db::Row&>, std::optional<R>>) {
+        if (auto row = read(rs.row(i))) rows.push_back(std::move(*row));
+      } else {
+        rows.push_back(read(rs.row(i)));
+      }
+    }
+    if (rows.empty()) return Ok(DashboardList<R>{});
     return Ok(DashboardList<R>(std::move(rows)));
   } catch (const db::Error& e) {
     if (e.unavailable()) throw;
@@ -100,6 +109,25 @@ Result<DashboardList<R>> RequiredRanking(db::Executor& ex, std::string_view filt
   sql += InRange(day_column, req.value->range, params);
   sql += after;
   return RunRows<R>(ex, sql, params, failure, read);
+}
+
+// The total of the lines of sale `tj` (NULL for a sale without lines), one probe of the lines'
+// code index (trx_jual_code, with sub_total) per sale. A sum over sales of this equals the sum
+// over the sales joined with their lines, but as a correlated sub-select it keeps that shape
+// whatever the planner estimates: a join over a long range was planned as a hash join reading
+// every company's lines (in parallel on PostgreSQL), so its cost grew with rows outside the range.
+constexpr std::string_view kSaleLinesTotal =
+    "(SELECT SUM(tjd.sub_total) FROM trx_jual_detail tjd WHERE tjd.trx_jual_code = tj.trx_code)";
+// The same for service order `tj`: its lines' harga_jual_total, through their code index.
+constexpr std::string_view kOrderLinesTotal =
+    "(SELECT SUM(tjd.harga_jual_total) FROM trx_jasa_detail tjd WHERE tjd.jasa_trx_code = tj.jasa_trx_code)";
+
+// A chart row of a total summed per document: a day whose documents have no line gives NULL, and
+// no row, as a day without documents does.
+template <class R>
+std::optional<R> DayTotal(const db::Row& r) {
+  if (r.IsNull(0)) return std::nullopt;
+  return R{r.Double(0), DayText(r.Text(1))};
 }
 
 constexpr const char* kInfoFailure = "failed to fetch dashboard info: ";
@@ -222,12 +250,13 @@ Result<DashboardInfoResp> GetDashboardInfo(db::Executor& ex, std::string_view fi
   auto in_range = [&](const char* column) { return InRange(column, range, params); };
   // One statement, so that the figures read one snapshot; each sub-select is scalar and 0 when
   // nothing matches. The balance is the newest live drawer row (greatest created_at, then id)
-  // dated before the end of the last day.
+  // dated before the end of the last day. The sales' total is summed sale by sale (kSaleLinesTotal),
+  // so it reads the range's sales and their own lines, never the lines of other days or companies.
   std::string sql = "SELECT COALESCE((SELECT kl.total_saldo FROM kas_laci kl WHERE " + in_company("kl.comp_id");
   sql += " AND kl.deleted_at IS NULL" + InRange("kl.tgl", Range{std::nullopt, range.until}, params);
   sql += " ORDER BY kl.created_at DESC, kl.id DESC LIMIT 1), 0), ";
-  sql += "COALESCE((SELECT SUM(tjd.sub_total) FROM trx_jual tj JOIN trx_jual_detail tjd "
-         "ON tj.trx_code = tjd.trx_jual_code WHERE " + in_company("tj.comp_id");
+  sql += "COALESCE((SELECT SUM(" + std::string(kSaleLinesTotal) + ") FROM trx_jual tj WHERE " +
+         in_company("tj.comp_id");
   sql += in_range("tj.created_at") + "), 0), ";
   sql += "COALESCE((SELECT COUNT(tjd.produk_id) FROM trx_jual_detail tjd WHERE tjd.produk_id != 0 AND " +
          in_company("tjd.comp_id");
@@ -380,19 +409,16 @@ Result<DashboardList<DashboardTeknisiTask>> GetTeknisiTask(db::Executor& ex, std
 
 Result<DashboardList<DashboardChartPenjualan>> GetPenjualanChart(db::Executor& ex, std::string_view filter,
                                                                  const auth::Scope& scope) {
-  return DailyChart<DashboardChartPenjualan>(
-      ex, filter, scope, kPenjualanChartFailure, "COALESCE(SUM(tjd.sub_total), 0)",
-      "trx_jual tj JOIN trx_jual_detail tjd ON tj.trx_code = tjd.trx_jual_code", "tj.comp_id", "tj.created_at",
-      "tj.outlet_id", [](const db::Row& r) { return DashboardChartPenjualan{r.Double(0), DayText(r.Text(1))}; });
+  return DailyChart<DashboardChartPenjualan>(ex, filter, scope, kPenjualanChartFailure,
+                                             "SUM(" + std::string(kSaleLinesTotal) + ")", "trx_jual tj", "tj.comp_id",
+                                             "tj.created_at", "tj.outlet_id", &DayTotal<DashboardChartPenjualan>);
 }
 
 Result<DashboardList<DashboardChartJasa>> GetChartJasa(db::Executor& ex, std::string_view filter,
                                                        const auth::Scope& scope) {
-  return DailyChart<DashboardChartJasa>(
-      ex, filter, scope, kJasaChartFailure, "COALESCE(SUM(tjd.harga_jual_total), 0)",
-      "trx_jasa tj JOIN trx_jasa_detail tjd ON tj.jasa_trx_code = tjd.jasa_trx_code", "tj.comp_id",
-      "tj.created_at", "tj.outlet_id",
-      [](const db::Row& r) { return DashboardChartJasa{r.Double(0), DayText(r.Text(1))}; });
+  return DailyChart<DashboardChartJasa>(ex, filter, scope, kJasaChartFailure,
+                                        "SUM(" + std::string(kOrderLinesTotal) + ")", "trx_jasa tj", "tj.comp_id",
+                                        "tj.created_at", "tj.outlet_id", &DayTotal<DashboardChartJasa>);
 }
 
 Result<DashboardList<DashboardChartService>> GetChartService(db::Executor& ex, std::string_view filter,

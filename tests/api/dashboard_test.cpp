@@ -238,6 +238,71 @@ TEST_P(Dashboard, TechnicianTasksGroupTheLinesOfTheCompanysOrders) {
   EXPECT_TRUE(broken.data().is_null()) << broken.body;
 }
 
+// The sales' total and chart go by each sale of the company and range, with all of its own lines
+// (whatever company or time a line carries), and by the sale's shop day; the line count goes by
+// the lines' own company and time. April 2024, company 100 (UTC times):
+//   sale A, outlet 11, 1 April 16:59:59 (the shop's 1 April, last second): lines 1000 and 2000, the
+//           second stamped company 200 on 5 April;
+//   sale B, outlet 12, 1 April 17:00:00 (the shop's 2 April, first second): a line of 400;
+//   sale C, 3 April: no line; a line of 16000 of company 100 on 2 April whose code is no sale's;
+//   company 200's sale of 8000 on 2 April.
+TEST_P(Dashboard, SalesFiguresTakeEachSalesOwnLinesOnTheSalesShopDay) {
+  {
+    auto tx = app_->db().Db().Begin();
+    if (!tx->IsMySql()) tx->Exec("SET LOCAL TIME ZONE 'UTC'");
+    for (const auto& [code, comp, outlet, at] : {std::tuple{"JLI-T-A", 100, 11, "2024-04-01 16:59:59"},
+                                                 std::tuple{"JLI-T-B", 100, 12, "2024-04-01 17:00:00"},
+                                                 std::tuple{"JLI-T-C", 100, 11, "2024-04-03 03:00:00"},
+                                                 std::tuple{"JLI-T-D", 200, 21, "2024-04-02 03:00:00"}}) {
+      tx->Exec("INSERT INTO trx_jual (trx_code, comp_id, outlet_id, grand_total, created_at) VALUES (?, ?, ?, 0, ?)",
+               {code, comp, outlet, at});
+    }
+    for (const auto& [code, comp, total, at] : {std::tuple{"JLI-T-A", 100, 1000, "2024-04-01 16:59:59"},
+                                                std::tuple{"JLI-T-A", 200, 2000, "2024-04-05 03:00:00"},
+                                                std::tuple{"JLI-T-B", 100, 400, "2024-04-01 17:00:00"},
+                                                std::tuple{"JLI-T-X", 100, 16000, "2024-04-02 03:00:00"},
+                                                std::tuple{"JLI-T-D", 200, 8000, "2024-04-02 03:00:00"}}) {
+      tx->Exec("INSERT INTO trx_jual_detail (trx_jual_code, comp_id, outlet_id, produk_id, produk_name, "
+               "harga_jual_total, qty, sub_total, created_at) VALUES (?, ?, 11, 1, 'Baterai', ?, 1, ?, ?)",
+               {code, comp, total, total, at});
+    }
+    ASSERT_EQ(tx->Commit(), "");
+  }
+  struct Case {
+    const char* days;
+    double penjualan;
+    double produk;
+  } figures[] = {
+      {"start_date=2024-04-01&end_date=2024-04-03", 3400, 3},
+      {"start_date=2024-04-01&end_date=2024-04-01", 3000, 1},
+      {"start_date=2024-04-02&end_date=2024-04-02", 400, 2},
+      {"start_date=2024-04-03&end_date=2024-04-05", 0, 0},
+  };
+  for (const auto& c : figures) {
+    json info = Data("info", std::string("comp_id=100&") + c.days);
+    EXPECT_EQ(info["total_penjualan"], c.penjualan) << c.days << ": " << info;
+    EXPECT_EQ(info["total_produk"], c.produk) << c.days << ": " << info;
+  }
+
+  const json day1 = {{"total_penjualan", 3000}, {"tgl", "2024-04-01T00:00:00Z"}};
+  const json day2 = {{"total_penjualan", 400}, {"tgl", "2024-04-02T00:00:00Z"}};
+  struct Chart {
+    const char* query;
+    json rows;  // null: no row
+  } charts[] = {
+      // 3 April has a sale, but no line: no row, as a day without sales.
+      {"comp_id=100&start_date=2024-04-01&end_date=2024-04-03", json::array({day1, day2})},
+      {"start_date=2024-04-01&end_date=2024-04-30", json::array({day1, day2})},
+      {"comp_id=100&start_date=2024-04-03&end_date=2024-04-03", nullptr},
+      {"comp_id=100&outlet_id=12&start_date=2024-04-01&end_date=2024-04-03", json::array({day2})},
+      {"comp_id=100&outlet_id=11&start_date=2024-04-01&end_date=2024-04-03", json::array({day1})},
+      {"comp_id=200&start_date=2024-04-01&end_date=2024-04-03", nullptr},
+  };
+  for (const auto& c : charts) {
+    EXPECT_EQ(Data("chart_penjualan", c.query), c.rows) << c.query;
+  }
+}
+
 // Every route that reads the days start_date and end_date: the dashboard's nine and the thirty
 // report routes (spreadsheet downloads and tables), with the text each puts in front of a refusal
 // and whether it needs the company and both days.

@@ -1,6 +1,9 @@
-// The command words against both databases: migrate creates and completes the two debt tables,
-// seed writes the default rows once and refuses a second run or an unusable password hash.
+// The command words against both databases: migrate creates and completes the two debt tables
+// and adds the dashboard's indexes a database lacks, seed writes the default rows once and
+// refuses a second run or an unusable password hash.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "auth/password.hpp"
 #include "db_support.hpp"
@@ -106,6 +109,51 @@ TEST_P(Commands, MigrateCreatesColumnsOfTheSchemaFilesTypes) {
     }
     EXPECT_EQ(checked, std::string(table) == "trx_piutang" ? 15u : 16u) << table;
   }
+}
+
+// A database set up before the dashboard's indexes existed gets each one it lacks from migrate,
+// defined as the schema file defines it; one it has is left as it is.
+TEST_P(Commands, MigrateAddsTheDashboardIndexesADatabaseLacks) {
+  TestDatabase db(GetParam());
+  const bool mysql = GetParam() == Backend::MySql;
+  const std::vector<std::pair<std::string, std::string>> indexes = {
+      {"idx_trx_jual_day", "trx_jual"},
+      {"idx_trx_jual_detail_day", "trx_jual_detail"},
+      {"idx_trx_jual_detail_sub_total", "trx_jual_detail"},
+      {"idx_trx_hutang_day", "trx_hutang"},
+      {"idx_trx_piutang_day", "trx_piutang"},
+      {"idx_trx_pengeluaran_day", "trx_pengeluaran"},
+      {"idx_trx_jasa_day", "trx_jasa"}};
+  // Every definition, one line per index column (MySQL) or index (PostgreSQL).
+  auto definitions = [&] {
+    std::string names;
+    for (const auto& index : indexes) names += (names.empty() ? "'" : ", '") + index.first + "'";
+    auto set = db.Db().Query(
+        mysql ? "SELECT index_name, seq_in_index, column_name, non_unique FROM information_schema.statistics "
+                "WHERE table_schema = DATABASE() AND index_name IN (" + names + ") ORDER BY index_name, seq_in_index"
+              : "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() AND indexname IN (" +
+                    names + ") ORDER BY indexname");
+    std::string text;
+    for (size_t r = 0; r < set.rows(); ++r) {
+      for (size_t c = 0; c < set.columns(); ++c) text += std::string(set.row(r).Text(c)) + "|";
+      text += "\n";
+    }
+    return text;
+  };
+  const std::string schema = definitions();
+  ASSERT_EQ(std::count(schema.begin(), schema.end(), '\n'), mysql ? 20 : 7) << schema;
+
+  // Three are gone; the others stay.
+  for (size_t i : {0u, 1u, 6u}) {
+    db.Db().Exec("DROP INDEX " + indexes[i].first + (mysql ? " ON " + indexes[i].second : std::string()));
+  }
+  ASSERT_NE(definitions(), schema);
+  std::string out, err;
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_NE(out.find("Migration successfully completed!"), std::string::npos) << out;
+  EXPECT_EQ(definitions(), schema);
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_EQ(definitions(), schema);
 }
 
 TEST_P(Commands, SeedWritesTheDefaultRowsOnce) {
