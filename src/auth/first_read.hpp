@@ -49,9 +49,13 @@ class WithKeptRead : public db::Executor {
   db::Dialect dialect() const override { return main_.dialect(); }
   db::ResultSet Query(std::string_view sql, std::span<const db::Param> params) override;
   int64_t Insert(std::string_view sql, std::span<const db::Param> params) override { return main_.Insert(sql, params); }
+  void QueryEach(std::string_view sql, std::span<const db::Param> params, db::EachRow each) override {
+    main_.QueryEach(sql, params, each);
+  }
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
+  using Executor::QueryEach;
 
  private:
   http::Context& c_;

@@ -19,6 +19,12 @@ class Connection {
   // Runs one statement with '?' placeholders; throws Error. With want_insert_id the statement is
   // an INSERT in the form InsertReturningId (db/dialect.hpp) gives, and out.insert_id gets the new id.
   virtual void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) = 0;
+  // Runs one read and hands its rows to `chunk` as they arrive, at most kReadChunkRows at a time
+  // in one set that each call refills; throws Error. When `chunk` returns false or throws, the
+  // rest is left unread and the connection is Broken() from then on: it is closed, never used
+  // again with rows pending.
+  virtual void RunEach(std::string_view sql, std::span<const Param> params,
+                       utils::FunctionRef<bool(const ResultSet&)> chunk) = 0;
   // Runs two reads; where the dialect can, both are sent before either answer is awaited. A
   // failure of the first throws Error (the second is not reported). The second's failure, or a
   // dialect that runs only the first, gives false with `second_out` untouched; the second's

@@ -29,14 +29,15 @@ bool ParseInt(std::string_view text, int64_t& out) {
 // statement whose outcome is unknown is never run again.
 bool Retryable(const Error& e) { return e.kind() == ErrorKind::Connection && !e.outcome_unknown(); }
 
-void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
-                  std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error) {
+// One line of the statement log: the statement with its values, its time, and its row count or
+// (when `error` is given) its failure.
+void LogStatementLine(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
+                      std::chrono::steady_clock::duration elapsed, int64_t rows, const char* error) {
   double ms = std::chrono::duration<double, std::milli>(elapsed).count();
   std::string line = "[db] " + StatementForLog(sql, params, config.dialect);
   char tail[96];
-  if (result != nullptr) {
-    std::snprintf(tail, sizeof tail, " | %.3fms | rows:%lld\n", ms,
-                  static_cast<long long>(result->rows() > 0 ? static_cast<int64_t>(result->rows()) : result->affected));
+  if (error == nullptr) {
+    std::snprintf(tail, sizeof tail, " | %.3fms | rows:%lld\n", ms, static_cast<long long>(rows));
     line += tail;
   } else {
     std::snprintf(tail, sizeof tail, " | %.3fms | error: ", ms);
@@ -46,6 +47,13 @@ void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<c
   }
   ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
   (void)ignored;
+}
+
+void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
+                  std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error) {
+  int64_t rows = 0;
+  if (result != nullptr) rows = result->rows() > 0 ? static_cast<int64_t>(result->rows()) : result->affected;
+  LogStatementLine(config, sql, params, elapsed, rows, result != nullptr ? nullptr : error);
 }
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
@@ -114,6 +122,43 @@ void RunLogged(const ConnectConfig& config, Connection& conn, std::string_view s
     throw masked;
   }
   if (config.debug) LogStatement(config, sql, params, std::chrono::steady_clock::now() - start, &out, nullptr);
+}
+
+// The chunks of a streaming read, handed on to its reader row by row; `handed` counts the rows
+// that reached it.
+struct ChunkReader {
+  EachRow each;
+  int64_t& handed;
+  bool operator()(const ResultSet& set) const {
+    for (size_t i = 0; i < set.rows(); ++i) {
+      ++handed;
+      if (!each(set.row(i))) return false;
+    }
+    return true;
+  }
+};
+
+// A streaming read on the connection, logged (with the rows handed over) and with secret values
+// kept out of a failure's text, as RunLogged does.
+void RunEachLogged(const ConnectConfig& config, Connection& conn, std::string_view sql, std::span<const Param> params,
+                   EachRow each, int64_t& handed) {
+  auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  const ChunkReader reader{each, handed};
+  try {
+    conn.RunEach(sql, params, reader);
+  } catch (const Error& e) {
+    const Error masked = HasSecret(params) ? Error(e.kind(), WithoutSecrets(e.what(), params)) : e;
+    if (config.debug) {
+      LogStatementLine(config, sql, params, std::chrono::steady_clock::now() - start, handed, masked.what());
+    }
+    throw masked;
+  } catch (...) {
+    if (config.debug) {
+      LogStatementLine(config, sql, params, std::chrono::steady_clock::now() - start, handed, "stopped by its reader");
+    }
+    throw;
+  }
+  if (config.debug) LogStatementLine(config, sql, params, std::chrono::steady_clock::now() - start, handed, nullptr);
 }
 
 // The last failure handed to a caller of this thread because the database could not be reached or
@@ -457,9 +502,10 @@ void Database::Pool::Discard() {
 // once more on another. A write commits on its own, so it is sent once: a pooled connection the
 // server has ended is replaced before the write is sent, and a connection lost after it was sent
 // leaves its outcome unknown. Only the failure the caller gets is noted as unavailability: one
-// that the retry made good is not.
+// that the retry made good is not. Anything else thrown on the way (by a streaming read's reader)
+// gives the connection back, which the pool closes when the read left it broken.
 template <class Run>
-void Database::WithRetry(bool writes, Run&& run) {
+void Database::WithRetry(bool writes, Run&& run, const int64_t* handed_over) {
   try {
     for (int attempt = 0;; ++attempt) {
       auto conn = pool_->Acquire();
@@ -475,10 +521,13 @@ void Database::WithRetry(bool writes, Run&& run) {
       } catch (const Error& e) {
         pool_->Release(std::move(conn));
         if (writes && e.kind() == ErrorKind::Connection) throw Error(e.kind(), e.what(), true);
-        if (attempt == 0 && Retryable(e)) {
+        if (attempt == 0 && Retryable(e) && (handed_over == nullptr || *handed_over == 0)) {
           pool_->DropIdle();
           continue;
         }
+        throw;
+      } catch (...) {
+        pool_->Release(std::move(conn));
         throw;
       }
     }
@@ -540,6 +589,12 @@ int64_t Database::Insert(std::string_view sql, std::span<const Param> params) {
   return RunWithRetry(sql, params, true).insert_id;
 }
 
+void Database::QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) {
+  int64_t handed = 0;
+  WithRetry(!StartsWithSelect(sql), [&](Connection& conn) { RunEachLogged(config_, conn, sql, params, each, handed); },
+            &handed);
+}
+
 utils::Owned<Tx> Database::Begin() {
   std::unique_ptr<Connection> conn;
   std::string error;
@@ -589,6 +644,17 @@ int64_t Tx::Insert(std::string_view sql, std::span<const Param> params) {
   ResultSet out;
   RunInTransaction(db_.config(), *conn_, sql, params, true, out);
   return out.insert_id;
+}
+
+void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) {
+  CheckUsable();
+  int64_t handed = 0;
+  try {
+    RunEachLogged(db_.config(), *conn_, sql, params, each, handed);
+  } catch (const Error& e) {
+    NoteUnavailable(e);
+    throw;
+  }
 }
 
 std::string Tx::Commit() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/dialect.hpp"
+#include "utils/function_ref.hpp"
 #include "utils/owned.hpp"
 #include "utils/time.hpp"
 
@@ -133,6 +134,12 @@ class ResultSet {
   std::string data_;
 };
 
+// The most rows a streaming read (Executor::QueryEach) holds at once.
+inline constexpr size_t kReadChunkRows = 1000;
+
+// The reader of a streaming read: takes each row in order; false stops the read.
+using EachRow = utils::FunctionRef<bool(const Row&)>;
+
 // One open connection of one dialect (db/connection.hpp, seen by the database module only).
 class Connection;
 
@@ -162,6 +169,17 @@ class Executor {
     return Query(sql, std::span<const Param>(params.begin(), params.size())).affected;
   }
   int64_t Exec(std::string_view sql, std::span<const Param> params) { return Query(sql, params).affected; }
+  // A read of any size: its rows are handed to `each` one by one, in order, as the database sends
+  // them, and at most kReadChunkRows of them are held at once. Failures throw Error as Query's do;
+  // rows handed over before a failure stay handed over. On the main handle a read whose pooled
+  // connection had died is run once more only while no row has reached `each`. When `each` returns
+  // false or throws, the read stops there and its connection, rows still unread, is closed instead
+  // of being used again (inside a transaction the transaction is lost with it); what `each` threw
+  // is thrown on.
+  virtual void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) = 0;
+  void QueryEach(std::string_view sql, std::initializer_list<Param> params, EachRow each) {
+    QueryEach(sql, std::span<const Param>(params.begin(), params.size()), each);
+  }
   bool IsMySql() const { return dialect() == Dialect::MySql; }
 };
 
@@ -203,9 +221,11 @@ class Database : public Executor {
   Dialect dialect() const override { return config_.dialect; }
   ResultSet Query(std::string_view sql, std::span<const Param> params) override;
   int64_t Insert(std::string_view sql, std::span<const Param> params) override;
+  void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
+  using Executor::QueryEach;
 
   // Runs `first` and, where the dialect can send both before waiting for an answer (a PostgreSQL
   // pipeline: one round trip), `second` with it; elsewhere `second` is not run. A failure of
@@ -222,9 +242,11 @@ class Database : public Executor {
   friend class Tx;
   struct Pool;
   ResultSet RunWithRetry(std::string_view sql, std::span<const Param> params, bool insert);
-  // `writes`: the statement may change something (it commits on its own).
+  // `writes`: the statement may change something (it commits on its own). `handed_over`, when
+  // given, counts the rows a streaming read has handed to its reader: once one has, it is not run
+  // again.
   template <class Run>
-  void WithRetry(bool writes, Run&& run);
+  void WithRetry(bool writes, Run&& run, const int64_t* handed_over = nullptr);
 
   ConnectConfig config_;
   utils::Owned<Pool> pool_;
@@ -237,9 +259,11 @@ class Tx : public Executor {
   Dialect dialect() const override { return db_.dialect(); }
   ResultSet Query(std::string_view sql, std::span<const Param> params) override;
   int64_t Insert(std::string_view sql, std::span<const Param> params) override;
+  void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
+  using Executor::QueryEach;
 
   // The commit's error text, or "" on success. A COMMIT refused by the database (a deferred
   // constraint, a serialization failure, a transaction the database had already rolled back)

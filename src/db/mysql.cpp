@@ -51,6 +51,47 @@ class MySqlConnection : public Connection {
     mysql_free_result(res);
   }
 
+  // Rows fetched from the connection as they are read (mysql_use_result), gathered into chunks.
+  // When the reader stops, the rest is left unread: the socket is shut so that freeing the result
+  // does not read it first, and the connection is marked broken, to be closed.
+  void RunEach(std::string_view sql, std::span<const Param> params,
+               utils::FunctionRef<bool(const ResultSet&)> chunk) override {
+    std::string text = Bind(sql, params);
+    if (mysql_real_query(conn_, text.data(), text.size()) != 0) Fail();
+    MYSQL_RES* res = mysql_use_result(conn_);
+    if (res == nullptr) {
+      if (mysql_field_count(conn_) != 0) Fail();
+      return;
+    }
+    const unsigned ncols = mysql_num_fields(res);
+    ResultSet set;
+    set.Reset(ncols);
+    try {
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned c = 0; c < ncols; ++c) set.AddCell(row[c], row[c] ? lengths[c] : 0, row[c] == nullptr);
+        if (set.rows() >= kReadChunkRows) {
+          if (!chunk(set)) return Abandon(res);
+          set.Reset(ncols);
+        }
+      }
+    } catch (...) {
+      Abandon(res);
+      throw;
+    }
+    // The end of the rows, or a failure on the way (the connection lost, the statement cancelled).
+    if (unsigned code = mysql_errno(conn_); code != 0) {
+      ErrorKind kind = KindOfMySqlError(code);
+      Error error(kind, MySqlErrorText(code, mysql_error(conn_)));
+      if (kind == ErrorKind::Connection) broken_ = true;
+      mysql_free_result(res);
+      throw error;
+    }
+    mysql_free_result(res);
+    // Every row has been read: the connection is free whatever the reader does with the last ones.
+    if (set.rows() > 0) chunk(set);
+  }
+
   void Commit() override {
     if (broken_) throw Error(ErrorKind::Connection, "connection to the database lost");
     constexpr std::string_view kCommit = "COMMIT";
@@ -70,6 +111,12 @@ class MySqlConnection : public Connection {
   }
 
  private:
+  void Abandon(MYSQL_RES* res) {
+    mariadb_cancel(conn_);
+    mysql_free_result(res);
+    broken_ = true;
+  }
+
   [[noreturn]] void Fail() {
     unsigned code = mysql_errno(conn_);
     ErrorKind kind = KindOfMySqlError(code);

@@ -100,6 +100,46 @@ class PgConnection : public Connection {
     Collect(res, want_insert_id, out);
   }
 
+  // Rows one by one as the server sends them (single-row mode), gathered into chunks. Every
+  // answer is read to its end unless the reader stops, which leaves the rest unread: the
+  // connection is then marked broken, and closed instead of pooled.
+  void RunEach(std::string_view sql, std::span<const Param> params,
+               utils::FunctionRef<bool(const ResultSet&)> chunk) override {
+    const std::string& name = Prepare(std::string(sql), params.size());
+    TextParams values(params);
+    if (PQsendQueryPrepared(conn_, name.c_str(), values.count(), values.data(), nullptr, nullptr, 0) != 1) {
+      if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+      throw Error(ErrorKind::Connection, LostText());
+    }
+    // Should the mode be refused, the rows come in one answer, still handed over in chunks.
+    PQsetSingleRowMode(conn_);
+    ResultSet set;
+    std::optional<Error> failure;
+    try {
+      while (PGresult* next = PQgetResult(conn_)) {
+        ResultPtr res(next);
+        ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+          if (failure) continue;
+          if (!Gather(next, set, chunk, status == PGRES_TUPLES_OK)) {
+            broken_ = true;
+            return;
+          }
+        } else if (status != PGRES_COMMAND_OK && !failure) {
+          failure = StatementError(conn_, next);
+        }
+      }
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    if (failure) {
+      if (failure->kind() == ErrorKind::Connection) broken_ = true;
+      throw *failure;
+    }
+  }
+
   // Both reads in one pipeline: sent together with one sync, so that one round trip answers both.
   // Every answer up to the sync is read whatever happened, so that the connection leaves pipeline
   // mode with nothing pending; one that cannot (the server went away) is marked broken.
@@ -233,6 +273,29 @@ class PgConnection : public Connection {
       broken_ = true;
     }
     return res;
+  }
+
+  // Adds the answer's rows to `set`, handing it to `chunk` whenever it is full and, after the last
+  // answer, what is left. false: the reader stopped.
+  static bool Gather(const PGresult* res, ResultSet& set, utils::FunctionRef<bool(const ResultSet&)> chunk,
+                     bool last) {
+    const int nrows = PQntuples(res);
+    const int ncols = PQnfields(res);
+    if (set.rows() == 0) set.Reset(static_cast<size_t>(ncols));
+    for (int r = 0; r < nrows; ++r) {
+      for (int c = 0; c < ncols; ++c) {
+        set.AddCell(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c)), PQgetisnull(res, r, c) != 0);
+      }
+      if (set.rows() >= kReadChunkRows) {
+        if (!chunk(set)) return false;
+        set.Reset(static_cast<size_t>(ncols));
+      }
+    }
+    if (last && set.rows() > 0) {
+      if (!chunk(set)) return false;
+      set.Reset(static_cast<size_t>(ncols));
+    }
+    return true;
   }
 
   [[noreturn]] void Fail(PGresult* res) {

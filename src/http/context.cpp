@@ -60,12 +60,22 @@ void Context::Answer(int status, std::string_view content_type, std::string body
   res_.status = status;
   if (!content_type.empty()) SetHeader("Content-Type", content_type);
   res_.body = std::move(body);
+  res_.file = {};
+  res_.written = true;
+}
+
+void Context::AnswerFile(int status, std::string_view content_type, utils::OpenFile file) {
+  res_.status = status;
+  if (!content_type.empty()) SetHeader("Content-Type", content_type);
+  res_.body.clear();
+  res_.file = std::move(file);
   res_.written = true;
 }
 
 void Context::AnswerEmpty(int status) {
   res_.status = status;
   res_.body.clear();
+  res_.file = {};
   res_.written = true;
 }
 

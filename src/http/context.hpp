@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "auth/caller_record.hpp"
+#include "utils/open_file.hpp"
 #include "utils/owned.hpp"
 
 namespace kb::http {
@@ -36,6 +37,7 @@ struct Response {
   int status = 200;
   std::vector<Header> headers;
   std::string body;
+  utils::OpenFile file;  // when open, the body instead of `body`: sent from the file in pieces
   bool written = false;  // a handler or middleware has answered
 };
 
@@ -72,6 +74,9 @@ class Context {
   // Answer side.
   void SetHeader(std::string_view name, std::string_view value);
   void Answer(int status, std::string_view content_type, std::string body);
+  // The body is the file's content, sent from the file (never read into memory whole); the file
+  // closes, and so disappears, when the answer is sent or replaced.
+  void AnswerFile(int status, std::string_view content_type, utils::OpenFile file);
   // Status only: keeps the headers set so far, drops any body.
   void AnswerEmpty(int status);
   int Status() const { return res_.status; }

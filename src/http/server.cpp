@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/settings.hpp"
+#include "http/answer_body.hpp"
 #include "http/engine.hpp"
 #include "http/limits.hpp"
 #include "http/request_head.hpp"
@@ -45,7 +46,8 @@ std::string LowerFirst(std::string text) {
   return text;
 }
 
-using Message = bhttp::response<bhttp::string_body>;
+// A text answer, or a file sent in pieces (http/answer_body.hpp).
+using Message = bhttp::response<AnswerBody>;
 
 // The texts of the answers the server gives before a request reaches a route.
 constexpr std::string_view kBodyTooLarge = "request body too large";
@@ -343,7 +345,8 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       msg.insert(h.name, h.value);
     }
-    msg.body() = std::move(res.body);
+    msg.body().text = std::move(res.body);
+    msg.body().file = std::move(res.file);
     msg.keep_alive(keep_alive_);
     msg.prepare_payload();
     return msg;
@@ -376,7 +379,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Request serving_;  // the request a worker is serving, and its route
   Engine::Target target_;
   std::optional<Message> answer_;  // the worker's answer, with its serializer, until written
-  std::optional<bhttp::serializer<false, bhttp::string_body>> serializer_;
+  std::optional<bhttp::serializer<false, AnswerBody>> serializer_;
   const Engine& engine_;
   Workers& workers_;
   Connections& connections_;

@@ -144,21 +144,19 @@ ReportOmsetRow ReadRow(const db::Row& row) {
 
 }  // namespace
 
-Result<std::vector<ReportOmsetRow>> GetTurnoverRows(db::Executor& ex, Turnover kind, std::string_view text,
-                                                    const auth::Scope& scope) {
+Status EachTurnoverRow(db::Executor& ex, Turnover kind, std::string_view text, const auth::Scope& scope,
+                       utils::FunctionRef<bool(const ReportOmsetRow&)> each) {
   const Criteria criteria = ReadCriteria(text, Match::Contains);
   auto q = Conditions(kind, criteria, scope, kReportFetchFailed);
-  if (!q.ok()) return Fail<std::vector<ReportOmsetRow>>(q.error);
+  if (!q.ok()) return Fail(q.error);
   RowStatement(kind, criteria, *q.value);
-  std::vector<ReportOmsetRow> rows;
   try {
-    auto set = ex.Query(PageSql(*q.value, utils::PageWindow{true}), q.value->params);
-    rows.reserve(set.rows());
-    for (size_t i = 0; i < set.rows(); ++i) rows.push_back(ReadRow(set.row(i)));
+    ex.QueryEach(PageSql(*q.value, utils::PageWindow{true}), q.value->params,
+                 [&](const db::Row& row) { return each(ReadRow(row)); });
   } catch (const db::Error& e) {
-    return Fail<std::vector<ReportOmsetRow>>(kReportFetchFailed + std::string(e.what()), e);
+    return Fail(kReportFetchFailed + std::string(e.what()), e);
   }
-  return Ok(std::move(rows));
+  return OkStatus();
 }
 
 Result<ListPage<ReportOmsetRow>> GetServiceTurnoverPage(db::Executor& ex, const utils::Pagination& pagination,

@@ -39,13 +39,16 @@ struct ReportOmsetRow {
 enum class Turnover { Sales, Service };
 
 // Every row of the criteria (comp_id, outlet_id, start_date, end_date, order_by, order_direction:
-// a part is taken by every key its text contains). Days are the shop's days, 0001-01-01 to
-// 9999-12-31 (model/shop_days.hpp); the end day is included whole. A company outside the scope
-// gives no rows. A company or outlet that is no integer fails with kReportFetchFailed and
-// "comp_id tidak valid" / "outlet_id tidak valid", a day that is no day with kReportFetchFailed and
-// "invalid start_date: " / "invalid end_date: " and the value.
-Result<std::vector<ReportOmsetRow>> GetTurnoverRows(db::Executor& ex, Turnover kind, std::string_view criteria,
-                                                    const auth::Scope& scope);
+// a part is taken by every key its text contains), handed to `each` in order as the database
+// sends them (db::Executor::QueryEach: a chunk of rows held at a time); `each` returning false
+// stops the read. Days are the shop's days, 0001-01-01 to 9999-12-31 (model/shop_days.hpp); the end
+// day is included whole. A company outside the scope gives no rows. A company or outlet that is no
+// integer fails with kReportFetchFailed and "comp_id tidak valid" / "outlet_id tidak valid", a day
+// that is no day with kReportFetchFailed and "invalid start_date: " / "invalid end_date: " and the
+// value, all before any row; a failed read with kReportFetchFailed and the database's text, possibly
+// after rows were handed over.
+Status EachTurnoverRow(db::Executor& ex, Turnover kind, std::string_view criteria, const auth::Scope& scope,
+                       utils::FunctionRef<bool(const ReportOmsetRow&)> each);
 
 // One page of service-order rows (a part is taken by the key it starts with, exactly; outlet_id
 // "null" counts as absent), with the number of matching orders. Refusals as GetTurnoverRows, with

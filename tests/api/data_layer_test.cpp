@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -259,6 +261,83 @@ TEST_P(DataLayer, LoginSessions) {
   for (int i = 0; i < 8; ++i) threads.emplace_back([&] { kb::model::CreateAuth(db(), 7); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(db().Query("SELECT count(*) FROM login_auths WHERE user_id = 7").row(0).Int(0), 1);
+}
+
+// A streaming read hands over every row once and in order, whatever its size against the chunk:
+// none, one, a chunk exactly, one past it, several. A reader that stops or throws ends the read
+// there, and the connection it left with rows unread is never handed out again: the statements
+// after it on the pool answer right. Inside a transaction the read sees the transaction's rows.
+TEST_P(DataLayer, StreamingReadsHandOverEveryRowAndLeaveNoHalfReadConnection) {
+  const size_t chunk = kb::db::kReadChunkRows;
+  const size_t total = 2 * chunk + 500;
+  std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES ";
+  auto name = [](size_t i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "o%05zu", i);
+    return std::string(text);
+  };
+  for (size_t i = 1; i <= total; ++i) insert += (i > 1 ? ", (1, '" : "(1, '") + name(i) + "')";
+  db().Exec(insert);
+  const std::string read = "SELECT outlet_name, comp_id FROM outlet WHERE comp_id = ? ORDER BY outlet_name LIMIT ?";
+  auto count = [&] { return db().Query("SELECT count(*) FROM outlet WHERE comp_id = ?", {1}).row(0).Int(0); };
+
+  for (size_t limit : {size_t{0}, size_t{1}, chunk, chunk + 1, total}) {
+    std::vector<std::string> names;
+    db().QueryEach(read, {1, limit}, [&](const kb::db::Row& row) {
+      names.emplace_back(row.Text(0));
+      EXPECT_EQ(row.Int(1), 1);
+      return true;
+    });
+    ASSERT_EQ(names.size(), limit);
+    size_t wrong = 0;
+    for (size_t i = 0; i < limit; ++i) wrong += names[i] != name(i + 1);
+    EXPECT_EQ(wrong, 0u) << "limit " << limit;
+  }
+
+  struct Stop {
+    const char* how;
+    size_t at;  // the row the reader stops at
+    bool throws;
+  } stops[] = {
+      {"false in the first chunk", 10, false},
+      {"false in the second chunk", chunk + 10, false},
+      {"a throw in the second chunk", chunk + 10, true},
+      {"false at the last row", total, false},
+  };
+  for (const Stop& stop : stops) {
+    size_t seen = 0;
+    auto reader = [&](const kb::db::Row&) {
+      if (++seen < stop.at) return true;
+      if (stop.throws) throw std::runtime_error("the reader failed");
+      return false;
+    };
+    if (stop.throws) {
+      EXPECT_THROW(db().QueryEach(read, {1, total}, reader), std::runtime_error) << stop.how;
+    } else {
+      EXPECT_NO_THROW(db().QueryEach(read, {1, total}, reader)) << stop.how;
+    }
+    EXPECT_EQ(seen, stop.at) << stop.how;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(count(), static_cast<int64_t>(total)) << stop.how;
+  }
+
+  // A refused read throws before any row, and leaves the pool as it was.
+  size_t refused_rows = 0;
+  EXPECT_THROW(db().QueryEach("SELECT no_such_column FROM outlet WHERE comp_id = ?", {1},
+                              [&](const kb::db::Row&) { return ++refused_rows > 0; }),
+               kb::db::Error);
+  EXPECT_EQ(refused_rows, 0u);
+  EXPECT_EQ(count(), static_cast<int64_t>(total));
+
+  auto tx = db().Begin();
+  tx->Exec("INSERT INTO outlet (comp_id, outlet_name) VALUES (2, 'dalam transaksi')");
+  std::vector<std::string> in_tx;
+  tx->QueryEach("SELECT outlet_name FROM outlet WHERE comp_id = ?", {2}, [&](const kb::db::Row& row) {
+    in_tx.emplace_back(row.Text(0));
+    return true;
+  });
+  EXPECT_EQ(in_tx, std::vector<std::string>{"dalam transaksi"});
+  EXPECT_EQ(tx->Commit(), "");
+  EXPECT_EQ(db().Query("SELECT count(*) FROM outlet WHERE comp_id = ?", {2}).row(0).Int(0), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, DataLayer, ::testing::Values(Backend::Postgres, Backend::MySql),

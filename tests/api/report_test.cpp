@@ -1,9 +1,12 @@
 // Turnover reports over HTTP on both databases, against the rows of report_fixture.sql: the
 // workbooks as openpyxl reads them (sheet, header, rows, widths, names with markup and control
 // characters), which workbook each download path serves, the shop's days with the whole end day,
-// the JSON table's paging and outlet filter, the caller's companies only, and bad criteria.
+// the JSON table's paging and outlet filter, the caller's companies only, and bad criteria; a
+// download of several streamed chunks of rows, and one whose database goes away in the middle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -13,6 +16,7 @@
 
 #include "../tools/xlsx_read.hpp"
 #include "app_fixture.hpp"
+#include "tcp_proxy.hpp"
 
 using kbtest::ApiResult;
 using kbtest::App;
@@ -28,7 +32,7 @@ class Report : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
+    app_ = std::make_unique<App>(GetParam(), env_);
     owner_ = app_->CreateAccount("owner@toko.id");
     rival_ = app_->CreateAccount("rival@lain.id");
     a_ = app_->CreateCompany(kCompanyA, owner_.id);
@@ -84,6 +88,25 @@ class Report : public ::testing::TestWithParam<Backend> {
   std::string A() const { return std::to_string(a_); }
   std::string B() const { return std::to_string(b_); }
 
+  // `count` sales of A on the shop's 1 March 2024, none with lines, sale i (from 1) with the code
+  // ...-<i, 8 digits> and the grand total SaleTotal(i), in one statement.
+  void AddSales(int count) {
+    std::string sql = "INSERT INTO trx_jual (trx_code, comp_id, grand_total, created_at) VALUES ";
+    for (int i = 1; i <= count; ++i) {
+      char code[32];
+      std::snprintf(code, sizeof code, "JLI-01032024-%08d", i);
+      if (i > 1) sql += ", ";
+      sql += "('" + std::string(code) + "', " + A() + ", " + SaleTotal(i) + ", '2024-03-01 03:00:00')";
+    }
+    Db().Exec(sql);
+  }
+  static std::string SaleTotal(int i) {
+    char total[32];
+    std::snprintf(total, sizeof total, "%d.%02d", 1000000 + i * 7, i % 100);
+    return total;
+  }
+
+  std::vector<std::string> env_;  // extra .env lines of the server
   std::unique_ptr<App> app_;
   App::Account owner_, rival_;
   int64_t a_ = 0, b_ = 0, utara_ = 0;
@@ -276,7 +299,72 @@ TEST_P(Report, RefusalsAndTheLinkToken) {
   EXPECT_EQ(log.find("token="), std::string::npos) << log;
 }
 
+// Rows come from the database a chunk at a time and go to the sheet as they come: a download of
+// several chunks holds every sale once, numbered and in order (highest code first), across the
+// chunks' seams, and the file is answered whole in several pieces.
+TEST_P(Report, ADownloadOfManyChunksHoldsEveryRowInOrder) {
+  const int count = 4 * static_cast<int>(kb::db::kReadChunkRows) + 1;
+  AddSales(count);
+  json rows = Rows("/api/v1/report/penjualan/omset?comp_id=" + A() + "&start_date=2024-03-01", "report_penjualan_omset");
+  ASSERT_TRUE(rows.is_array());
+  ASSERT_EQ(rows.size(), static_cast<size_t>(count) + 1);
+  int wrong = 0;
+  for (int n = 1; n <= count && wrong < 5; ++n) {
+    const std::string total = SaleTotal(count + 1 - n);
+    const json expected = json::array({std::to_string(n), kCompanyA, "1.00", total, total});
+    if (rows[static_cast<size_t>(n)] != expected) {
+      ADD_FAILURE() << "row " << n << ": " << rows[static_cast<size_t>(n)] << ", expected " << expected;
+      ++wrong;
+    }
+  }
+}
+
+// The server reaches the database through a relay that cuts the database's answer to the report's
+// statement in the middle of its rows.
+class ReportThroughRelay : public Report {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    const char* port = std::getenv(GetParam() == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT");
+    proxy_ = std::make_unique<kbtest::TcpProxy>(std::atoi(port));
+    env_ = {"MAIN_DB_PORT=" + std::to_string(proxy_->port())};
+    Report::SetUp();
+  }
+  std::unique_ptr<kbtest::TcpProxy> proxy_;
+};
+
+// A database that goes away after some of the rows were read (more than a chunk, so that they
+// had reached the sheet, and a read that is not run again) answers 503 "database unavailable" with
+// the cause in the log; the broken connection is not pooled again, and the next download on the
+// same server holds every row.
+TEST_P(ReportThroughRelay, ADatabaseLostMidStreamAnswers503AndTheNextDownloadIsWhole) {
+  const int count = 3 * static_cast<int>(kb::db::kReadChunkRows);
+  AddSales(count);
+  const std::string target = "/api/v1/report/penjualan/omset?comp_id=" + A() + "&start_date=2024-03-01";
+  // A row takes 40 to 60 bytes on the wire here: the cut falls past the first chunk and well
+  // before the last row.
+  proxy_->CutAnswerTo("AS rata_rata_omset", 90 * kb::db::kReadChunkRows);
+  auto cut = Get(target, owner_);
+  EXPECT_EQ(proxy_->Tripped(), 1);
+  EXPECT_EQ(cut.status, 503) << cut.body;
+  EXPECT_EQ(cut.body, R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
+                      R"("pagination":null,"data":null})");
+  EXPECT_EQ(cut.Header("content-disposition"), "");
+  std::string log = app_->server().RequestLogLine("GET", "/api/v1/report/penjualan/omset");
+  EXPECT_NE(log.find("| 503 |"), std::string::npos) << log;
+  EXPECT_NE(log.find("database unavailable: "), std::string::npos) << log;
+
+  for (int round = 0; round < 2; ++round) {
+    json rows = Rows(target, "report_penjualan_omset");
+    ASSERT_TRUE(rows.is_array());
+    EXPECT_EQ(rows.size(), static_cast<size_t>(count) + 1) << "round " << round;
+    EXPECT_EQ(rows.back(), json::array({std::to_string(count), kCompanyA, "1.00", SaleTotal(1), SaleTotal(1)}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Report, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Databases, ReportThroughRelay, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 }  // namespace

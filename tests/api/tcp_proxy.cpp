@@ -18,6 +18,7 @@ struct TcpProxy::Link {
   std::atomic<int> pumps{2};
   std::atomic<Trap> armed{Trap::None};  // set off by a piece sent to the database
   std::atomic<bool> frozen{false};        // nothing more is passed to the database
+  std::atomic<int64_t> answer_left{-1};   // CutAnswer: the bytes of the answer still passed on
   std::thread to_upstream, to_client;
 
   bool Send(int to, const char* buf, ssize_t n) {
@@ -39,7 +40,17 @@ struct TcpProxy::Link {
       if (from == client) {
         if (frozen) break;
         Trap trap = proxy->Trips(std::string_view(buf, static_cast<size_t>(n)));
-        if (trap != Trap::None) armed = trap;  // before the piece is passed on, so before its answer
+        if (trap == Trap::CutAnswer) {
+          answer_left = static_cast<int64_t>(proxy->CutAfter());
+        } else if (trap != Trap::None) {
+          armed = trap;  // before the piece is passed on, so before its answer
+        }
+      } else if (int64_t left = answer_left.load(); left >= 0) {
+        if (n >= left) {
+          Send(to, buf, left);
+          break;  // the rest of the answer is dropped and the link cut
+        }
+        answer_left = left - n;
       } else if (Trap trap = armed.exchange(Trap::None); trap != Trap::None) {
         if (trap == Trap::LoseAnswer) break;  // the answer is dropped and the link cut
         frozen = true;
@@ -161,6 +172,18 @@ void TcpProxy::Arm(std::string marker, Trap trap) {
 void TcpProxy::LoseAnswerTo(std::string marker) { Arm(std::move(marker), Trap::LoseAnswer); }
 
 void TcpProxy::GoDownAfterAnswerTo(std::string marker) { Arm(std::move(marker), Trap::GoDown); }
+
+void TcpProxy::CutAnswerTo(std::string marker, size_t bytes) {
+  std::lock_guard lock(trap_mutex_);
+  marker_ = std::move(marker);
+  trap_ = Trap::CutAnswer;
+  cut_after_ = bytes;
+}
+
+size_t TcpProxy::CutAfter() {
+  std::lock_guard lock(trap_mutex_);
+  return cut_after_;
+}
 
 TcpProxy::Trap TcpProxy::Trips(std::string_view piece) {
   std::lock_guard lock(trap_mutex_);

@@ -35,13 +35,18 @@ class TcpProxy {
   // The same piece is passed on and so is its answer, and then the database goes down at once (as
   // SetDown(true)): nothing more of that connection reaches it.
   void GoDownAfterAnswerTo(std::string marker);
+  // The same piece is passed on, and then the first `bytes` bytes of what the database sends
+  // after it; then that connection is cut, as when the database goes away in the middle of a long
+  // answer.
+  void CutAnswerTo(std::string marker, size_t bytes);
   // How many times a marker was met.
   int Tripped() const { return tripped_; }
 
  private:
   struct Link;
-  enum class Trap { None, LoseAnswer, GoDown };
+  enum class Trap { None, LoseAnswer, GoDown, CutAnswer };
   void Arm(std::string marker, Trap trap);
+  size_t CutAfter();
   // The trap that `piece` sets off, which is then disarmed.
   Trap Trips(std::string_view piece);
   // Goes down and cuts every link, from one of the links' own threads (no link is joined).
@@ -57,6 +62,7 @@ class TcpProxy {
   std::mutex trap_mutex_;
   std::string marker_;
   Trap trap_ = Trap::None;
+  size_t cut_after_ = 0;  // CutAnswer's bytes
   std::atomic<int> tripped_{0};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Link>> links_;

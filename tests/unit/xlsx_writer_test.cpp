@@ -2,6 +2,10 @@
 // column widths from the longest byte length, texts with markup and control characters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,52 @@ TEST(XlsxWriter, HeaderOnlyAndRefusedSheetName) {
   EXPECT_EQ(read["rows"], nlohmann::ordered_json::array({nlohmann::ordered_json::array({"No"})}));
   // A sheet name the format refuses ([ ] : * ? / \ are not allowed) is the sheet failure.
   EXPECT_EQ(WriteTextSheet("a/b", {{"No"}}).failure, Failure::Sheet);
+}
+
+// A sheet written row by row goes to temporary files: nothing exists before the first row, a
+// writer given up midway removes what it wrote, and a finished workbook is handed over as an open
+// file whose name is already gone, which reads back whole.
+TEST(XlsxWriter, StreamedSheetsLeaveNoFileBehind) {
+  char dir[] = "/tmp/kb-test-xlsx-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string saved_dir = saved ? saved : "";
+  ::setenv("TMPDIR", dir, 1);
+  auto files = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
+    return n;
+  };
+  const std::vector<std::string> header{"No", "Nama"};
+  {
+    kb::services::xlsx::SheetWriter given_up("Site Data");
+    EXPECT_EQ(files(), 0u);
+    ASSERT_TRUE(given_up.AddRow(header));
+    for (int i = 1; i <= 5000; ++i) ASSERT_TRUE(given_up.AddRow(std::vector<std::string>{std::to_string(i), "Toko"}));
+    EXPECT_GE(files(), 1u);
+  }
+  EXPECT_EQ(files(), 0u);
+
+  kb::services::xlsx::SheetWriter writer("Site Data");
+  ASSERT_TRUE(writer.AddRow(header));
+  ASSERT_TRUE(writer.AddRow(std::vector<std::string>{"1", "Toko <A>"}));
+  kb::services::xlsx::Finished book = writer.Finish();
+  ASSERT_EQ(book.failure, Failure::None);
+  EXPECT_EQ(files(), 0u);
+  ASSERT_TRUE(book.file);
+  std::string bytes(book.file.size(), '\0');
+  ASSERT_EQ(::pread(book.file.fd(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  auto read = kbtest::ReadWorkbook(bytes);
+  ASSERT_TRUE(read.is_object());
+  EXPECT_EQ(read["rows"], nlohmann::ordered_json::array({{"No", "Nama"}, {"1", "Toko <A>"}}));
+  ExpectWidth(read["widths"], "B", 10);
+
+  if (saved) {
+    ::setenv("TMPDIR", saved_dir.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

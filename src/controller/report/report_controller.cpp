@@ -1,10 +1,14 @@
-// Turnover reports of the caller's companies. A download holds every matching row; the workbook is
-// written whole before the first byte is sent.
+// Turnover reports of the caller's companies. A download streams: rows come from the database a
+// chunk at a time and each goes to the sheet as it comes (written in constant memory to a
+// temporary file), and the finished workbook is answered from that file; the workbook is complete
+// before the first byte is sent, so a failure on the way still answers its error.
+#include <malloc.h>
+
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "controller/crud.hpp"
 #include "controller/report/handlers.hpp"
@@ -41,23 +45,36 @@ std::string FileName(const char* stem) {
   return buf;
 }
 
+// A download's rows pass through the heap a chunk at a time, and the allocator would keep the
+// pages they used; they are given back to the system once the download is done, so that the
+// process's size does not stay that of the largest report ever asked for. Slow routes only: the
+// call walks every arena of the heap.
+struct ReturnFreedMemory {
+  ~ReturnFreedMemory() { malloc_trim(0); }
+};
+
 void Download(http::Context& c, model::Turnover kind) {
   const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
   if (caller == nullptr) return;
-  auto rows = model::GetTurnoverRows(model::Model.Main(), kind, Criteria(c), auth::Scope::Of(*caller));
-  if (!rows.ok()) {
-    responses::ErrorResponses(c, 400, "Error", rows.error, false, json::EmptyList{}, nullptr);
+  ReturnFreedMemory trim;
+  services::xlsx::SheetWriter sheet("Site Data");
+  static const std::array<std::string, 5> kHeader{"No", "Nama Perusahaan", "Jumlah Transaksi", "Total Omset",
+                                                  "Rata-Rata Omset"};
+  std::array<std::string, 5> cells;
+  int64_t number = 0;
+  Status read = model::EachTurnoverRow(
+      model::Model.Main(), kind, Criteria(c), auth::Scope::Of(*caller), [&](const model::ReportOmsetRow& row) {
+        if (number == 0 && !sheet.AddRow(kHeader)) return false;
+        cells = {std::to_string(++number), row.Nama_Perusahaan, Figure(row.Jumlah_Transaksi), Figure(row.Total_Omset),
+                 Figure(row.Rata_Rata_Omset)};
+        return sheet.AddRow(cells);
+      });
+  if (!read.ok()) {
+    responses::ErrorResponses(c, 400, "Error", read.error, false, json::EmptyList{}, nullptr);
     return;
   }
-  std::vector<std::vector<std::string>> cells;
-  cells.reserve(rows.value->size() + 1);
-  cells.push_back({"No", "Nama Perusahaan", "Jumlah Transaksi", "Total Omset", "Rata-Rata Omset"});
-  for (size_t i = 0; i < rows.value->size(); ++i) {
-    const model::ReportOmsetRow& row = (*rows.value)[i];
-    cells.push_back({std::to_string(i + 1), row.Nama_Perusahaan, Figure(row.Jumlah_Transaksi),
-                     Figure(row.Total_Omset), Figure(row.Rata_Rata_Omset)});
-  }
-  services::xlsx::Written book = services::xlsx::WriteTextSheet("Site Data", cells);
+  if (number == 0) sheet.AddRow(kHeader);
+  services::xlsx::Finished book = sheet.Finish();
   if (book.failure == services::xlsx::Failure::Sheet) {
     c.Answer(500, "application/json", R"({"error":"Failed to create a new sheet"})");
     return;
@@ -68,7 +85,7 @@ void Download(http::Context& c, model::Turnover kind) {
   }
   const char* stem = kind == model::Turnover::Sales ? "report_penjualan_omset" : "report_service_omset";
   c.SetHeader("Content-Disposition", "attachment; filename=" + FileName(stem));
-  c.Answer(200, kXlsxType, std::move(book.bytes));
+  c.AnswerFile(200, kXlsxType, std::move(book.file));
 }
 
 }  // namespace

@@ -4,35 +4,27 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace kb::services::xlsx {
 namespace {
 
-// A temporary file name of our own, the file created empty so that no other process takes it.
-std::string TempPath() {
+std::string TempDir() {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  std::string pattern = (dir / "kb-report-XXXXXX.xlsx").string();
+  return ec ? std::string("/tmp") : dir.string();
+}
+
+// A temporary file name of our own, the file created empty so that no other process takes it.
+std::string TempPath(const std::string& dir) {
+  std::string pattern = (std::filesystem::path(dir) / "kb-report-XXXXXX.xlsx").string();
   int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) return {};
   ::close(fd);
   return pattern;
 }
-
-// Removes the file when the write is done, whatever happened.
-struct RemoveOnExit {
-  std::string path;
-  ~RemoveOnExit() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove(path, ec);
-  }
-};
 
 }  // namespace
 
@@ -47,42 +39,107 @@ std::string CellText(std::string_view text) {
   return out;
 }
 
-Written WriteTextSheet(std::string_view sheet_name, const std::vector<std::vector<std::string>>& rows) {
-  RemoveOnExit file{TempPath()};
-  if (file.path.empty()) return {Failure::Write, {}};
+SheetWriter::SheetWriter(std::string_view sheet_name) : sheet_name_(sheet_name) {}
 
-  lxw_workbook* book = workbook_new(file.path.c_str());
-  if (book == nullptr) return {Failure::Write, {}};
-  const std::string name(sheet_name);
-  lxw_worksheet* sheet = workbook_add_worksheet(book, name.c_str());
-  if (sheet == nullptr) {
-    workbook_close(book);
-    return {Failure::Sheet, {}};
+SheetWriter::~SheetWriter() { Abandon(); }
+
+bool SheetWriter::Open() {
+  const std::string dir = TempDir();
+  path_ = TempPath(dir);
+  if (path_.empty()) {
+    failure_ = Failure::Write;
+    return false;
   }
+  // The library keeps the sheet's rows in a temporary file of its own, beside ours.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = const_cast<char*>(dir.c_str());
+  book_ = workbook_new_opt(path_.c_str(), &options);
+  if (book_ == nullptr) {
+    failure_ = Failure::Write;
+    return false;
+  }
+  sheet_ = workbook_add_worksheet(book_, sheet_name_.c_str());
+  if (sheet_ == nullptr) {
+    failure_ = Failure::Sheet;
+    return false;
+  }
+  return true;
+}
 
-  std::vector<size_t> widths;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t col = 0; col < rows[r].size(); ++col) {
-      const std::string text = CellText(rows[r][col]);
-      if (widths.size() <= col) widths.resize(col + 1, 0);
-      widths[col] = std::max(widths[col], text.size());
-      // A refused cell (too long, past the sheet's edge) stays empty; the rest is still written.
-      worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(col), text.c_str(), nullptr);
+// An unfinished workbook is freed without being written out, its rows' temporary file closed
+// (which removes it), and our file removed.
+void SheetWriter::Abandon() {
+  if (book_ != nullptr) {
+    if (sheet_ != nullptr && sheet_->optimize_tmpfile != nullptr) {
+      std::fclose(sheet_->optimize_tmpfile);
+      sheet_->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(book_);
+    book_ = nullptr;
+    sheet_ = nullptr;
+  }
+  if (!path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    path_.clear();
+  }
+}
+
+bool SheetWriter::AddRow(std::span<const std::string> cells) {
+  if (failure_ == Failure::None && book_ == nullptr) Open();
+  if (failure_ != Failure::None) return false;
+  const auto row = static_cast<lxw_row_t>(std::min<size_t>(next_row_++, LXW_ROW_MAX));
+  if (widths_.size() < cells.size()) widths_.resize(cells.size(), 0);
+  for (size_t col = 0; col < cells.size(); ++col) {
+    const std::string text = CellText(cells[col]);
+    widths_[col] = std::max(widths_[col], text.size());
+    // A refused cell (too long, past the sheet's edge) stays empty; the rest is still written.
+    lxw_error e = worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(col), text.c_str(), nullptr);
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) {
+      failure_ = Failure::Write;
+      return false;
     }
   }
-  for (size_t col = 0; col < widths.size(); ++col) {
-    const size_t width = widths[col] + 2;
+  return true;
+}
+
+Finished SheetWriter::Finish() {
+  if (failure_ == Failure::None && book_ == nullptr) Open();
+  if (failure_ != Failure::None) {
+    Abandon();
+    return {failure_, {}};
+  }
+  for (size_t col = 0; col < widths_.size(); ++col) {
+    const size_t width = widths_[col] + 2;
     if (width > kMaxColumnWidth) continue;
     const auto c = static_cast<lxw_col_t>(col);
-    worksheet_set_column(sheet, c, c, static_cast<double>(width), nullptr);
+    worksheet_set_column(sheet_, c, c, static_cast<double>(width), nullptr);
   }
-  worksheet_activate(sheet);
-  if (workbook_close(book) != LXW_NO_ERROR) return {Failure::Write, {}};
+  worksheet_activate(sheet_);
+  lxw_error closed = workbook_close(book_);  // frees the workbook whatever the outcome
+  book_ = nullptr;
+  sheet_ = nullptr;
+  utils::OpenFile file = utils::OpenFile::TakeOver(path_);
+  path_.clear();
+  if (closed != LXW_NO_ERROR || !file || file.size() == 0) return {Failure::Write, {}};
+  return {Failure::None, std::move(file)};
+}
 
-  std::ifstream in(file.path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return {Failure::Write, {}};
-  if (bytes.empty()) return {Failure::Write, {}};
+Written WriteTextSheet(std::string_view sheet_name, const std::vector<std::vector<std::string>>& rows) {
+  SheetWriter writer(sheet_name);
+  for (const auto& row : rows) {
+    if (!writer.AddRow(row)) break;
+  }
+  Finished book = writer.Finish();
+  if (book.failure != Failure::None) return {book.failure, {}};
+  std::string bytes(book.file.size(), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pread(book.file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return {Failure::Write, {}};
+    done += static_cast<size_t>(n);
+  }
   return {Failure::None, std::move(bytes)};
 }
 

@@ -1,15 +1,28 @@
 #pragma once
 // A small spreadsheet writer over libxlsxwriter: one worksheet of text cells, its first row the
-// header, each column as wide as its longest text. The workbook is written to a temporary file,
-// read back into memory and the file removed before the call returns.
+// header, each column as wide as its longest text. The sheet is written row by row in the
+// library's constant-memory mode (a row goes to a temporary file as soon as the next one starts,
+// its texts as inline strings), so that a sheet of any length holds about one row in memory; the
+// finished workbook is handed over as an open file whose name is already removed.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "utils/open_file.hpp"
+
+struct lxw_workbook;
+struct lxw_worksheet;
 
 namespace kb::services::xlsx {
 
 // What went wrong, if anything: the sheet could not be made, or the file could not be written.
 enum class Failure { None, Sheet, Write };
+
+struct Finished {
+  Failure failure = Failure::None;
+  utils::OpenFile file;  // the .xlsx file when failure is None
+};
 
 struct Written {
   Failure failure = Failure::None;
@@ -23,9 +36,38 @@ inline constexpr size_t kMaxColumnWidth = 255;
 // line feed and carriage return) are dropped; markup characters are escaped by the library.
 std::string CellText(std::string_view text);
 
-// One active sheet named `sheet_name`; rows[r][col] is written as a text cell at row r, column col
-// (rows[0] being the header). Each column's width is the byte length of its longest cell text plus
-// 2, left unset above kMaxColumnWidth. A cell the library refuses is left empty.
+// One active sheet named `sheet_name`, written a row at a time in order (the first row being the
+// header). Each column's width is the byte length of its longest cell text plus 2, left unset above
+// kMaxColumnWidth. A cell the library refuses (too long, past the sheet's last row) is left empty.
+// Nothing is written before the first row or Finish, so a caller that gives up before either
+// leaves no file behind; one given up later is removed when the writer goes.
+class SheetWriter {
+ public:
+  explicit SheetWriter(std::string_view sheet_name);
+  ~SheetWriter();
+  SheetWriter(const SheetWriter&) = delete;
+  SheetWriter& operator=(const SheetWriter&) = delete;
+
+  // Writes the next row. false once the workbook has failed (the sheet could not be made, memory
+  // ran out): nothing more is written, and Finish gives the failure.
+  bool AddRow(std::span<const std::string> cells);
+  // Sets the widths and closes the workbook.
+  Finished Finish();
+
+ private:
+  bool Open();
+  void Abandon();
+
+  std::string sheet_name_;
+  std::string path_;
+  lxw_workbook* book_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  Failure failure_ = Failure::None;
+  size_t next_row_ = 0;
+  std::vector<size_t> widths_;
+};
+
+// The whole workbook of `rows` in memory (rows[0] being the header), for sheets of a few rows.
 Written WriteTextSheet(std::string_view sheet_name, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace kb::services::xlsx
