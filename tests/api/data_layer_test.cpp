@@ -272,7 +272,7 @@ TEST_P(DataLayer, StreamingReadsHandOverEveryRowAndLeaveNoHalfReadConnection) {
   const size_t total = 2 * chunk + 500;
   std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES ";
   auto name = [](size_t i) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "o%05zu", i);
     return std::string(text);
   };
