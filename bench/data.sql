@@ -86,4 +86,9 @@ SELECT setval(pg_get_serial_sequence('produk', 'id'), (SELECT max(id) FROM produ
 
 COMMIT;
 
-ANALYZE;
+-- Settle the tables as a database in use is: VACUUM also moves the rows a GIN index holds in its
+-- pending list (all of them here, since the indexes were made before the rows) into the index, and
+-- records the index's size. Until then the planner takes the trigram index of trx_piutang.trx_code
+-- for the sale's held-codes check (an equality it also serves) and reads the whole pending list,
+-- about 15 ms a sale.
+VACUUM ANALYZE;

@@ -3,8 +3,13 @@
 --   get  <token> <first> <last>    GET /api/v1/brand/:id, id spread over first..last
 --   list <token>                   GET /api/v1/brand/?limit=10&page=3
 --   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
---   sale <token> <first> <last>    POST /api/v1/trx_jual/: an unpaid sale of company 1, two lines of
---                                  two different products of first..last
+--   sale <token> <first> <last> [<lines> <company>]
+--                                  POST /api/v1/trx_jual/: an unpaid sale of the company (1 unless
+--                                  given; its outlet has its id) of first..last's products. Two
+--                                  lines (the default): two different products in a random order,
+--                                  qty 1 and 2. Other counts n: first..last split into n equal
+--                                  ranges, line k a random product of range k (so ascending and
+--                                  different), qty k
 --   dash <token>                   GET /api/v1/dashboard/info of company 1 over March 2024
 --   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the hashing pool)
 --   path <token> <path>            GET <path> (the lists of bench/run --rows)
@@ -21,7 +26,7 @@ function setup(thread)
 end
 
 -- non200 and bad_status are globals: done() reads them from each thread.
-local kind, first, last, sequence, put_headers, static_request
+local kind, first, last, sequence, put_headers, static_request, sale_lines, sale_comp
 
 function init(args)
   kind = args[1] or "index"
@@ -35,6 +40,8 @@ function init(args)
   end
   first = tonumber(args[3] or "1") or 1
   last = tonumber(args[4] or "1") or 1
+  sale_lines = tonumber(args[5] or "2") or 2
+  sale_comp = tonumber(args[6] or "1") or 1
   math.randomseed(os.time() * 1000 + thread_number)
   non200 = 0
   bad_status = 0
@@ -53,6 +60,31 @@ function init(args)
   end
 end
 
+local function sale_line(product, qty)
+  return string.format(
+    '{"prd_id":%d,"prd_name":"Barang","qty":%d,"harga_jual_total":25000,"harga_beli_total":20000}', product, qty)
+end
+
+-- The body of one sale; id is a random product of first..last.
+local function sale_body(id)
+  local lines, units = {}, 0
+  if sale_lines == 2 then
+    local other = first + (id - first + math.random(1, last - first)) % (last - first + 1)
+    lines = { sale_line(id, 1), sale_line(other, 2) }
+    units = 3
+  else
+    local range = math.floor((last - first + 1) / sale_lines)
+    for k = 1, sale_lines do
+      lines[k] = sale_line(first + (k - 1) * range + math.random(0, range - 1), k)
+      units = units + k
+    end
+  end
+  return string.format(
+    '{"comp_id":%d,"outlet_id":%d,"no_invoice":"W%d-%d","customer_id":5,"customer_nama":"Pelanggan",' ..
+      '"is_lunas":0,"grand_total":%d,"grand_total_ppn":%d,"terbayar":0,"produks":[%s]}',
+    sale_comp, sale_comp, thread_number, sequence, 25000 * units, 25000 * units, table.concat(lines, ","))
+end
+
 function request()
   if static_request then
     return static_request
@@ -63,14 +95,7 @@ function request()
   end
   sequence = sequence + 1
   if kind == "sale" then
-    local other = first + (id - first + math.random(1, last - first)) % (last - first + 1)
-    local body = string.format(
-      '{"comp_id":1,"outlet_id":1,"no_invoice":"W%d-%d","customer_id":5,"customer_nama":"Pelanggan",' ..
-        '"is_lunas":0,"grand_total":75000,"grand_total_ppn":75000,"terbayar":0,"produks":[' ..
-        '{"prd_id":%d,"prd_name":"Barang","qty":1,"harga_jual_total":25000,"harga_beli_total":20000},' ..
-        '{"prd_id":%d,"prd_name":"Barang","qty":2,"harga_jual_total":25000,"harga_beli_total":20000}]}',
-      thread_number, sequence, id, other)
-    return wrk.format("POST", "/api/v1/trx_jual/", put_headers, body)
+    return wrk.format("POST", "/api/v1/trx_jual/", put_headers, sale_body(id))
   end
   local body = string.format('{"nama":"Brand %d rev %d-%d"}', id, thread_number, sequence)
   return wrk.format("PUT", "/api/v1/brand/" .. id, put_headers, body)
