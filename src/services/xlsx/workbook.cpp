@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace kb::services::xlsx {
@@ -117,7 +118,14 @@ Finished SheetWriter::Finish() {
     worksheet_set_column(sheet_, c, c, static_cast<double>(width), nullptr);
   }
   worksheet_activate(sheet_);
-  lxw_error closed = workbook_close(book_);  // frees the workbook whatever the outcome
+  lxw_error closed;
+  {
+    // Closing writes the document's creation time through gmtime(), whose result lives in one
+    // buffer for the whole process: two workbooks closed at once would write it together.
+    static std::mutex closing;
+    std::lock_guard lock(closing);
+    closed = workbook_close(book_);  // frees the workbook whatever the outcome
+  }
   book_ = nullptr;
   sheet_ = nullptr;
   utils::OpenFile file = utils::OpenFile::TakeOver(path_);
