@@ -81,4 +81,12 @@ std::vector<Backend> Backends() {
   return out;
 }
 
+std::vector<int64_t> Ids(const nlohmann::ordered_json& rows) {
+  std::vector<int64_t> ids;
+  if (rows.is_array()) {
+    for (const auto& row : rows) ids.push_back(row["id"].get<int64_t>());
+  }
+  return ids;
+}
+
 }  // namespace kbtest

@@ -3,6 +3,7 @@
 // and memberships straight in the database and to call the API with JSON.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,5 +60,8 @@ class App {
 
 // Every backend that the test run has a server for.
 std::vector<Backend> Backends();
+
+// The "id" of each row of a list answer's data, in order; nothing when it is no list.
+std::vector<int64_t> Ids(const nlohmann::ordered_json& rows);
 
 }  // namespace kbtest

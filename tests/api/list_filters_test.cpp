@@ -13,17 +13,10 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Ids;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-std::vector<int64_t> Ids(const json& rows) {
-  std::vector<int64_t> ids;
-  if (rows.is_array()) {
-    for (const auto& row : rows) ids.push_back(row["id"].get<int64_t>());
-  }
-  return ids;
-}
 
 class IntegerFilters : public ::testing::TestWithParam<Backend> {
  protected:

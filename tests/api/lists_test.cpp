@@ -12,6 +12,7 @@
 using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
+using kbtest::Ids;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -22,14 +23,6 @@ std::vector<std::string> Keys(const json& object) {
   std::vector<std::string> keys;
   for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
   return keys;
-}
-
-std::vector<int64_t> Ids(const json& rows) {
-  std::vector<int64_t> ids;
-  if (rows.is_array()) {
-    for (const auto& row : rows) ids.push_back(row["id"].get<int64_t>());
-  }
-  return ids;
 }
 
 class Lists : public ::testing::TestWithParam<Backend> {
