@@ -25,6 +25,11 @@ std::string InsertReturningId(Dialect d, std::string_view insert) {
   return out;
 }
 
+std::string TypedParam(Dialect d, ParamType type) {
+  if (d == Dialect::MySql) return "?";
+  return type == ParamType::Int ? "CAST(? AS BIGINT)" : "CAST(? AS DOUBLE PRECISION)";
+}
+
 std::string_view CurrentSchema(Dialect d) { return d == Dialect::MySql ? "DATABASE()" : "current_schema()"; }
 
 std::string InsertIfAbsent(Dialect d, std::string_view insert) {

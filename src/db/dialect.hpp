@@ -34,6 +34,12 @@ std::string InsertReturningId(Dialect d, std::string_view insert);
 // (ON CONFLICT DO NOTHING / INSERT IGNORE). `insert` starts with "INSERT INTO ".
 std::string InsertIfAbsent(Dialect d, std::string_view insert);
 
+// A bound value where the statement alone does not tell PostgreSQL its type (a CASE branch, a
+// select list): the placeholder cast to the type there, the bare placeholder on MySQL, whose client
+// writes the value into the text.
+enum class ParamType { Int, Double };
+std::string TypedParam(Dialect d, ParamType type);
+
 // The schema that unqualified table names resolve in, for information_schema look-ups.
 std::string_view CurrentSchema(Dialect d);
 

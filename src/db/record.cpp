@@ -31,6 +31,27 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
   return ex.Insert(sql, params);
 }
 
+ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list) {
+  std::vector<Param> params;
+  const std::string sql = InsertStatement(table, cols, params);
+  if (!ex.IsMySql()) return ex.Query(sql + " RETURNING " + std::string(select_list), params);
+  const int64_t id = ex.Insert(sql, params);
+  return ex.Query("SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE id = ?", {id});
+}
+
+void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows) {
+  if (rows.empty()) return;
+  std::vector<Param> params;
+  std::string sql = InsertStatement(table, rows[0], params);
+  std::string marks;
+  for (size_t i = 0; i < rows[0].size(); ++i) marks += i == 0 ? "?" : ", ?";
+  for (size_t r = 1; r < rows.size(); ++r) {
+    sql += ", (" + marks + ")";
+    for (const auto& col : rows[r]) params.push_back(col.second);
+  }
+  ex.Query(sql, params);
+}
+
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column) {
   std::vector<Param> params;
   std::string sql = InsertStatement(table, cols, params);

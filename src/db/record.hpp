@@ -5,6 +5,7 @@
 // the code, never request text.
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -125,6 +126,13 @@ std::string SelectList(std::string_view alias = {}) {
 
 // INSERT INTO table (cols...) VALUES (?...); gives the new id.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols);
+// INSERT INTO table (cols...) VALUES (?...) that gives the stored row as `select_list` (constant
+// text over the table's columns) reads it: one statement on PostgreSQL (RETURNING); on MySQL the
+// insert and a read by the new id.
+ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list);
+// INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement; the rows
+// name the same columns in the same order. Nothing is sent for no rows.
+void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows);
 // The same for a table whose key column is not named "id"; key_column is constant text.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).

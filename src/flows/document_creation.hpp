@@ -4,18 +4,18 @@
 // line, the debt it opens, whether it pays from the cash drawer); the order of the steps, the
 // checks and the locks are here once.
 //
-// Everything runs on the caller's transaction, and nothing is written before every refusal that
-// needs no row lock has been made:
-//   1. the input's figures (CheckInput of the kind), the caller's company, and the products (and
-//      outlet) of the document's company, in one statement;
-//   2. the row locks in the house's order: the company row with the newest drawer row when the
-//      document pays from the drawer ("Saldo tidak cukup" here), then every stock row of the
-//      request's products by ascending product id (LockInOrder);
+// Everything runs on the caller's transaction, and nothing is written before every refusal has
+// been made:
+//   1. the input's figures (Check of the kind) and the caller's company, before any statement;
+//   2. the row locks in the house's order (model/row_locks.hpp): the company row with the newest
+//      drawer row when the document pays from the drawer ("Saldo tidak cukup" here), then, in one
+//      statement, every stock row of the request's products, which also proves that the products
+//      and the outlet are the document's company's;
 //   3. per line its stock change from the locked stock row as the earlier lines left it ("Stok
 //      kurang" / "Stok habis" for a sale);
-//   4. the code (NextCodeTx, the kind's counter row locked last), one time stamp for every stamp of
-//      the document (for a drawer payment never earlier than the newest drawer row), then the
-//      header, the lines, the drawer row and the debt.
+//   4. the code (NextCodeTx), one time stamp for every stamp of the document (for a drawer payment
+//      never earlier than the newest drawer row), then the header, all lines in one statement, all
+//      stock rows in one statement, the drawer row and the debt.
 // Two documents therefore never wait on each other's rows in opposite orders.
 // The caller rolls back on failure.
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,8 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 //   Check(in) -> Result<Parsed>: the refusals of the figures, before any statement;
 //   Complete(header, parsed): what the kind sets on the header besides code, creator and stamp;
 //   InsertHeader(tx, header, scope) -> Result<Header>;
-//   MakeLine(in, line, stamp), InsertLine(tx, line, scope) -> Status, ProductOf(line);
+//   LineRow, MakeLine(in, line, stamp) -> LineRow, InsertLines(tx, lines, scope) -> Status (one
+//   statement), ProductOf(line);
 //   NextStock(stock, line) -> Result<StockAfter>;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
@@ -120,40 +122,42 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     if (id <= 0) return Fail<Header>(model::kNotFound);
     products.push_back(id);
   }
-  std::sort(products.begin(), products.end());
-  products.erase(std::unique(products.begin(), products.end()), products.end());
-  std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
-  for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
-  if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
 
   // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
-  // lock through LockInOrder), then the stock rows.
+  // lock), then the stock rows. A document refused for the drawer is refused for a foreign product
+  // or outlet first.
   std::optional<model::KasLaciTables> newest;
   if (Kind::PaysFromDrawer(in)) {
     auto drawer = model::GetSaldoTerakhirByCompIdTx(tx, comp_id, document);
     if (!drawer.ok()) return Fail<Header>(drawer.error);
-    if (in.Header.Grand_Total > drawer.value->Total_Saldo) return Fail<Header>(kSaldoTidakCukup);
+    if (in.Header.Grand_Total > drawer.value->Total_Saldo) {
+      std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
+      for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
+      if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
+      return Fail<Header>(kSaldoTidakCukup);
+    }
     newest = std::move(*drawer.value);
   }
-  // The products were found in the document's company just above, in this transaction: the stock
-  // locks and reads need no second company check per product.
-  const auth::Scope checked = auth::Scope::Unscoped();
-  if (!products.empty()) {
-    model::LockPlan plan;
-    plan.stock_of = products;
-    if (Status locked = model::LockInOrder(tx, std::move(plan), checked); !locked.ok()) return Fail<Header>(locked.error);
-  }
+  // The stock rows, with the products and the outlet checked in the same statement.
+  auto locked = model::RowLocks::DocumentStock(tx, comp_id, in.Header.Outlet_Id, products);
+  if (!locked.ok()) return Fail<Header>(locked.error);
+  const model::StockRows& rows = *locked.value;
   // Each line's stock change, from the stock row as the earlier lines left it.
+  std::vector<model::StokTables> stock;
+  stock.reserve(rows.size());
+  for (const auto& row : rows) stock.push_back(*row);
   for (const auto& line : in.Produks) {
     const int64_t id = Kind::ProductOf(line);
-    auto stock = model::GetStokByProdukIdForUpdateTx(tx, id, checked);
-    if (!stock.ok()) return Fail<Header>(stock.error);
-    auto after = Kind::NextStock(*stock.value, line);
+    auto at = std::lower_bound(stock.begin(), stock.end(), id,
+                               [](const model::StokTables& row, int64_t key) { return row.Produk_Id < key; });
+    auto after = Kind::NextStock(*at, line);
     if (!after.ok()) return Fail<Header>(after.error);
-    if (Status set = model::SetStokTx(tx, id, after.value->jml, after.value->hpp); !set.ok()) {
-      return Fail<Header>(set.error);
-    }
+    at->Jml = after.value->jml;
+    at->Hpp = after.value->hpp;
   }
+  std::vector<model::StockWrite> writes;
+  writes.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], stock[i].Jml, stock[i].Hpp});
 
   // The code last: every creation of the kind waits on its counter row until commit, so it is
   // held for the inserts alone.
@@ -168,10 +172,11 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   Kind::Complete(made, *parsed.value);
   auto header = Kind::InsertHeader(tx, std::move(made), document);
   if (!header.ok()) return header;
-  for (const auto& line : in.Produks) {
-    auto written = Kind::InsertLine(tx, Kind::MakeLine(in, line, stamp), document);
-    if (!written.ok()) return Fail<Header>(written.error);
-  }
+  std::vector<typename Kind::LineRow> lines;
+  lines.reserve(in.Produks.size());
+  for (const auto& line : in.Produks) lines.push_back(Kind::MakeLine(in, line, stamp));
+  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<Header>(written.error);
+  if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<Header>(set.error);
 
   if constexpr (Kind::kMayPayFromDrawer) {
     if (newest) {

@@ -12,6 +12,7 @@ namespace {
 struct Purchase {
   using Input = InputTrxBeli;
   using Line = ProdukArray;
+  using LineRow = model::TrxBeliDetailTables;
   struct Parsed {};
   static constexpr model::CodeKind kCode = model::CodeKind::Beli;
   static constexpr bool kMayPayFromDrawer = true;
@@ -55,8 +56,8 @@ struct Purchase {
     d.Created_At = stamp.at;
     return d;
   }
-  static Status InsertLine(db::Executor& tx, const model::TrxBeliDetailTables& d, const auth::Scope& scope) {
-    return StatusOf(model::CreateTrxBeliDetailTx(tx, d, scope));
+  static Status InsertLines(db::Executor& tx, std::span<const LineRow> lines, const auth::Scope& scope) {
+    return model::CreateTrxBeliDetailsTx(tx, lines, scope);
   }
 
   // The stock rises by stok_dipakai; the cost becomes the average of the units before and the

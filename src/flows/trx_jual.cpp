@@ -27,6 +27,7 @@ Result<std::optional<utils::Time>> DateTimeText(const std::string& text) {
 struct Sale {
   using Input = InputTrxJual;
   using Line = ProdukArrayJual;
+  using LineRow = model::TrxJualDetailTables;
   struct Parsed {
     std::optional<utils::Time> tgl_bayar, tgl_lunas;
   };
@@ -80,8 +81,8 @@ struct Sale {
     d.Outlet_Id = in.Header.Outlet_Id;
     return d;
   }
-  static Status InsertLine(db::Executor& tx, model::TrxJualDetailTables d, const auth::Scope& scope) {
-    return StatusOf(model::CreateTrxJualDetailTx(tx, std::move(d), scope));
+  static Status InsertLines(db::Executor& tx, std::span<const LineRow> lines, const auth::Scope& scope) {
+    return model::CreateTrxJualDetailsTx(tx, lines, scope);
   }
 
   // The last unit may be sold; the cost stays.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "db/record.hpp"
+#include "db/dialect.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/table.hpp"
@@ -20,13 +21,12 @@ bool Reachable(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   return scope.IsUnscoped() || ProdukInScope(ex, produk_id, scope);
 }
 
-// The stock row by product id or by its own id, optionally locked until the transaction ends.
-// Products outside the scope read as no row. Throws db::Error.
-std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope, bool lock) {
+// The stock row by product id or by its own id. Products outside the scope read as no row. Throws
+// db::Error.
+std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
   if (by == By::ProdukId && !Reachable(ex, key, scope)) return std::nullopt;
   std::string sql = by == By::ProdukId ? "SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = ?"
                                        : "SELECT id, jml, produk_id, hpp FROM stok WHERE id = ?";
-  if (lock) sql += " FOR UPDATE";
   auto set = ex.Query(sql, {key});
   if (set.empty()) return std::nullopt;
   StokTables row;
@@ -37,9 +37,9 @@ std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const a
 
 Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
   if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
-  std::optional<StokTables> row;
+  std::optional<Locked<StokTables>> row;
   try {
-    row = ReadStok(tx, by, key, scope, true);
+    row = RowLocks::Stock(tx, by == By::ProdukId ? RowLocks::StockBy::ProdukId : RowLocks::StockBy::Id, key, scope);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kReadFailed, e);
   }
@@ -50,19 +50,19 @@ Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, i
     if (!std::isfinite(input.Hpp)) return Fail<StokTables>(kListFailed);
     cols.emplace_back("hpp", input.Hpp);
   }
-  if (cols.empty()) return Ok(std::move(*row));
+  if (cols.empty()) return Ok(**row);
   try {
-    db::UpdateRow(tx, StokTable, cols, "id = ?", {row->Id});
+    db::UpdateRow(tx, StokTable, cols, "id = ?", {(*row)->Id});
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
   }
-  return Ok(std::move(*row));
+  return Ok(**row);
 }
 
 Result<StokTables> DeleteStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
   std::optional<StokTables> row;
   try {
-    row = ReadStok(ex, by, key, scope, false);
+    row = ReadStok(ex, by, key, scope);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kReadFailed, e);
   }
@@ -77,7 +77,7 @@ Result<StokTables> DeleteStok(db::Executor& ex, By by, int64_t key, const auth::
 
 Result<StokTables> PlainRead(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
   try {
-    auto row = ReadStok(ex, by, key, scope, false);
+    auto row = ReadStok(ex, by, key, scope);
     if (!row) return Fail<StokTables>(kListFailed);
     return Ok(std::move(*row));
   } catch (const db::Error& e) {
@@ -96,28 +96,31 @@ constexpr std::string_view kSortable[] = {"id", "jml", "produk_id", "hpp"};
 
 }  // namespace
 
-Status LockStokRowsTx(db::Executor& tx, std::vector<int64_t> produk_ids, const auth::Scope& scope) {
-  LockPlan plan;
-  plan.stock_of = std::move(produk_ids);
-  return LockInOrder(tx, std::move(plan), scope);
-}
-
-Result<StokTables> GetStokByProdukIdForUpdateTx(db::Executor& tx, int64_t produk_id, const auth::Scope& scope) {
-  try {
-    auto row = ReadStok(tx, By::ProdukId, produk_id, scope, true);
-    if (!row) return Fail<StokTables>(kListFailed);
-    return Ok(std::move(*row));
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kListFailed, e);
+Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes) {
+  if (writes.empty()) return OkStatus();
+  // UPDATE stok SET jml = CASE id WHEN ? THEN ? ... END, hpp = CASE id ... END WHERE id IN (...)
+  const std::string as_int = db::TypedParam(tx.dialect(), db::ParamType::Int);
+  const std::string as_double = db::TypedParam(tx.dialect(), db::ParamType::Double);
+  std::vector<db::Param> params;
+  std::string jml = "jml = CASE id", hpp = ", hpp = CASE id", in;
+  for (const StockWrite& w : writes) {
+    if (!std::isfinite(w.hpp)) return Fail(kListFailed);
+    jml += " WHEN ? THEN " + as_int;
+    params.emplace_back((*w.row)->Id);
+    params.emplace_back(w.jml);
   }
-}
-
-Status SetStokTx(db::Executor& tx, int64_t produk_id, int64_t jml, double hpp) {
-  if (!std::isfinite(hpp)) return Fail(kListFailed);
+  for (const StockWrite& w : writes) {
+    hpp += " WHEN ? THEN " + as_double;
+    params.emplace_back((*w.row)->Id);
+    params.emplace_back(w.hpp);
+  }
+  for (const StockWrite& w : writes) {
+    in += in.empty() ? "?" : ", ?";
+    params.emplace_back((*w.row)->Id);
+  }
   try {
-    if (tx.Exec("UPDATE stok SET jml = ?, hpp = ? WHERE produk_id = ?", {jml, hpp, produk_id}) == 0) {
-      return Fail(kListFailed);
-    }
+    const std::string sql = "UPDATE stok SET " + jml + " END" + hpp + " END WHERE id IN (" + in + ")";
+    if (tx.Exec(sql, params) != static_cast<int64_t>(writes.size())) return Fail(kListFailed);
   } catch (const db::Error& e) {
     return Fail(kListFailed, e);
   }

@@ -6,17 +6,17 @@
 // lock (SELECT ... FOR UPDATE), so a later line of the same request starts from what the earlier
 // lines left, and concurrent requests never lose each other's change.
 //
-// Lock order, the same in every writer so that concurrent writers never deadlock: the company row
-// first (purchases paid from the cash drawer), then product rows, then stock rows, each kind by
-// ascending product id. A transaction that changes several products locks all their stock rows up
-// front with LockStokRowsTx (which sorts the ids), then reads and writes line by line.
+// The locks are taken by model/row_locks.hpp, in the house's order: a document locks all its stock
+// rows in one statement up front, works out every line from them, and writes them in one statement.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "model/locked.hpp"
 #include "model/list.hpp"
 #include "model/produk.hpp"
 #include "utils/pagination.hpp"
@@ -61,23 +61,18 @@ struct InputStok {
 
 // ---- The stock operations of sales and purchases -------------------------------------------
 
-// Locks the stock rows of the given products for the rest of the caller's transaction, in
-// ascending product id (duplicates ignored). Call it before the first line when a transaction
-// changes several products. Products outside the scope, or without a stock row, fail with
-// kListFailed ("Data gagal diambil") and the caller rolls back.
-Status LockStokRowsTx(db::Executor& tx, std::vector<int64_t> produk_ids, const auth::Scope& scope);
+// A stock row's new quantity and average cost, written on the row as locked.
+struct StockWrite {
+  const Locked<StokTables>* row;
+  int64_t jml = 0;
+  double hpp = 0;
+};
 
-// The product's stock row inside the caller's transaction, locked until it ends (SELECT ... FOR
-// UPDATE): the quantity and cost as the earlier steps of this transaction and every committed
-// transaction left them. kListFailed when the product is outside the scope, has no stock row, or
-// the read fails.
-Result<StokTables> GetStokByProdukIdForUpdateTx(db::Executor& tx, int64_t produk_id, const auth::Scope& scope);
-
-// Writes the quantity and the average cost of the product's stock row on the caller's transaction,
-// exactly as given (0 included: a sale may take the last unit, a purchase may set a cost of 0).
-// Read the row with GetStokByProdukIdForUpdateTx first in the same transaction. kListFailed when
-// the write fails, finds no row, or the cost is not a finite number.
-Status SetStokTx(db::Executor& tx, int64_t produk_id, int64_t jml, double hpp);
+// Writes every stock row's quantity and average cost exactly as given (0 included: a sale may take
+// the last unit, a purchase may set a cost of 0) in one statement on the caller's transaction; each
+// row appears once. kListFailed when the write fails, matches fewer rows, or a cost is not a
+// finite number.
+Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes);
 
 // ---- The other operations of the table ----------------------------------------------------
 

@@ -68,8 +68,7 @@ const std::string& TrxBeliColumns() {
 Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliTables>(auth::kNotAuthorized);
   try {
-    const int64_t id = db::InsertRow(tx, TrxBeliTable, Quoted(tx, table::InsertColumns(td)));
-    auto rows = tx.Query("SELECT " + TrxBeliColumns() + " FROM trx_beli WHERE trx_beli.id = ?", {id});
+    auto rows = db::InsertReturning(tx, TrxBeliTable, Quoted(tx, table::InsertColumns(td)), TrxBeliColumns());
     if (rows.empty()) return Fail<TrxBeliTables>(kInsertFailed);
     TrxBeliTables stored;
     db::ReadRecord(rows.row(0), stored);
@@ -77,6 +76,21 @@ Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td,
   } catch (const db::Error& e) {
     return Fail<TrxBeliTables>(kInsertFailed, e);
   }
+}
+
+Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope) {
+  std::vector<db::Columns> rows;
+  rows.reserve(lines.size());
+  for (const TrxBeliDetailTables& line : lines) {
+    if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
+    rows.push_back(db::AllColumns(line, {}));
+  }
+  try {
+    db::InsertRows(tx, TrxBeliDetailTable, rows);
+  } catch (const db::Error& e) {
+    return Fail(kInsertFailed, e);
+  }
+  return OkStatus();
 }
 
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,

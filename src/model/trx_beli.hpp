@@ -7,6 +7,7 @@
 // ("trx_beli.desc", see TrxBeliColumns), inserts and updates quote it.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -125,6 +126,9 @@ const std::string& TrxBeliColumns();
 Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
 
 // Inserts the line as given. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
+// Inserts a purchase's lines in one statement. Every line's company must be within the scope
+// (auth::kNotAuthorized). kInsertFailed.
+Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope);
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,
                                                   const auth::Scope& scope);
 

@@ -65,6 +65,21 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
   }
 }
 
+Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope) {
+  std::vector<db::Columns> rows;
+  rows.reserve(lines.size());
+  for (const TrxJualDetailTables& line : lines) {
+    if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
+    rows.push_back(db::AllColumns(line, {"trx_jual_detail_id"}));
+  }
+  try {
+    db::InsertRows(tx, TrxJualDetailTable, rows);
+  } catch (const db::Error& e) {
+    return Fail(kInsertFailed, e);
+  }
+  return OkStatus();
+}
+
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
   try {

@@ -4,6 +4,7 @@
 // are the client's figures, stored as given.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -165,6 +166,9 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
 // Inserts the line as given and gives it with its new trx_jual_detail_id. auth::kNotAuthorized for
 // a company outside the scope, kInsertFailed.
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope);
+// Inserts a sale's lines in one statement. Every line's company must be within the scope
+// (auth::kNotAuthorized). kInsertFailed.
+Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope);
 
 // Marks the sale with that code paid off (is_lunas = 1, nothing else) on the caller's transaction,
 // after locking its row; only a sale of `comp_id` (the settled debt's company) within the scope is

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "model/row_locks.hpp"
 #include "model/stok.hpp"
 
 using kbtest::ApiResult;
@@ -784,29 +785,49 @@ TEST_P(Produk, FiguresBelowZeroAreRefusedAndStoreNothing) {
   EXPECT_EQ(drawer.row(0).Double(0), 11);
 }
 
-// The operations that sales and purchases call, on transactions of the test's own: twenty
-// concurrent changes of one product add up exactly, a transaction sees its own earlier change, and
-// transactions locking two products in opposite line orders all finish.
+// The operations that sales and purchases call, on transactions of the test's own: a document's
+// stock lock proves its products and outlet are its company's, a transaction sees its own earlier
+// change, twenty concurrent changes of two products add up exactly, and transactions locking the
+// two products in opposite line orders all finish.
 TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
   const int64_t id = NewProduct("Rame", comp_, 100, 10);
   const int64_t other = NewProduct("Rame 2", comp_, 100, 10);
+  const int64_t foreign = NewProduct("Lain", other_comp_, 5, 1);
   kb::db::Database pool(app_->db().Config());
+  using kb::model::RowLocks;
 
   {
     auto tx = pool.Begin();
-    auto first = kb::model::GetStokByProdukIdForUpdateTx(*tx, id, kb::auth::Scope::Company(comp_));
+    auto first = RowLocks::DocumentStock(*tx, comp_, std::nullopt, {id});
     ASSERT_TRUE(first.ok()) << first.error;
-    ASSERT_TRUE(kb::model::SetStokTx(*tx, id, first.value->Jml - 100, 0).ok());
-    auto second = kb::model::GetStokByProdukIdForUpdateTx(*tx, id, kb::auth::Scope::Company(comp_));
+    const kb::model::StockWrite emptied{&(*first.value)[0], (*first.value)[0]->Jml - 100, 0};
+    ASSERT_TRUE(kb::model::SetStocksTx(*tx, std::span(&emptied, 1)).ok());
+    auto second = RowLocks::DocumentStock(*tx, comp_, std::nullopt, {id});
     ASSERT_TRUE(second.ok());
-    EXPECT_EQ(second.value->Jml, 0);
-    EXPECT_EQ(second.value->Hpp, 0);
+    EXPECT_EQ((*second.value)[0]->Jml, 0);
+    EXPECT_EQ((*second.value)[0]->Hpp, 0);
     tx->Rollback();
   }
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{100, 10}));
-  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, 424242, kb::auth::Scope::Unscoped()).error, "Data gagal diambil");
-  EXPECT_EQ(kb::model::GetStokByProdukIdForUpdateTx(pool, id, kb::auth::Scope::Company(other_comp_)).error,
-            "Data gagal diambil");
+  {
+    const struct {
+      std::vector<int64_t> products;
+      std::optional<int64_t> outlet;
+      const char* error;
+    } refused[] = {
+        {{id, foreign}, std::nullopt, "Data tidak ditemukan"},  // another company's product
+        {{id, 424242}, std::nullopt, "Data tidak ditemukan"},   // no product
+        {{id}, 424242, "Data tidak ditemukan"},                 // no such outlet
+        {{}, 424242, "Data tidak ditemukan"},
+        {{other, id}, std::nullopt, "Data gagal diambil"},      // a product without stock row
+    };
+    for (const auto& c : refused) {
+      auto tx = pool.Begin();
+      tx->Exec("DELETE FROM stok WHERE produk_id = ?", {other});
+      EXPECT_EQ(RowLocks::DocumentStock(*tx, comp_, c.outlet, c.products).error, c.error) << c.products.size();
+      tx->Rollback();
+    }
+  }
 
   constexpr int kThreads = 20;
   std::vector<std::string> errors(kThreads);
@@ -816,25 +837,21 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
       auto tx = pool.Begin();
       // Even threads sell one unit; odd threads buy two at cost 40 (a weighted average).
       std::vector<int64_t> ids = i % 4 < 2 ? std::vector<int64_t>{id, other} : std::vector<int64_t>{other, id};
-      kb::Status locked = kb::model::LockStokRowsTx(*tx, ids, kb::auth::Scope::Company(comp_));
+      auto locked = RowLocks::DocumentStock(*tx, comp_, std::nullopt, ids);
       if (!locked.ok()) {
         errors[i] = locked.error;
         return;
       }
-      for (int64_t product : ids) {
-        auto row = kb::model::GetStokByProdukIdForUpdateTx(*tx, product, kb::auth::Scope::Company(comp_));
-        if (!row.ok()) {
-          errors[i] = row.error;
-          return;
-        }
-        int64_t jml = row.value->Jml;
-        double hpp = row.value->Hpp;
-        kb::Status st = i % 2 == 0 ? kb::model::SetStokTx(*tx, product, jml - 1, hpp)
-                                   : kb::model::SetStokTx(*tx, product, jml + 2, (jml * hpp + 2 * 40.0) / (jml + 2));
-        if (!st.ok()) {
-          errors[i] = st.error;
-          return;
-        }
+      std::vector<kb::model::StockWrite> writes;
+      for (const auto& row : *locked.value) {
+        const int64_t jml = row->Jml;
+        const double hpp = row->Hpp;
+        writes.push_back(i % 2 == 0 ? kb::model::StockWrite{&row, jml - 1, hpp}
+                                    : kb::model::StockWrite{&row, jml + 2, (jml * hpp + 2 * 40.0) / (jml + 2)});
+      }
+      if (kb::Status st = kb::model::SetStocksTx(*tx, writes); !st.ok()) {
+        errors[i] = st.error;
+        return;
       }
       errors[i] = tx->Commit();
     });

@@ -702,3 +702,66 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, TrxCreate, ::testing::Values(Backend::Po
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 }  // namespace
+
+namespace {
+
+// The statements a request sent to the database, from the server's statement log (DB_DEBUG_MODE),
+// without the session check's.
+class CreationStatements : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"DB_DEBUG_MODE=true"});
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  }
+  std::vector<std::string> Sent(const char* path, const json& body) {
+    const size_t from = app_->server().Stdout().size();
+    ApiResult answer = app_->Call("POST", path, owner_.token, body);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    const std::string log = app_->server().Stdout().substr(from);
+    std::vector<std::string> out;
+    for (size_t at = 0; (at = log.find("[db] ", at)) != std::string::npos;) {
+      const size_t end = log.find('\n', at);
+      std::string line = log.substr(at, end - at);
+      if (line.find("login_auths") == std::string::npos) out.push_back(std::move(line));
+      at = end;
+    }
+    return out;
+  }
+  json Lines(int n, const char* qty_key) {
+    json produks = json::array();
+    for (int i = 0; i < n; ++i) {
+      const int64_t id = app_->db().Db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp_});
+      app_->db().Db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 100, 100)", {id});
+      produks.push_back({{"prd_id", id}, {"prd_name", "Kabel"}, {"qty", 1}, {qty_key, 1}, {"harga_jual_total", 5000},
+                         {"harga_beli", 100}});
+    }
+    return produks;
+  }
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0;
+};
+
+// A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and
+// COMMIT included, whatever their line count: the locks, the lines and the stock changes are one
+// statement each.
+TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
+  for (int lines : {1, 5, 20}) {
+    for (int is_lunas : {1, 0}) {
+      auto sent = Sent("/api/v1/trx_jual/", {{"comp_id", comp_}, {"is_lunas", is_lunas}, {"grand_total", 5000},
+                                             {"grand_total_ppn", 5000}, {"produks", Lines(lines, "stok_dipakai")}});
+      EXPECT_LE(sent.size(), 8u) << "sale of " << lines << " lines, is_lunas " << is_lunas << ":\n"
+                                 << ::testing::PrintToString(sent);
+    }
+    auto sent = Sent("/api/v1/trx_beli/", {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100},
+                                           {"terbayar", 0}, {"produks", Lines(lines, "stok_dipakai")}});
+    EXPECT_LE(sent.size(), 8u) << "purchase of " << lines << " lines:\n" << ::testing::PrintToString(sent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, CreationStatements, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+}  // namespace
