@@ -792,7 +792,7 @@ TEST_P(Produk, FiguresBelowZeroAreRefusedAndStoreNothing) {
 TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
   const int64_t id = NewProduct("Rame", comp_, 100, 10);
   const int64_t other = NewProduct("Rame 2", comp_, 100, 10);
-  const int64_t foreign = NewProduct("Lain", other_comp_, 5, 1);
+  const int64_t foreign = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Lain')", {other_comp_});
   kb::db::Database pool(app_->db().Config());
   using kb::model::RowLocks;
 
