@@ -44,33 +44,35 @@
 namespace kb::app {
 
 // Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The
-// column after the handler, when given, says what the handler waits on, which puts the route on
-// the pool of that kind of work or on the I/O thread (see Runs and PoolOf).
+// column after the handler, when given, is the pool of what the handler waits on, followed by
+// kUpload for a handler that stores an uploaded file (see RouteEntry and PoolOf).
+using http::Pool;
+
 const std::vector<RouteEntry>& RouteTable() {
   static const std::vector<RouteEntry> table = {
-      {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index, Runs::kInline},
+      {"GET", "/api/v1/", Check::kOpen, "index.Index", &controller::Index, Pool::kInline},
       {"GET", "/api/v1/auth/check_token", Check::kToken, "auths.CheckToken", &controller::auths::CheckToken},
       {"GET", "/api/v1/auth/refresh_token", Check::kToken, "auths.RefreshToken", &controller::auths::RefreshToken},
-      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Runs::kHash},
-      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Runs::kHashUpload},
-      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", &controller::auths::LoginWithGoogle, Runs::kOutside},
-      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Runs::kOutside},
+      {"POST", "/api/v1/auth/login", Check::kOpen, "auths.Login", &controller::auths::Login, Pool::kHash},
+      {"POST", "/api/v1/auth/register", Check::kOpen, "auths.Register", &controller::auths::Register, Pool::kHash, kUpload},
+      {"POST", "/api/v1/auth/login_with_google", Check::kOpen, "auths.LoginWithGoogle", &controller::auths::LoginWithGoogle, Pool::kOutside},
+      {"POST", "/api/v1/auth/forgot_password", Check::kOpen, "auths.SendForgotPasswordEmail", &controller::auths::SendForgotPasswordEmail, Pool::kOutside},
       {"POST", "/api/v1/auth/logout", Check::kToken, "auths.LogOut", &controller::auths::LogOut},
       {"GET", "/api/v1/list_phone_code/", Check::kOpen, "phone_country.GetAllPhoneCountry", &controller::phone_country::GetAllPhoneCountry},
       {"GET", "/api/v1/toko/", Check::kSession, "company.GetAllCompaniesWithSaldo", &controller::company::GetAllCompaniesWithSaldo},
       {"GET", "/api/v1/toko/:id", Check::kSession, "company.GetCompanyWithSaldoById", &controller::company::GetCompanyWithSaldoById},
-      {"POST", "/api/v1/toko/", Check::kSession, "company.CreateCompany", &controller::company::CreateCompany, Runs::kUpload},
+      {"POST", "/api/v1/toko/", Check::kSession, "company.CreateCompany", &controller::company::CreateCompany, Pool::kFast, kUpload},
       {"PUT", "/api/v1/toko/:id", Check::kSession, "company.UpdateCompanyById", &controller::company::UpdateCompanyById},
-      {"POST", "/api/v1/toko/update_image/:id", Check::kSession, "company.UpdateTokoImageById", &controller::company::UpdateTokoImageById, Runs::kUpload},
+      {"POST", "/api/v1/toko/update_image/:id", Check::kSession, "company.UpdateTokoImageById", &controller::company::UpdateTokoImageById, Pool::kFast, kUpload},
       {"DELETE", "/api/v1/toko/:id", Check::kSession, "company.DeleteCompanyById", &controller::company::DeleteCompanyById},
       {"POST", "/api/v1/toko/:id/saldo", Check::kSession, "company.UpdateCompanyWithSaldoById", &controller::company::UpdateCompanyWithSaldoById},
       {"GET", "/api/v1/jasa/", Check::kSession, "jasa.GetAllJasa", &controller::jasa::GetAllJasa},
-      {"GET", "/api/v1/jasa/:id", Check::kSession, "jasa.GetJasaById", &controller::jasa::GetJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kJasa>},
+      {"GET", "/api/v1/jasa/:id", Check::kSession, "jasa.GetJasaById", &controller::jasa::GetJasaById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kJasa>},
       {"POST", "/api/v1/jasa/", Check::kSession, "jasa.CreateJasa", &controller::jasa::CreateJasa},
       {"PUT", "/api/v1/jasa/:id", Check::kSession, "jasa.UpdateJasaById", &controller::jasa::UpdateJasaById},
       {"DELETE", "/api/v1/jasa/:id", Check::kSession, "jasa.DeleteJasaById", &controller::jasa::DeleteJasaById},
       {"GET", "/api/v1/jenis_jasa/", Check::kSession, "jenis_jasa.GetAllJenisJasa", &controller::jenis_jasa::GetAllJenisJasa},
-      {"GET", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.GetJenisJasaById", &controller::jenis_jasa::GetJenisJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kJenisJasa>},
+      {"GET", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.GetJenisJasaById", &controller::jenis_jasa::GetJenisJasaById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kJenisJasa>},
       {"POST", "/api/v1/jenis_jasa/", Check::kSession, "jenis_jasa.CreateJenisJasa", &controller::jenis_jasa::CreateJenisJasa},
       {"PUT", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.UpdateJenisJasaById", &controller::jenis_jasa::UpdateJenisJasaById},
       {"DELETE", "/api/v1/jenis_jasa/:id", Check::kSession, "jenis_jasa.DeleteJenisJasaById", &controller::jenis_jasa::DeleteJenisJasaById},
@@ -85,41 +87,41 @@ const std::vector<RouteEntry>& RouteTable() {
       {"DELETE", "/api/v1/trx_jasa/d/:code/:trx_jasa_id", Check::kSession, "jasa.DeleteTrxJasaDetail", &controller::jasa::DeleteTrxJasaDetail},
       {"POST", "/api/v1/trx_jasa/d", Check::kSession, "jasa.CreateTrxJasaDetail", &controller::jasa::CreateTrxJasaDetail},
       {"GET", "/api/v1/kerusakan/", Check::kSession, "kerusakan.GetAllKerusakan", &controller::kerusakan::GetAllKerusakan},
-      {"GET", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.GetKerusakanById", &controller::kerusakan::GetKerusakanById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kKerusakan>},
+      {"GET", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.GetKerusakanById", &controller::kerusakan::GetKerusakanById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kKerusakan>},
       {"POST", "/api/v1/kerusakan/", Check::kSession, "kerusakan.CreateKerusakan", &controller::kerusakan::CreateKerusakan},
       {"PUT", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.UpdateKerusakanById", &controller::kerusakan::UpdateKerusakanById},
       {"DELETE", "/api/v1/kerusakan/:id", Check::kSession, "kerusakan.DeleteKerusakanById", &controller::kerusakan::DeleteKerusakanById},
       {"GET", "/api/v1/tags/", Check::kSession, "tags.GetAllTags", &controller::tags::GetAllTags},
-      {"GET", "/api/v1/tags/:id", Check::kSession, "tags.GetTagsById", &controller::tags::GetTagsById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kTags>},
+      {"GET", "/api/v1/tags/:id", Check::kSession, "tags.GetTagsById", &controller::tags::GetTagsById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kTags>},
       {"POST", "/api/v1/tags/", Check::kSession, "tags.CreateTags", &controller::tags::CreateTags},
       {"PUT", "/api/v1/tags/:id", Check::kSession, "tags.UpdateTagsById", &controller::tags::UpdateTagsById},
       {"DELETE", "/api/v1/tags/:id", Check::kSession, "tags.DeleteTagsById", &controller::tags::DeleteTagsById},
       {"GET", "/api/v1/model/", Check::kSession, "m_model.GetAllModel", &controller::m_model::GetAllModel},
-      {"GET", "/api/v1/model/:id", Check::kSession, "m_model.GetModelById", &controller::m_model::GetModelById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kModel>},
+      {"GET", "/api/v1/model/:id", Check::kSession, "m_model.GetModelById", &controller::m_model::GetModelById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kModel>},
       {"POST", "/api/v1/model/", Check::kSession, "m_model.CreateModel", &controller::m_model::CreateModel},
       {"PUT", "/api/v1/model/:id", Check::kSession, "m_model.UpdateModelById", &controller::m_model::UpdateModelById},
       {"DELETE", "/api/v1/model/:id", Check::kSession, "m_model.DeleteModelById", &controller::m_model::DeleteModelById},
       {"GET", "/api/v1/group/", Check::kSession, "group.GetAllGroup", &controller::group::GetAllGroup},
-      {"GET", "/api/v1/group/:id", Check::kSession, "group.GetGroupById", &controller::group::GetGroupById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kGroup>},
+      {"GET", "/api/v1/group/:id", Check::kSession, "group.GetGroupById", &controller::group::GetGroupById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kGroup>},
       {"POST", "/api/v1/group/", Check::kSession, "group.CreateGroup", &controller::group::CreateGroup},
       {"PUT", "/api/v1/group/:id", Check::kSession, "group.UpdateGroupById", &controller::group::UpdateGroupById},
       {"DELETE", "/api/v1/group/:id", Check::kSession, "group.DeleteGroupById", &controller::group::DeleteGroupById},
       {"GET", "/api/v1/kategori/", Check::kSession, "kategori.GetAllKategori", &controller::kategori::GetAllKategori},
-      {"GET", "/api/v1/kategori/:id", Check::kSession, "kategori.GetKategoriById", &controller::kategori::GetKategoriById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kKategori>},
+      {"GET", "/api/v1/kategori/:id", Check::kSession, "kategori.GetKategoriById", &controller::kategori::GetKategoriById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kKategori>},
       {"POST", "/api/v1/kategori/", Check::kSession, "kategori.CreateKategori", &controller::kategori::CreateKategori},
       {"PUT", "/api/v1/kategori/:id", Check::kSession, "kategori.UpdateKategoriById", &controller::kategori::UpdateKategoriById},
       {"DELETE", "/api/v1/kategori/:id", Check::kSession, "kategori.DeleteKategoriById", &controller::kategori::DeleteKategoriById},
       {"GET", "/api/v1/brand/", Check::kSession, "brand.GetAllBrand", &controller::brand::GetAllBrand},
-      {"GET", "/api/v1/brand/:id", Check::kSession, "brand.GetBrandById", &controller::brand::GetBrandById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kBrand>},
+      {"GET", "/api/v1/brand/:id", Check::kSession, "brand.GetBrandById", &controller::brand::GetBrandById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kBrand>},
       {"POST", "/api/v1/brand/", Check::kSession, "brand.CreateBrand", &controller::brand::CreateBrand},
       {"PUT", "/api/v1/brand/:id", Check::kSession, "brand.UpdateBrandById", &controller::brand::UpdateBrandById},
       {"DELETE", "/api/v1/brand/:id", Check::kSession, "brand.DeleteBrandById", &controller::brand::DeleteBrandById},
       {"GET", "/api/v1/produk/", Check::kSession, "produk.GetAllProduk", &controller::produk::GetAllProduk},
       {"GET", "/api/v1/produk/:id", Check::kSession, "produk.GetProdukById", &controller::produk::GetProdukById},
-      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", &controller::produk::CreateProduk, Runs::kUpload},
+      {"POST", "/api/v1/produk/", Check::kSession, "produk.CreateProduk", &controller::produk::CreateProduk, Pool::kFast, kUpload},
       {"PUT", "/api/v1/produk/:id", Check::kSession, "produk.UpdateProdukById", &controller::produk::UpdateProdukById},
       {"DELETE", "/api/v1/produk/:id", Check::kSession, "produk.DeleteProdukById", &controller::produk::DeleteProdukById},
-      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Runs::kUpload},
+      {"POST", "/api/v1/produk/update_image/:id", Check::kSession, "produk.UpdateProdukImageById", &controller::produk::UpdateProdukImageById, Pool::kFast, kUpload},
       {"GET", "/api/v1/trx_beli/unique_code", Check::kSession, "beli.GetUniqueCodeTrxBeli", &controller::beli::GetUniqueCodeTrxBeli},
       {"GET", "/api/v1/trx_beli/", Check::kSession, "beli.GetAllTrxBeli", &controller::beli::GetAllTrxBeli},
       {"GET", "/api/v1/trx_beli/:code", Check::kSession, "beli.GetTrxBeliWithDetailsByCode", &controller::beli::GetTrxBeliWithDetailsByCode},
@@ -138,11 +140,11 @@ const std::vector<RouteEntry>& RouteTable() {
       {"POST", "/api/v1/trx_jual/d/:code", Check::kSession, "jual.CreateTrxJualDetailProduk", &controller::jual::CreateTrxJualDetailProduk},
       {"GET", "/api/v1/user/", Check::kSession, "users.GetAllUsers", &controller::users::GetAllUsers},
       {"GET", "/api/v1/user/:id", Check::kSession, "users.GetUserById", &controller::users::GetUserById},
-      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Runs::kHashUpload},
-      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Runs::kHash},
+      {"POST", "/api/v1/user/", Check::kSession, "users.CreateUser", &controller::users::CreateUser, Pool::kHash, kUpload},
+      {"PUT", "/api/v1/user/:comp_id/:id", Check::kSession, "users.UpdateUser", &controller::users::UpdateUser, Pool::kHash},
       {"DELETE", "/api/v1/user/:id", Check::kSession, "users.DeleteUser", &controller::users::DeleteUser},
       {"GET", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.GetAllTipePayment", &controller::tipe_payment::GetAllTipePayment},
-      {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kTipePayment>},
+      {"GET", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.GetTipePaymentById", &controller::tipe_payment::GetTipePaymentById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kTipePayment>},
       {"POST", "/api/v1/tipe_payment/", Check::kSession, "tipe_payment.CreateTipePayment", &controller::tipe_payment::CreateTipePayment},
       {"PUT", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.UpdateTipePaymentById", &controller::tipe_payment::UpdateTipePaymentById},
       {"DELETE", "/api/v1/tipe_payment/:id", Check::kSession, "tipe_payment.DeleteTipePaymentById", &controller::tipe_payment::DeleteTipePaymentById},
@@ -206,7 +208,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.UpdatePengeluaranById", &controller::pengeluaran::UpdatePengeluaranById},
       {"DELETE", "/api/v1/pengeluaran/:id", Check::kSession, "pengeluaran.DeletePengeluaranById", &controller::pengeluaran::DeletePengeluaranById},
       {"GET", "/api/v1/alat/", Check::kSession, "alat.GetAllAlat", &controller::alat::GetAllAlat},
-      {"GET", "/api/v1/alat/:id", Check::kSession, "alat.GetAlatById", &controller::alat::GetAlatById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kAlat>},
+      {"GET", "/api/v1/alat/:id", Check::kSession, "alat.GetAlatById", &controller::alat::GetAlatById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kAlat>},
       {"POST", "/api/v1/alat/", Check::kSession, "alat.CreateAlat", &controller::alat::CreateAlat},
       {"PUT", "/api/v1/alat/:id", Check::kSession, "alat.UpdateAlatById", &controller::alat::UpdateAlatById},
       {"DELETE", "/api/v1/alat/:id", Check::kSession, "alat.DeleteAlatById", &controller::alat::DeleteAlatById},
@@ -224,7 +226,7 @@ const std::vector<RouteEntry>& RouteTable() {
       {"PUT", "/api/v1/status/work/:id", Check::kSession, "status.UpdateStatusWorkById", &controller::status::UpdateStatusWorkById},
       {"DELETE", "/api/v1/status/work/:id", Check::kSession, "status.DeleteStatusWorkById", &controller::status::DeleteStatusWorkById},
       {"GET", "/api/v1/status/jasa", Check::kSession, "status.GetAllStatusJasa", &controller::status::GetAllStatusJasa},
-      {"GET", "/api/v1/status/jasa/:id", Check::kSession, "status.GetStatusJasaById", &controller::status::GetStatusJasaById, Runs::kFast, &catalogue::GetSessionCheck<catalogue::kStatusJasa>},
+      {"GET", "/api/v1/status/jasa/:id", Check::kSession, "status.GetStatusJasaById", &controller::status::GetStatusJasaById, Pool::kFast, false, &catalogue::GetSessionCheck<catalogue::kStatusJasa>},
       {"POST", "/api/v1/status/jasa", Check::kSession, "status.CreateStatusJasa", &controller::status::CreateStatusJasa},
       {"PUT", "/api/v1/status/jasa/:id", Check::kSession, "status.UpdateStatusJasa", &controller::status::UpdateStatusJasa},
       {"DELETE", "/api/v1/status/jasa/:id", Check::kSession, "status.DeleteStatusJasa", &controller::status::DeleteStatusJasa},
@@ -232,22 +234,22 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/settings/:id", Check::kSession, "settings.GetSettingsById", &controller::settings::GetSettingsById},
       {"PUT", "/api/v1/settings/:id", Check::kSession, "settings.UpdateSettingsById", &controller::settings::UpdateSettingsById},
       {"DELETE", "/api/v1/settings/:id", Check::kSession, "settings.DeleteSettingsById", &controller::settings::DeleteSettingsById},
-      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/omset", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelPengeluaranSparepartService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/nett_profit", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/servis/hasil_perteknisi", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
       {"GET", "/api/v1/report/servis/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/pengeluaran_sparepart", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/nett_profit", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/servis/table/hasil_perteknisi", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
-      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/omset", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/kategori_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/produk_terlaris", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/kategori_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/produk_laba", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/pertgl", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/penjualan/perbulan", Check::kSession, "report.GenerateExcelOmsetPenjualan", &controller::report::GenerateExcelOmsetPenjualan, Pool::kSpreadsheet},
       {"GET", "/api/v1/report/penjualan/table/omset", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/kategori_terlaris", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
@@ -256,9 +258,9 @@ const std::vector<RouteEntry>& RouteTable() {
       {"GET", "/api/v1/report/penjualan/table/produk_laba", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/pertgl", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/penjualan/table/perbulan", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
-      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
-      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Runs::kSpreadsheet},
+      {"GET", "/api/v1/report/pengeluaran/rutin", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/pengeluaran/sewaktu", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
+      {"GET", "/api/v1/report/pengeluaran/total_pengeluaran", Check::kSession, "report.GenerateExcelOmsetService", &controller::report::GenerateExcelOmsetService, Pool::kSpreadsheet},
       {"GET", "/api/v1/report/pengeluaran/table/rutin", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/pengeluaran/table/sewaktu", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
       {"GET", "/api/v1/report/pengeluaran/table/total_pengeluaran", Check::kSession, "report.GenerateExcelHasilPerTeknisiServiceTable", &controller::report::GenerateExcelHasilPerTeknisiServiceTable},
@@ -280,19 +282,11 @@ std::string TemplateRoutePath(std::string_view public_path) {
   return CollapseSlashes("/api/v1/" + std::string(public_path) + "/template/*filepath");
 }
 
-http::Pool PoolOf(Runs runs, Check check, std::string_view file_store) {
-  const http::Pool outside = check == Check::kOpen ? http::Pool::kOpenOutside : http::Pool::kOutside;
+http::Pool PoolOf(const RouteEntry& route, std::string_view file_store) {
   const bool cloud = file_store == "gcs" || file_store == "s3";
-  switch (runs) {
-    case Runs::kFast: return http::Pool::kFast;
-    case Runs::kHash: return http::Pool::kHash;
-    case Runs::kOutside: return outside;
-    case Runs::kUpload: return cloud ? outside : http::Pool::kFast;
-    case Runs::kHashUpload: return cloud ? outside : http::Pool::kHash;
-    case Runs::kSpreadsheet: return http::Pool::kSpreadsheet;
-    case Runs::kInline: return http::Pool::kInline;
-  }
-  return http::Pool::kFast;
+  const http::Pool pool = route.upload && cloud ? http::Pool::kOutside : route.pool;
+  if (pool == http::Pool::kOutside && route.check == Check::kOpen) return http::Pool::kOpenOutside;
+  return pool;
 }
 
 void route(http::Engine& router) {
@@ -305,7 +299,7 @@ void route(http::Engine& router) {
     }
     if (entry.check == Check::kToken) handlers.push_back(middlewares::TokenAuthMiddleware());
     handlers.push_back(entry.handler != nullptr ? entry.handler : &controller::NotImplemented);
-    router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry.runs, entry.check, common::WhereFileStored));
+    router.Handle(entry.method, entry.path, entry.name, std::move(handlers), PoolOf(entry, common::WhereFileStored));
   }
 }
 

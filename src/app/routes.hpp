@@ -10,16 +10,8 @@ namespace kb::app {
 
 enum class Check { kOpen, kSession, kToken };
 
-// What a route's handler waits on, which picks its worker pool (see PoolOf). kFast: the database
-// only. kHash: hashing a password (CPU for tens of milliseconds). kOutside: a call to an outside
-// service (mail, Google's key set), for seconds when that service is slow. kUpload: the route
-// stores an uploaded file, an outside call only when the store is a cloud store; the local store
-// writes at most 10 MiB to disk, which the fast pool can take. kHashUpload: both a password hash
-// and an uploaded file; it runs where its longest wait is, the upload with a cloud store (up to
-// its time limit) and the hash otherwise. kSpreadsheet: writing a workbook of every matching row.
-// kInline: the handler never waits (no database, file or other service), so the I/O thread
-// answers it itself.
-enum class Runs { kFast, kHash, kOutside, kUpload, kHashUpload, kSpreadsheet, kInline };
+// A route's handler stores an uploaded file (RouteEntry::upload).
+inline constexpr bool kUpload = true;
 
 struct RouteEntry {
   const char* method;
@@ -27,7 +19,17 @@ struct RouteEntry {
   Check check;
   const char* name;  // "<package>.<handler>"
   http::HandlerFunc handler;
-  Runs runs = Runs::kFast;
+  // The pool of what the handler waits on (see http::Pool): kFast for the database only, kHash for
+  // a password hash, kOutside for a call to an outside service (mail, Google's key set),
+  // kSpreadsheet for a workbook of every matching row, kInline for a handler that never waits.
+  // PoolOf makes two changes to it at start-up: an outside call of an open route goes to the open
+  // routes' pool, and an upload with a cloud store is an outside call.
+  http::Pool pool = http::Pool::kFast;
+  // The handler stores an uploaded file. With a cloud store that is a network call, for seconds
+  // when the store is slow, and the route runs on the outside pool, also one that hashes a password
+  // (its longest wait is then the upload's, up to its time limit). The local store writes at most
+  // 10 MiB to disk, which leaves the route on its pool.
+  bool upload = false;
   // A session check of the route's own in place of the plain one: one that sends the handler's
   // first read with the check (for example catalogue::GetSessionCheck).
   http::HandlerFunc session_check = nullptr;
@@ -36,7 +38,7 @@ struct RouteEntry {
 // The pool a route runs on, with the file store chosen by GCS_WHERE_FILE_STORED. A route that
 // calls an outside service and that anyone may call (Check::kOpen) runs on the open routes' own
 // outside pool, so that strangers cannot fill the one signed-in callers use.
-http::Pool PoolOf(Runs runs, Check check, std::string_view file_store);
+http::Pool PoolOf(const RouteEntry& route, std::string_view file_store);
 
 // The API routes under /api/v1/, in registration order (the two static routes are added by route()).
 const std::vector<RouteEntry>& RouteTable();

@@ -1,5 +1,6 @@
 #pragma once
-// The handler's first read, sent with the session check in one round trip.
+// The handler's first read, sent with the session check in one round trip where the database
+// allows (a PostgreSQL pipeline; on MySQL the check runs alone).
 //
 // A route whose handler starts with a plain read declares it as a FirstRead: the statement the
 // handler will send for this request within a given scope. The session check builds it with the

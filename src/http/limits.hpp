@@ -18,10 +18,11 @@ inline constexpr std::size_t kMaxBodyBytes = 12u * 1024 * 1024;  // room for 10 
 inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 
 // The I/O threads read, parse and route requests, and answer the inline routes themselves; the
-// workers write the answers of the rest (see server.cpp). Measured with bench/run --quick on 8
-// shared cores, GET /api/v1/ (answered inline): 2 threads gave 52,000-67,000 requests/s at 30-38 µs
-// of CPU per request, 4 gave 110,000-120,000 at 33-36 µs, 8 no more requests at 50 µs; the
-// database reads kept their rate with each. So one per two cores, and at least two.
+// workers write the answers of the rest when the socket takes them at once (see server.cpp).
+// Measured with bench/run --quick on 8 shared cores, GET /api/v1/ (answered inline): 2 threads gave
+// 52,000-67,000 requests/s at 30-38 µs of CPU per request, 4 gave 110,000-120,000 at 33-36 µs, 8 no
+// more requests at 50 µs; the database reads kept their rate with each. So one per two cores, and
+// at least two.
 inline int IoThreads() {
   unsigned cores = std::thread::hardware_concurrency();
   return std::max(2, static_cast<int>(cores / 2));

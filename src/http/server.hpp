@@ -1,6 +1,7 @@
 #pragma once
-// Plain HTTP/1.1 listener: a few I/O threads read, parse and write; handlers run on one of two
-// worker pools, the one of their route (fast or slow).
+// Plain HTTP/1.1 listener: a few I/O threads read and parse requests and answer the inline routes;
+// the other handlers run on their route's worker pool (fast, or the one of their kind of slow
+// work), and the worker writes the answer itself when the socket takes it at once (see server.cpp).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -544,7 +544,7 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
       continue;
     }
     const bool writes = method == "POST" || method == "PUT";
-    const bool upload = route.runs == kb::app::Runs::kUpload;
+    const bool upload = route.upload;
     for (const auto& path : expansion.paths) {
       struct Probe {
         std::string target, body, type;
@@ -639,7 +639,7 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
     Expansion expansion = ExpandPath(route->method, route->path, fixtures);
     for (const auto& path : expansion.paths) {
       std::vector<std::pair<std::string, std::string>> bodies = {{toward_b.dump(), "application/json"}};
-      if (route->runs == kb::app::Runs::kUpload) bodies.emplace_back(multipart_of(toward_b), kbtest::kMultipartType);
+      if (route->upload) bodies.emplace_back(multipart_of(toward_b), kbtest::kMultipartType);
       for (const auto& [body, type] : bodies) {
         kbtest::HttpResult r =
             app.server().Request(route->method, path + "?comp_id=" + A + "&outlet_id=" + s(outlet_b), body,
