@@ -6,7 +6,8 @@
 //
 // Everything runs on the caller's transaction, and nothing is written before every refusal has
 // been made:
-//   1. the input's figures (Check of the kind) and the caller's company, before any statement;
+//   1. the input's figures (the kind's check, which the caller ran: only a checked request comes
+//      in) and the caller's company, before any statement;
 //   2. the row locks in the house's order (model/row_locks.hpp): the company row with the newest
 //      drawer row when the document pays from the drawer ("Saldo tidak cukup" here), then, in one
 //      statement, every stock row of the request's products, which also proves that the products
@@ -94,23 +95,21 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 }
 
 // Kind (see trx_jual.cpp, trx_beli.cpp) provides:
-//   Input (with the header columns as Header, and Produks), Parsed, Line;
+//   Checked: the request as its check passed it (the input as `in`, with Header and Produks, each
+//     line naming its product as Prd_Id), LineRow: the stored line;
 //   kCode (model::CodeKind), kMayPayFromDrawer, PaysFromDrawer(in);
-//   Check(in) -> Result<Parsed>: the refusals of the figures, before any statement;
-//   Complete(header, parsed): what the kind sets on the header besides code, creator and stamp;
-//   InsertHeader(tx, header, scope) -> Result<Header>;
-//   LineRow, MakeLine(in, line, stamp) -> LineRow, InsertLines(tx, lines, scope) -> Status (one
-//   statement), ProductOf(line);
+//   InsertHeader(tx, header, checked, scope) -> Result<Header>, with what the kind sets on the
+//     header besides code, creator and stamp;
+//   MakeLine(in, line, stamp) -> LineRow, InsertLines(tx, lines, scope) -> Status (one statement);
 //   NextStock(stock, line) -> Result<StockAfter>;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
 template <class Kind>
-auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Input& in, int64_t user_id)
-    -> Result<decltype(in.Header)> {
-  using Header = decltype(in.Header);
+auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
+    -> Result<decltype(checked.in.Header)> {
+  const auto& in = checked.in;
+  using Header = decltype(checked.in.Header);
   const int64_t comp_id = in.Header.Comp_Id;
-  auto parsed = Kind::Check(in);
-  if (!parsed.ok()) return Fail<Header>(parsed.error);
   if (!scope.Allows(comp_id)) return Fail<Header>(auth::kNotAuthorized);
   const auth::Scope document = scope.Within(comp_id);
 
@@ -118,9 +117,8 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
   for (const auto& line : in.Produks) {
-    const int64_t id = Kind::ProductOf(line);
-    if (id <= 0) return Fail<Header>(model::kNotFound);
-    products.push_back(id);
+    if (line.Prd_Id <= 0) return Fail<Header>(model::kNotFound);
+    products.push_back(line.Prd_Id);
   }
 
   // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
@@ -147,8 +145,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   stock.reserve(rows.size());
   for (const auto& row : rows) stock.push_back(*row);
   for (const auto& line : in.Produks) {
-    const int64_t id = Kind::ProductOf(line);
-    auto at = std::lower_bound(stock.begin(), stock.end(), id,
+    auto at = std::lower_bound(stock.begin(), stock.end(), line.Prd_Id,
                                [](const model::StokTables& row, int64_t key) { return row.Produk_Id < key; });
     auto after = Kind::NextStock(*at, line);
     if (!after.ok()) return Fail<Header>(after.error);
@@ -169,8 +166,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   made.Trx_Code = stamp.code;
   made.Created_By = user_id;
   made.Created_At = stamp.at;
-  Kind::Complete(made, *parsed.value);
-  auto header = Kind::InsertHeader(tx, std::move(made), document);
+  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
   if (!header.ok()) return header;
   std::vector<typename Kind::LineRow> lines;
   lines.reserve(in.Produks.size());

@@ -9,52 +9,33 @@ namespace kb::flows {
 
 namespace {
 
-struct Purchase {
-  using Input = InputTrxBeli;
-  using Line = ProdukArray;
+// Purchases as a kind of flows/document_creation.hpp.
+struct PurchaseCreation {
+  using Checked = CheckedTrxBeli;
   using LineRow = model::TrxBeliDetailTables;
-  struct Parsed {};
   static constexpr model::CodeKind kCode = model::CodeKind::Beli;
   static constexpr bool kMayPayFromDrawer = true;
-  static bool PaysFromDrawer(const Input& in) { return in.Header.Use_Kas; }
-  static int64_t ProductOf(const Line& line) { return line.Prd_Id; }
-  static bool OpensDebt(const Input& in) { return in.Header.Hutang_Piutang == 1; }
-  static double DebtNominal(const Input& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
-
-  static Result<Parsed> Check(const Input& in) {
-    for (const Line& line : in.Produks) {
-      if (line.Qty <= 0) return Fail<Parsed>(kQtyInvalid);
-      if (line.Harga_Beli < 0 || !std::isfinite(static_cast<double>(line.Qty) * line.Harga_Beli)) {
-        return Fail<Parsed>(kPriceInvalid);
-      }
-      if (line.Stok_Dipakai < 0) return Fail<Parsed>(kStokDipakaiInvalid);
-    }
-    if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<Parsed>(kNominalInvalid);
-    if (OpensDebt(in) && !ValidNominal(DebtNominal(in))) return Fail<Parsed>(kNominalInvalid);
-    return Ok(Parsed{});
-  }
+  static bool PaysFromDrawer(const InputTrxBeli& in) { return in.Header.Use_Kas; }
+  static bool OpensDebt(const InputTrxBeli& in) { return in.Header.Hutang_Piutang == 1; }
+  static double DebtNominal(const InputTrxBeli& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
 
   // updated_at takes the column default.
-  static void Complete(model::TrxBeliTables&, const Parsed&) {}
-  static Result<model::TrxBeliTables> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h,
+  static Result<model::TrxBeliTables> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h, const Checked&,
                                                    const auth::Scope& scope) {
     return model::CreateTrxBeliTx(tx, h, scope);
   }
 
-  static model::TrxBeliDetailTables MakeLine(const Input& in, const Line& line, const DocumentStamp& stamp) {
-    model::TrxBeliDetailTables d;
-    d.Trx_Beli_Code = stamp.code;
-    d.Produk_Id = line.Prd_Id;
-    d.Produk_Name = line.Prd_Name;
-    d.Harga_Beli = line.Harga_Beli;
-    d.Qty = line.Qty;
-    d.Stok_Dipakai = line.Stok_Dipakai;
-    d.Is_Habis = line.Is_Habis;
-    d.Sub_Total = static_cast<double>(line.Qty) * line.Harga_Beli;
-    d.Comp_Id = in.Header.Comp_Id;
-    d.Outlet_Id = in.Header.Outlet_Id;
-    d.Created_At = stamp.at;
-    return d;
+  static LineRow MakeLine(const InputTrxBeli& in, const ProdukArray& line, const DocumentStamp& stamp) {
+    LineRow body;
+    body.Produk_Id = line.Prd_Id;
+    body.Produk_Name = line.Prd_Name;
+    body.Harga_Beli = line.Harga_Beli;
+    body.Qty = line.Qty;
+    body.Stok_Dipakai = line.Stok_Dipakai;
+    body.Is_Habis = line.Is_Habis;
+    body.Comp_Id = in.Header.Comp_Id;
+    body.Outlet_Id = in.Header.Outlet_Id;
+    return model::NewTrxBeliLine(body, stamp.code, stamp.at);
   }
   static Status InsertLines(db::Executor& tx, std::span<const LineRow> lines, const auth::Scope& scope) {
     return model::CreateTrxBeliDetailsTx(tx, lines, scope);
@@ -63,7 +44,7 @@ struct Purchase {
   // The stock rises by stok_dipakai; the cost becomes the average of the units before and the
   // units taken in, weighted by their numbers. With no units after the line (nothing before,
   // nothing taken in) there is nothing to average and the cost stays.
-  static Result<StockAfter> NextStock(const model::StokTables& stock, const Line& line) {
+  static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArray& line) {
     auto jml = AddQuantity(stock.Jml, line.Stok_Dipakai);
     if (!jml) return Fail<StockAfter>(kStokDipakaiInvalid);
     double hpp = stock.Hpp;
@@ -76,7 +57,7 @@ struct Purchase {
   }
 
   // The drawer pays the grand total: the movement starts from the newest row's balance.
-  static model::KasLaciTables DrawerRow(const Input& in, const model::KasLaciTables& newest,
+  static model::KasLaciTables DrawerRow(const InputTrxBeli& in, const model::KasLaciTables& newest,
                                         const DocumentStamp& stamp) {
     model::KasLaciTables row;
     row.Trx_Code = stamp.code;
@@ -95,7 +76,7 @@ struct Purchase {
   }
 
   // The payable to the supplier, dated with the purchase, due when the request says.
-  static Status OpenDebt(db::Executor& tx, const Input& in, const DocumentStamp& stamp, const auth::Scope& scope) {
+  static Status OpenDebt(db::Executor& tx, const InputTrxBeli& in, const DocumentStamp& stamp, const auth::Scope& scope) {
     if (!OpensDebt(in)) return OkStatus();
     auto debt = DocumentDebt<model::TrxHutangTables>(in.Header, stamp, DebtNominal(in));
     debt.Date = stamp.at;
@@ -109,14 +90,24 @@ struct Purchase {
 
 }  // namespace
 
-Status CheckTrxBeli(const InputTrxBeli& in) {
-  auto checked = Purchase::Check(in);
-  return checked.ok() ? OkStatus() : Fail(checked.error);
+Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
+  for (const ProdukArray& line : in.Produks) {
+    if (line.Qty <= 0) return Fail<CheckedTrxBeli>(kQtyInvalid);
+    if (line.Harga_Beli < 0 || !std::isfinite(static_cast<double>(line.Qty) * line.Harga_Beli)) {
+      return Fail<CheckedTrxBeli>(kPriceInvalid);
+    }
+    if (line.Stok_Dipakai < 0) return Fail<CheckedTrxBeli>(kStokDipakaiInvalid);
+  }
+  if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<CheckedTrxBeli>(kNominalInvalid);
+  if (PurchaseCreation::OpensDebt(in) && !ValidNominal(PurchaseCreation::DebtNominal(in))) {
+    return Fail<CheckedTrxBeli>(kNominalInvalid);
+  }
+  return Ok(CheckedTrxBeli{std::move(in)});
 }
 
-Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const InputTrxBeli& in,
+Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const CheckedTrxBeli& purchase,
                                            int64_t user_id) {
-  return CreateDocument<Purchase>(tx, scope, in, user_id);
+  return CreateDocument<PurchaseCreation>(tx, scope, purchase, user_id);
 }
 
 }  // namespace kb::flows

@@ -64,9 +64,13 @@ struct InputTrxBeli {
 // ("Qty tidak valid"), a negative price ("Harga tidak valid"), a negative stok_dipakai ("Stok
 // dipakai tidak valid"), a negative grand_total or terbayar, or a negative payable nominal
 // ("Nominal tidak valid").
-Status CheckTrxBeli(const InputTrxBeli& in);
+// A purchase request that passed CheckTrxBeli.
+struct CheckedTrxBeli {
+  InputTrxBeli in;
+};
+Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in);
 
-// Creates the purchase of `in` by the user `user_id` on the caller's transaction and gives the
+// Creates the checked purchase by the user `user_id` on the caller's transaction and gives the
 // stored header (with the column defaults it took). Failures, each with nothing left once the
 // caller rolls back: those of CheckTrxBeli; auth::kNotAuthorized (company outside the scope);
 // "Data tidak ditemukan" (a product or the outlet not of the purchase's company, or, paying from
@@ -74,7 +78,7 @@ Status CheckTrxBeli(const InputTrxBeli& in);
 // balance); "Data gagal diambil" (a product without stock row, or a stock figure that cannot be
 // stored); "Gagal mengambil data" (the drawer read failed); "Data gagal ditambahkan" (a code,
 // header, line, drawer or payable write failed).
-Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const InputTrxBeli& in,
+Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const CheckedTrxBeli& purchase,
                                            int64_t user_id);
 
 }  // namespace kb::flows

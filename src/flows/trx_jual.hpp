@@ -3,6 +3,7 @@
 // a receivable under the sale's code when the sale is not paid off (is_lunas 0). See
 // flows/document_creation.hpp for the order of the steps and the locks.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "flows/document_input.hpp"
 #include "model/trx_jual.hpp"
 #include "utils/result.hpp"
+#include "utils/time.hpp"
 
 namespace kb::flows {
 
@@ -59,15 +61,22 @@ struct InputTrxJual {
 // "yyyy-mm-dd hh:mm:ss" (the parser's text), a line quantity of 0 or below ("Qty tidak valid"), a
 // negative price ("Harga tidak valid"), a negative grand_total, grand_total_ppn or terbayar, or a
 // negative receivable nominal ("Nominal tidak valid").
-Status CheckTrxJual(const InputTrxJual& in);
+// A sale request that passed CheckTrxJual, with the payment dates it read (UTC; none for an empty
+// text).
+struct CheckedTrxJual {
+  InputTrxJual in;
+  std::optional<utils::Time> tgl_bayar;
+  std::optional<utils::Time> tgl_lunas;
+};
+Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in);
 
-// Creates the sale of `in` by the user `user_id` on the caller's transaction and gives the stored
+// Creates the checked sale by the user `user_id` on the caller's transaction and gives the stored
 // header. Failures, each with nothing left once the caller rolls back: those of CheckTrxJual;
 // auth::kNotAuthorized (company outside the scope); "Data tidak ditemukan" (a product or the
 // outlet not of the sale's company); "Data gagal diambil" (a product without stock row); "Stok
 // habis" (a line's product has no stock left), "Stok kurang" (a line's quantity exceeds the
 // stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed).
-Result<model::TrxJualTables> CreateTrxJual(db::Executor& tx, const auth::Scope& scope, const InputTrxJual& in,
+Result<model::TrxJualTables> CreateTrxJual(db::Executor& tx, const auth::Scope& scope, const CheckedTrxJual& sale,
                                            int64_t user_id);
 
 }  // namespace kb::flows

@@ -24,12 +24,12 @@ struct DocumentLine : Line {
 // One document: its header and its lines, each with its product ([] when it has none).
 template <class Header, class Line>
 struct DocumentData {
-  Header Trx_Beli;
+  Header Header_Row;
   std::vector<DocumentLine<Line>> Produks;
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("trx_beli", s.Trx_Beli);
+    v("trx_beli", s.Header_Row);
     v("produks", s.Produks);
   }
 };

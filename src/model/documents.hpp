@@ -138,13 +138,13 @@ Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Exe
   auto header = ReadByCode<K>(ex, code, scope);
   if (!header.ok()) return Fail<Data>(header.error);
   Data data;
-  data.Trx_Beli = std::move(*header.value);
+  data.Header_Row = std::move(*header.value);
   try {
     static const std::string columns = db::SelectList<typename K::Line>();
     std::string sql = "SELECT " + columns + " FROM " + K::kLineTable + " WHERE " + K::kLineCode +
                       " = ? AND comp_id = ?";
     if (K::kLineOrder != nullptr) sql += std::string(" ORDER BY ") + K::kLineOrder;
-    auto rows = ex.Query(sql, {std::string(code), data.Trx_Beli.Comp_Id});
+    auto rows = ex.Query(sql, {std::string(code), data.Header_Row.Comp_Id});
     data.Produks.resize(rows.rows());
     for (size_t i = 0; i < rows.rows(); ++i) db::ReadRecord(rows.row(i), static_cast<typename K::Line&>(data.Produks[i]));
   } catch (const db::Error& e) {
@@ -155,7 +155,7 @@ Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Exe
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   try {
-    auto products = ProductsById(ex, ids, scope.Within(data.Trx_Beli.Comp_Id));
+    auto products = ProductsById(ex, ids, scope.Within(data.Header_Row.Comp_Id));
     for (auto& line : data.Produks) {
       auto found = products.find(line.Produk_Id);
       if (found == products.end()) return Fail<Data>(kNotFound);

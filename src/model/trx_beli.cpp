@@ -8,6 +8,22 @@
 
 namespace kb::model {
 
+TrxBeliDetailTables NewTrxBeliLine(const TrxBeliDetailTables& body, std::string code, utils::Time at) {
+  TrxBeliDetailTables line;
+  line.Trx_Beli_Code = std::move(code);
+  line.Produk_Id = body.Produk_Id;
+  line.Produk_Name = body.Produk_Name;
+  line.Harga_Beli = body.Harga_Beli;
+  line.Qty = body.Qty;
+  line.Stok_Dipakai = body.Stok_Dipakai;
+  line.Is_Habis = body.Is_Habis;
+  line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Beli;
+  line.Comp_Id = body.Comp_Id;
+  line.Outlet_Id = body.Outlet_Id;
+  line.Created_At = at;
+  return line;
+}
+
 namespace {
 
 // The columns with the reserved word quoted for the database at hand. Column names are views: the
@@ -22,7 +38,7 @@ db::Columns Quoted(db::Executor& ex, db::Columns cols) {
 }
 
 // Purchases as a document kind of model/documents.hpp.
-struct Purchases {
+struct PurchaseDocuments {
   using Header = TrxBeliTables;
   using Line = TrxBeliDetailTables;
   static constexpr const char* kHeaderTable = TrxBeliTable;
@@ -39,19 +55,7 @@ struct Purchases {
   }
   static void ClearUnwritten(Line&) {}  // every field of a purchase line may be written
   static Line NewLine(const Line& body, std::string code, utils::Time now) {
-    Line line;
-    line.Trx_Beli_Code = std::move(code);
-    line.Produk_Id = body.Produk_Id;
-    line.Produk_Name = body.Produk_Name;
-    line.Harga_Beli = body.Harga_Beli;
-    line.Qty = body.Qty;
-    line.Stok_Dipakai = body.Stok_Dipakai;
-    line.Is_Habis = body.Is_Habis;
-    line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Beli;
-    line.Comp_Id = body.Comp_Id;
-    line.Outlet_Id = body.Outlet_Id;
-    line.Created_At = now;
-    return line;
+    return NewTrxBeliLine(body, std::move(code), now);
   }
   static Result<Line> Insert(db::Executor& tx, const Line& line, const auth::Scope& scope) {
     return CreateTrxBeliDetailTx(tx, line, scope);
@@ -110,34 +114,34 @@ Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBel
 
 Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
                                                const auth::Scope& scope) {
-  return documents::MarkPaidOff<Purchases>(tx, code, comp_id, scope);
+  return documents::MarkPaidOff<PurchaseDocuments>(tx, code, comp_id, scope);
 }
 
 Result<ListPage<TrxBeliTables>> GetTrxBeliList(db::Executor& ex, utils::Pagination& pagination,
                                                std::string_view criteria, const auth::Scope& scope) {
-  return documents::List<Purchases>(ex, pagination, criteria, scope);
+  return documents::List<PurchaseDocuments>(ex, pagination, criteria, scope);
 }
 
 Result<TrxBeliData> GetTrxBeliWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
-  return documents::ReadWithLines<Purchases>(ex, code, scope);
+  return documents::ReadWithLines<PurchaseDocuments>(ex, code, scope);
 }
 
 Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_view code,
                                                const TrxBeliDetailTables& body, const auth::Scope& scope) {
-  return documents::AddLine<Purchases>(tx, code, body, scope);
+  return documents::AddLine<PurchaseDocuments>(tx, code, body, scope);
 }
 
 Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
                                                   const TrxBeliDetailTables& input, const auth::Scope& scope) {
-  return documents::UpdateLines<Purchases>(tx, code, produk_id, input, scope);
+  return documents::UpdateLines<PurchaseDocuments>(tx, code, produk_id, input, scope);
 }
 
 Status DeleteTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope) {
-  return documents::DeleteLines<Purchases>(tx, code, produk_id, scope);
+  return documents::DeleteLines<PurchaseDocuments>(tx, code, produk_id, scope);
 }
 
 Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
-  return documents::DeleteByCode<Purchases>(tx, code, scope);
+  return documents::DeleteByCode<PurchaseDocuments>(tx, code, scope);
 }
 
 }  // namespace kb::model

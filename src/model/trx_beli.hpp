@@ -126,6 +126,10 @@ const std::string& TrxBeliColumns();
 Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
 
 // Inserts the line as given. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
+// The line a purchase stores from `body` (the product, its name, the price, the quantities, the
+// company and outlet) under the code, stamped at `at`: sub_total = qty x harga_beli. Purchase
+// creation and the line add both build their lines here.
+TrxBeliDetailTables NewTrxBeliLine(const TrxBeliDetailTables& body, std::string code, utils::Time at);
 // Inserts a purchase's lines in one statement. Every line's company must be within the scope
 // (auth::kNotAuthorized). kInsertFailed.
 Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope);

@@ -10,10 +10,25 @@
 
 namespace kb::model {
 
+TrxJualDetailTables NewTrxJualLine(const TrxJualDetailTables& body, std::string code, utils::Time at) {
+  TrxJualDetailTables line;
+  line.Trx_Jual_Code = std::move(code);
+  line.Produk_Id = body.Produk_Id;
+  line.Produk_Name = body.Produk_Name;
+  line.Harga_Jual_Total = body.Harga_Jual_Total;
+  line.Harga_Beli_Total = body.Harga_Beli_Total;
+  line.Qty = body.Qty;
+  line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Jual_Total;
+  line.Created_At = at;
+  line.Comp_Id = body.Comp_Id;
+  line.Outlet_Id = body.Outlet_Id;
+  return line;
+}
+
 namespace {
 
 // Sales as a document kind of model/documents.hpp.
-struct Sales {
+struct SaleDocuments {
   using Header = TrxJualTables;
   using Line = TrxJualDetailTables;
   static constexpr const char* kHeaderTable = TrxJualTable;
@@ -35,18 +50,7 @@ struct Sales {
     line.Is_Package = false;
   }
   static Line NewLine(const Line& body, std::string code, utils::Time now) {
-    Line line;
-    line.Trx_Jual_Code = std::move(code);
-    line.Produk_Id = body.Produk_Id;
-    line.Produk_Name = body.Produk_Name;
-    line.Harga_Jual_Total = body.Harga_Jual_Total;
-    line.Harga_Beli_Total = body.Harga_Beli_Total;
-    line.Qty = body.Qty;
-    line.Sub_Total = static_cast<double>(body.Qty) * body.Harga_Jual_Total;
-    line.Created_At = now;
-    line.Comp_Id = body.Comp_Id;
-    line.Outlet_Id = body.Outlet_Id;
-    return line;
+    return NewTrxJualLine(body, std::move(code), now);
   }
   static Result<Line> Insert(db::Executor& tx, const Line& line, const auth::Scope& scope) {
     return CreateTrxJualDetailTx(tx, line, scope);
@@ -93,34 +97,34 @@ Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetai
 
 Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
                                                const auth::Scope& scope) {
-  return documents::MarkPaidOff<Sales>(tx, code, comp_id, scope);
+  return documents::MarkPaidOff<SaleDocuments>(tx, code, comp_id, scope);
 }
 
 Result<ListPage<TrxJualTables>> GetTrxJualList(db::Executor& ex, utils::Pagination& pagination,
                                                std::string_view criteria, const auth::Scope& scope) {
-  return documents::List<Sales>(ex, pagination, criteria, scope);
+  return documents::List<SaleDocuments>(ex, pagination, criteria, scope);
 }
 
 Result<TrxJualData> GetTrxJualWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
-  return documents::ReadWithLines<Sales>(ex, code, scope);
+  return documents::ReadWithLines<SaleDocuments>(ex, code, scope);
 }
 
 Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_view code,
                                                const TrxJualDetailTables& body, const auth::Scope& scope) {
-  return documents::AddLine<Sales>(tx, code, body, scope);
+  return documents::AddLine<SaleDocuments>(tx, code, body, scope);
 }
 
 Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
                                                   const TrxJualDetailTables& input, const auth::Scope& scope) {
-  return documents::UpdateLines<Sales>(tx, code, produk_id, input, scope);
+  return documents::UpdateLines<SaleDocuments>(tx, code, produk_id, input, scope);
 }
 
 Status DeleteTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope) {
-  return documents::DeleteLines<Sales>(tx, code, produk_id, scope);
+  return documents::DeleteLines<SaleDocuments>(tx, code, produk_id, scope);
 }
 
 Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
-  return documents::DeleteByCode<Sales>(tx, code, scope);
+  return documents::DeleteByCode<SaleDocuments>(tx, code, scope);
 }
 
 }  // namespace kb::model

@@ -165,6 +165,10 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
 
 // Inserts the line as given and gives it with its new trx_jual_detail_id. auth::kNotAuthorized for
 // a company outside the scope, kInsertFailed.
+// The line a sale stores from `body` (the product, its name, the prices, the quantity, the company
+// and outlet) under the code, stamped at `at`: sub_total = qty x harga_jual_total. Sale creation
+// and the line add both build their lines here.
+TrxJualDetailTables NewTrxJualLine(const TrxJualDetailTables& body, std::string code, utils::Time at);
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope);
 // Inserts a sale's lines in one statement. Every line's company must be within the scope
 // (auth::kNotAuthorized). kInsertFailed.

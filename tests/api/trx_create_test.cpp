@@ -127,11 +127,15 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
   }
   kb::Result<kb::model::TrxJualTables> Sell(const kb::flows::InputTrxJual& in,
                                             const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
-    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, in, kUser); });
+    auto checked = kb::flows::CheckTrxJual(in);
+    if (!checked.ok()) return kb::Fail<kb::model::TrxJualTables>(checked.error);
+    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, *checked.value, kUser); });
   }
   kb::Result<kb::model::TrxBeliTables> Buy(const kb::flows::InputTrxBeli& in,
                                            const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
-    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, in, kUser); });
+    auto checked = kb::flows::CheckTrxBeli(in);
+    if (!checked.ok()) return kb::Fail<kb::model::TrxBeliTables>(checked.error);
+    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, *checked.value, kUser); });
   }
   std::unique_ptr<TestDatabase> database_;
 };

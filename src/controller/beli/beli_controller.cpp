@@ -3,7 +3,7 @@
 // the payable and the paid-off mark stay.
 #include "controller/beli/handlers.hpp"
 #include "controller/crud.hpp"
-#include "controller/document_handlers.hpp"
+#include "controller/document_routes.hpp"
 #include "model/trx_beli.hpp"
 
 namespace kb::controller::beli {
@@ -13,21 +13,21 @@ void GetAllTrxBeli(http::Context& c) {
                        &model::GetTrxBeliList);
 }
 
-void GetTrxBeliWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxBeliWithDetailsByCode); }
+void GetTrxBeliWithDetailsByCode(http::Context& c) { GetDocumentRoute(c, &model::GetTrxBeliWithDetailsByCode); }
 
 void UpdateTrxDetailProduk(http::Context& c) {
-  documents::UpdateLines<model::TrxBeliDetailTables>(c, "TrxBeliDetailInput", &model::UpdateTrxBeliDetailTx);
+  PutLinesRoute<model::TrxBeliDetailTables>(c, "TrxBeliDetailInput", &model::UpdateTrxBeliDetailTx);
 }
 
-void DeleteTrxDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxBeliDetailTx); }
+void DeleteTrxDetailProduk(http::Context& c) { DeleteLinesRoute(c, &model::DeleteTrxBeliDetailTx); }
 
 void CreateTrxDetailProduk(http::Context& c) {
-  documents::AddLine<model::TrxBeliDetailTables>(c, "TrxBeliDetailTables", &model::AddTrxBeliDetailTx);
+  PostLineRoute<model::TrxBeliDetailTables>(c, "TrxBeliDetailTables", &model::AddTrxBeliDetailTx);
 }
 
 // Answers data null (the sale deletion answers the deleted header).
 void DeleteTrxBeliByCodeTx(http::Context& c) {
-  documents::DeleteDocument<documents::Deleted::Null>(c, &model::DeleteTrxBeliByCodeTx);
+  DeleteDocumentRoute<Deleted::Null>(c, &model::DeleteTrxBeliByCodeTx);
 }
 
 }  // namespace kb::controller::beli

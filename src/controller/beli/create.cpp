@@ -1,6 +1,6 @@
 #include "controller/beli/create.hpp"
 
-#include "controller/document_create.hpp"
+#include "controller/document_routes.hpp"
 #include "flows/trx_beli.hpp"
 
 namespace kb::controller::beli {

@@ -1,6 +1,6 @@
 #include "controller/jual/create.hpp"
 
-#include "controller/document_create.hpp"
+#include "controller/document_routes.hpp"
 #include "flows/trx_jual.hpp"
 
 namespace kb::controller::jual {

@@ -1,7 +1,7 @@
 // The sale routes: the list, one sale with its lines, the line writes and the deletion. They correct
 // the stored records only: stock, the header's totals, the receivable and the paid-off mark stay.
 #include "controller/crud.hpp"
-#include "controller/document_handlers.hpp"
+#include "controller/document_routes.hpp"
 #include "controller/jual/handlers.hpp"
 #include "model/trx_jual.hpp"
 
@@ -14,21 +14,21 @@ void GetAllTrxJual(http::Context& c) {
                        {"jual"}, &model::GetTrxJualList);
 }
 
-void GetTrxJualWithDetailsByCode(http::Context& c) { documents::ReadByCode(c, &model::GetTrxJualWithDetailsByCode); }
+void GetTrxJualWithDetailsByCode(http::Context& c) { GetDocumentRoute(c, &model::GetTrxJualWithDetailsByCode); }
 
 void UpdateTrxJualDetailProduk(http::Context& c) {
-  documents::UpdateLines<model::TrxJualDetailTables>(c, "TrxJualDetailInput", &model::UpdateTrxJualDetailTx);
+  PutLinesRoute<model::TrxJualDetailTables>(c, "TrxJualDetailInput", &model::UpdateTrxJualDetailTx);
 }
 
-void DeleteTrxJualDetailProduk(http::Context& c) { documents::DeleteLines(c, &model::DeleteTrxJualDetailTx); }
+void DeleteTrxJualDetailProduk(http::Context& c) { DeleteLinesRoute(c, &model::DeleteTrxJualDetailTx); }
 
 void CreateTrxJualDetailProduk(http::Context& c) {
-  documents::AddLine<model::TrxJualDetailTables>(c, "TrxJualDetailTables", &model::AddTrxJualDetailTx);
+  PostLineRoute<model::TrxJualDetailTables>(c, "TrxJualDetailTables", &model::AddTrxJualDetailTx);
 }
 
 // Answers the deleted header.
 void DeleteTrxJualByCodeTx(http::Context& c) {
-  documents::DeleteDocument<documents::Deleted::Header>(c, &model::DeleteTrxJualByCodeTx);
+  DeleteDocumentRoute<Deleted::Header>(c, &model::DeleteTrxJualByCodeTx);
 }
 
 }  // namespace kb::controller::jual
