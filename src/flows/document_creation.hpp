@@ -96,11 +96,12 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 
 // Kind (see trx_jual.cpp, trx_beli.cpp) provides:
 //   Checked: the request as its check passed it (the input as `in`, with Header and Produks, each
-//     line naming its product as Prd_Id), LineRow: the stored line;
+//     request line holding the columns of its stored line as Row), LineRow: the stored line;
 //   kCode (model::CodeKind), kMayPayFromDrawer, PaysFromDrawer(in);
 //   InsertHeader(tx, header, checked, scope) -> Result<Header>, with what the kind sets on the
 //     header besides code, creator and stamp;
-//   MakeLine(in, line, stamp) -> LineRow, InsertLines(tx, lines, scope) -> Status (one statement);
+//   NewLine(body, code, at) -> LineRow (the model's line builder), InsertLines(tx, lines, scope) ->
+//     Status (one statement);
 //   NextStock(stock, line) -> Result<StockAfter>;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
@@ -117,8 +118,8 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
   for (const auto& line : in.Produks) {
-    if (line.Prd_Id <= 0) return Fail<Header>(model::kNotFound);
-    products.push_back(line.Prd_Id);
+    if (line.Row.Produk_Id <= 0) return Fail<Header>(model::kNotFound);
+    products.push_back(line.Row.Produk_Id);
   }
 
   // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
@@ -145,7 +146,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   stock.reserve(rows.size());
   for (const auto& row : rows) stock.push_back(*row);
   for (const auto& line : in.Produks) {
-    auto at = std::lower_bound(stock.begin(), stock.end(), line.Prd_Id,
+    auto at = std::lower_bound(stock.begin(), stock.end(), line.Row.Produk_Id,
                                [](const model::StokTables& row, int64_t key) { return row.Produk_Id < key; });
     auto after = Kind::NextStock(*at, line);
     if (!after.ok()) return Fail<Header>(after.error);
@@ -170,7 +171,12 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   if (!header.ok()) return header;
   std::vector<typename Kind::LineRow> lines;
   lines.reserve(in.Produks.size());
-  for (const auto& line : in.Produks) lines.push_back(Kind::MakeLine(in, line, stamp));
+  for (const auto& line : in.Produks) {
+    typename Kind::LineRow body = line.Row;
+    body.Comp_Id = in.Header.Comp_Id;
+    body.Outlet_Id = in.Header.Outlet_Id;
+    lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
+  }
   if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<Header>(written.error);
   if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<Header>(set.error);
 

@@ -25,17 +25,8 @@ struct PurchaseCreation {
     return model::CreateTrxBeliTx(tx, h, scope);
   }
 
-  static LineRow MakeLine(const InputTrxBeli& in, const ProdukArray& line, const DocumentStamp& stamp) {
-    LineRow body;
-    body.Produk_Id = line.Prd_Id;
-    body.Produk_Name = line.Prd_Name;
-    body.Harga_Beli = line.Harga_Beli;
-    body.Qty = line.Qty;
-    body.Stok_Dipakai = line.Stok_Dipakai;
-    body.Is_Habis = line.Is_Habis;
-    body.Comp_Id = in.Header.Comp_Id;
-    body.Outlet_Id = in.Header.Outlet_Id;
-    return model::NewTrxBeliLine(body, stamp.code, stamp.at);
+  static LineRow NewLine(const LineRow& body, std::string code, utils::Time at) {
+    return model::NewTrxBeliLine(body, std::move(code), at);
   }
   static Status InsertLines(db::Executor& tx, std::span<const LineRow> lines, const auth::Scope& scope) {
     return model::CreateTrxBeliDetailsTx(tx, lines, scope);
@@ -45,11 +36,11 @@ struct PurchaseCreation {
   // units taken in, weighted by their numbers. With no units after the line (nothing before,
   // nothing taken in) there is nothing to average and the cost stays.
   static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArray& line) {
-    auto jml = AddQuantity(stock.Jml, line.Stok_Dipakai);
+    auto jml = AddQuantity(stock.Jml, line.Row.Stok_Dipakai);
     if (!jml) return Fail<StockAfter>(kStokDipakaiInvalid);
     double hpp = stock.Hpp;
     if (*jml != 0) {
-      hpp = (static_cast<double>(stock.Jml) * stock.Hpp + static_cast<double>(line.Stok_Dipakai) * line.Harga_Beli) /
+      hpp = (static_cast<double>(stock.Jml) * stock.Hpp + static_cast<double>(line.Row.Stok_Dipakai) * line.Row.Harga_Beli) /
             static_cast<double>(*jml);
       if (!std::isfinite(hpp)) return Fail<StockAfter>(kPriceInvalid);
     }
@@ -92,11 +83,11 @@ struct PurchaseCreation {
 
 Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
   for (const ProdukArray& line : in.Produks) {
-    if (line.Qty <= 0) return Fail<CheckedTrxBeli>(kQtyInvalid);
-    if (line.Harga_Beli < 0 || !std::isfinite(static_cast<double>(line.Qty) * line.Harga_Beli)) {
+    if (line.Row.Qty <= 0) return Fail<CheckedTrxBeli>(kQtyInvalid);
+    if (line.Row.Harga_Beli < 0 || !std::isfinite(static_cast<double>(line.Row.Qty) * line.Row.Harga_Beli)) {
       return Fail<CheckedTrxBeli>(kPriceInvalid);
     }
-    if (line.Stok_Dipakai < 0) return Fail<CheckedTrxBeli>(kStokDipakaiInvalid);
+    if (line.Row.Stok_Dipakai < 0) return Fail<CheckedTrxBeli>(kStokDipakaiInvalid);
   }
   if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<CheckedTrxBeli>(kNominalInvalid);
   if (PurchaseCreation::OpensDebt(in) && !ValidNominal(PurchaseCreation::DebtNominal(in))) {

@@ -17,23 +17,18 @@
 
 namespace kb::flows {
 
-// One line of the request.
+// One line of the request: the columns of the line it stores, under the request's own keys.
 struct ProdukArray {
-  int64_t Prd_Id = 0;
-  std::string Prd_Name;
-  int64_t Qty = 0;           // quantity bought (priced)
-  double Harga_Beli = 0;     // price of one unit
-  int64_t Stok_Dipakai = 0;  // quantity taken into stock
-  int64_t Is_Habis = 0;
+  model::TrxBeliDetailTables Row;  // the product, its name, the quantities, the unit price
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("prd_id", s.Prd_Id);
-    v("prd_name", s.Prd_Name);
-    v("qty", s.Qty);
-    v("harga_beli", s.Harga_Beli);
-    v("stok_dipakai", s.Stok_Dipakai);
-    v("is_habis", s.Is_Habis);
+    v("prd_id", s.Row.Produk_Id);
+    v("prd_name", s.Row.Produk_Name);
+    v("qty", s.Row.Qty);                    // quantity bought (priced)
+    v("harga_beli", s.Row.Harga_Beli);      // price of one unit
+    v("stok_dipakai", s.Row.Stok_Dipakai);  // quantity taken into stock
+    v("is_habis", s.Row.Is_Habis);
   }
 };
 

@@ -41,16 +41,8 @@ struct SaleCreation {
     return model::CreateTrxJualTx(tx, std::move(h), scope);
   }
 
-  static LineRow MakeLine(const InputTrxJual& in, const ProdukArrayJual& line, const DocumentStamp& stamp) {
-    LineRow body;
-    body.Produk_Id = line.Prd_Id;
-    body.Produk_Name = line.Prd_Name;
-    body.Harga_Jual_Total = line.Harga_Jual_Total;
-    body.Harga_Beli_Total = line.Harga_Beli_Total;
-    body.Qty = line.Qty;
-    body.Comp_Id = in.Header.Comp_Id;
-    body.Outlet_Id = in.Header.Outlet_Id;
-    return model::NewTrxJualLine(body, stamp.code, stamp.at);
+  static LineRow NewLine(const LineRow& body, std::string code, utils::Time at) {
+    return model::NewTrxJualLine(body, std::move(code), at);
   }
   static Status InsertLines(db::Executor& tx, std::span<const LineRow> lines, const auth::Scope& scope) {
     return model::CreateTrxJualDetailsTx(tx, lines, scope);
@@ -59,8 +51,8 @@ struct SaleCreation {
   // The last unit may be sold; the cost stays.
   static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArrayJual& line) {
     if (stock.Jml <= 0) return Fail<StockAfter>(kStokHabis);
-    if (line.Qty > stock.Jml) return Fail<StockAfter>(kStokKurang);
-    return Ok(StockAfter{stock.Jml - line.Qty, stock.Hpp});
+    if (line.Row.Qty > stock.Jml) return Fail<StockAfter>(kStokKurang);
+    return Ok(StockAfter{stock.Jml - line.Row.Qty, stock.Hpp});
   }
 
   // The receivable of an unpaid sale, from its customer, due ten days after the sale.
@@ -83,9 +75,9 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in) {
   auto lunas = DateTimeText(in.Tgl_Lunas);
   if (!lunas.ok()) return Fail<CheckedTrxJual>(lunas.error);
   for (const ProdukArrayJual& line : in.Produks) {
-    if (line.Qty <= 0) return Fail<CheckedTrxJual>(kQtyInvalid);
-    if (line.Harga_Jual_Total < 0 || line.Harga_Beli_Total < 0 ||
-        !std::isfinite(static_cast<double>(line.Qty) * line.Harga_Jual_Total)) {
+    if (line.Row.Qty <= 0) return Fail<CheckedTrxJual>(kQtyInvalid);
+    if (line.Row.Harga_Jual_Total < 0 || line.Row.Harga_Beli_Total < 0 ||
+        !std::isfinite(static_cast<double>(line.Row.Qty) * line.Row.Harga_Jual_Total)) {
       return Fail<CheckedTrxJual>(kPriceInvalid);
     }
   }

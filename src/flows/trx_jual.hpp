@@ -16,21 +16,17 @@
 
 namespace kb::flows {
 
-// One line of the request.
+// One line of the request: the columns of the line it stores, under the request's own keys.
 struct ProdukArrayJual {
-  int64_t Prd_Id = 0;
-  std::string Prd_Name;
-  int64_t Qty = 0;
-  double Harga_Jual_Total = 0;  // selling price of one unit
-  double Harga_Beli_Total = 0;  // cost price, as the client gives it
+  model::TrxJualDetailTables Row;  // the product, its name, the quantity and the two unit prices
 
   template <class Self, class V>
   static void Fields(Self& s, V&& v) {
-    v("prd_id", s.Prd_Id);
-    v("prd_name", s.Prd_Name);
-    v("qty", s.Qty);
-    v("harga_jual_total", s.Harga_Jual_Total);
-    v("harga_beli_total", s.Harga_Beli_Total);
+    v("prd_id", s.Row.Produk_Id);
+    v("prd_name", s.Row.Produk_Name);
+    v("qty", s.Row.Qty);
+    v("harga_jual_total", s.Row.Harga_Jual_Total);  // selling price of one unit
+    v("harga_beli_total", s.Row.Harga_Beli_Total);  // cost price, as the client gives it
   }
 };
 

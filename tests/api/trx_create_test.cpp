@@ -50,11 +50,11 @@ kb::flows::InputTrxJual Sale(int64_t comp, const std::vector<SaleLine>& lines, i
   in.Header.Customer_Nama = "Sari";
   for (const auto& l : lines) {
     kb::flows::ProdukArrayJual line;
-    line.Prd_Id = l.produk;
-    line.Prd_Name = "Barang " + std::to_string(l.produk);
-    line.Qty = l.qty;
-    line.Harga_Jual_Total = l.harga;
-    line.Harga_Beli_Total = 800;
+    line.Row.Produk_Id = l.produk;
+    line.Row.Produk_Name = "Barang " + std::to_string(l.produk);
+    line.Row.Qty = l.qty;
+    line.Row.Harga_Jual_Total = l.harga;
+    line.Row.Harga_Beli_Total = 800;
     in.Produks.push_back(line);
   }
   return in;
@@ -66,11 +66,11 @@ kb::flows::InputTrxBeli Purchase(int64_t comp, const std::vector<BuyLine>& lines
   in.Header.No_Invoice = "INV7";
   for (const auto& l : lines) {
     kb::flows::ProdukArray line;
-    line.Prd_Id = l.produk;
-    line.Prd_Name = "Barang " + std::to_string(l.produk);
-    line.Qty = l.qty;
-    line.Stok_Dipakai = l.stok_dipakai;
-    line.Harga_Beli = l.harga;
+    line.Row.Produk_Id = l.produk;
+    line.Row.Produk_Name = "Barang " + std::to_string(l.produk);
+    line.Row.Qty = l.qty;
+    line.Row.Stok_Dipakai = l.stok_dipakai;
+    line.Row.Harga_Beli = l.harga;
     in.Produks.push_back(line);
   }
   return in;
