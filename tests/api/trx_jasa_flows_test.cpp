@@ -10,6 +10,7 @@
 #include "auth/scope.hpp"
 #include "db_support.hpp"
 #include "flows/trx_jasa.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/trx_jasa.hpp"
 
@@ -235,10 +236,11 @@ TEST_P(TrxJasaFlows, DeleteTakesExactlyTheOrderAndItsLines) {
 // A sum that cannot be read fails the write; it never sets the total to 0.
 TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   const std::string a = CreateOrder(1, {Line(100, 0)});
-  const int64_t id = db().Query("SELECT id FROM trx_jasa").row(0).Int(0);
   db().Exec("ALTER TABLE trx_jasa_detail RENAME TO trx_jasa_detail_away");
   auto tx = db().Begin();
-  auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, id, a);
+  auto order = kb::model::RowLocks::ServiceOrder(*tx, a, kb::auth::Scope::Company(1));
+  ASSERT_TRUE(order.ok()) << order.error;
+  auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, *order.value);
   EXPECT_FALSE(total.ok());
   EXPECT_EQ(total.error, kb::model::kListFailed);
   // MariaDB commits what ran before the failed statement; PostgreSQL does not commit a failed
