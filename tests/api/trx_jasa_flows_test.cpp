@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auth/scope.hpp"
@@ -248,6 +249,36 @@ TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   const std::string committed = tx->Commit();
   EXPECT_EQ(committed.empty(), GetParam() == Backend::MySql) << committed;
   EXPECT_EQ(Total(a), 100);
+}
+
+// Two transactions moving lines between the same two orders in opposite directions take the
+// orders' locks in one order, so every move finishes (a deadlock would fail one of them).
+TEST_P(TrxJasaFlows, OppositeMovesBetweenTwoOrdersAllFinish) {
+  const std::string a = CreateOrder(1, {Line(1, 0)});
+  const std::string b = CreateOrder(1, {Line(2, 0)});
+  const int64_t from_a = LineId(a, 1), from_b = LineId(b, 2);
+  constexpr int kRounds = 15;
+  auto mover = [&](int64_t line, std::string there, std::string back, int& failed) {
+    for (int i = 0; i < kRounds * 2; ++i) {
+      const std::string& from = i % 2 == 0 ? there : back;
+      kb::model::InputTrxJasaDetail change;
+      change.Jasa_Trx_Code = i % 2 == 0 ? back : there;
+      auto tx = db().Begin();
+      auto moved = kb::flows::ChangeTrxJasaDetail(*tx, kb::auth::Scope::Company(1), from, line, change);
+      if (!moved.ok() || !tx->Commit().empty()) ++failed;
+    }
+  };
+  int failed_a = 0, failed_b = 0;
+  std::thread one(mover, from_a, a, b, std::ref(failed_a));
+  std::thread two(mover, from_b, b, a, std::ref(failed_b));
+  one.join();
+  two.join();
+  EXPECT_EQ(failed_a, 0);
+  EXPECT_EQ(failed_b, 0);
+  // Each line made an even number of moves: both are home again.
+  EXPECT_EQ(LineId(a, 1), from_a);
+  EXPECT_EQ(LineId(b, 2), from_b);
+  ExpectTotalsAreSums();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, TrxJasaFlows, ::testing::Values(Backend::Postgres, Backend::MySql),
