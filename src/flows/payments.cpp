@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/references.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/settlement.hpp"
 #include "model/table.hpp"
@@ -18,24 +19,25 @@ namespace {
 template <class K>
 auto LockDebt(db::Executor& tx, int64_t id, const auth::Scope& scope) {
   if constexpr (std::is_same_v<K, model::HutangPayment>) {
-    return model::LockTrxHutangTx(tx, id, scope);
+    return model::RowLocks::Payable(tx, id, scope);
   } else {
-    return model::LockTrxPiutangTx(tx, id, scope);
+    return model::RowLocks::Receivable(tx, id, scope);
   }
 }
 
 template <class K>
-auto SettleDebt(db::Executor& tx, typename K::Debt debt, const model::Settlement& s) {
+auto SettleDebt(db::Executor& tx, const model::Locked<typename K::Debt>& debt, const model::Settlement& s) {
   if constexpr (std::is_same_v<K, model::HutangPayment>) {
-    return model::SettleTrxHutangTx(tx, std::move(debt), s);
+    return model::SettleTrxHutangTx(tx, debt, s);
   } else {
-    return model::SettleTrxPiutangTx(tx, std::move(debt), s);
+    return model::SettleTrxPiutangTx(tx, debt, s);
   }
 }
 
 // Marks the document that opened the paid-off debt, recognised by the debt's code: a code holding
 // JLI marks the sale bearing it; a code holding BLI the purchase bearing it (payables: only when
-// the code holds no JLI). Only a document of the debt's company is marked.
+// the code holds no JLI). Only a document of the debt's company is marked. The mark locks the
+// document's header, after the debt (documents come after debts in the lock order).
 template <class K>
 Status MarkDocumentPaid(db::Executor& tx, const typename K::Debt& debt, const auth::Scope& scope) {
   const std::string_view code = debt.Trx_Code;
@@ -67,7 +69,8 @@ Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scop
   // settlement start from its amounts as locked.
   auto debt = LockDebt<K>(tx, payment.Debt_Id, scope.Within(payment.Comp_Id));
   if (!debt.ok()) return Fail<Payment>(debt.error);
-  auto settled = model::Settle(debt.value->Nominal, debt.value->Jmlh_Terbayar, debt.value->Sisa, payment.Nominal_Bayar);
+  const typename K::Debt& owed = **debt.value;
+  auto settled = model::Settle(owed.Nominal, owed.Jmlh_Terbayar, owed.Sisa, payment.Nominal_Bayar);
   if (!settled.ok()) return Fail<Payment>(settled.error);
   Status outlet = model::ReferencesInCompany(tx, payment.Comp_Id, {{&model::kOutletRows, OutletOf(payment.Outlet_Id)}});
   if (!outlet.ok()) return Fail<Payment>(outlet.error);
@@ -78,7 +81,7 @@ Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scop
   row.Deleted_At.reset();
   auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope);
   if (!stored.ok()) return stored;
-  auto written = SettleDebt<K>(tx, std::move(*debt.value), *settled.value);
+  auto written = SettleDebt<K>(tx, *debt.value, *settled.value);
   if (!written.ok()) return Fail<Payment>(written.error);
   if (settled.value->paid_off) {
     Status marked = MarkDocumentPaid<K>(tx, *written.value, scope);
@@ -92,21 +95,23 @@ Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scop
                                               const model::InputPayment<K>& change) {
   using Payment = model::PaymentTables<K>;
   if (change.Nominal_Bayar < 0) return Fail<Payment>(model::kNominalBayarInvalid);
-  auto read = model::GetPaymentById<K>(tx, id, scope);
-  if (!read.ok()) return read;
+  // The payment locked until the transaction ends; the debt it names is read, not locked.
+  auto locked = model::RowLocks::Payment<K>(tx, id, scope);
+  if (!locked.ok()) return Fail<Payment>(locked.error);
+  const Payment& read = **locked.value;
   // The debt the payment names afterwards, of its company afterwards.
-  const int64_t comp_id = change.Comp_Id != 0 ? change.Comp_Id : read.value->Comp_Id;
-  const int64_t debt_id = change.Debt_Id != 0 ? change.Debt_Id : read.value->Debt_Id;
+  const int64_t comp_id = change.Comp_Id != 0 ? change.Comp_Id : read.Comp_Id;
+  const int64_t debt_id = change.Debt_Id != 0 ? change.Debt_Id : read.Debt_Id;
   auto debt = model::table::ReadById<typename K::Debt>(tx, K::kDebtRows, debt_id, scope.Within(comp_id));
   if (!debt.ok()) return Fail<Payment>(debt.error);
   // The outlet written, or the stored one when the payment moves to another company, must be of the
   // payment's company as it will be.
   const std::optional<int64_t> outlet = change.Outlet_Id.value_or(0) != 0 ? change.Outlet_Id
-                                        : change.Comp_Id != 0          ? OutletOf(read.value->Outlet_Id)
+                                        : change.Comp_Id != 0          ? OutletOf(read.Outlet_Id)
                                                                        : std::nullopt;
   Status placed = model::ReferencesInCompany(tx, comp_id, {{&model::kOutletRows, outlet}});
   if (!placed.ok()) return Fail<Payment>(placed.error);
-  auto updated = model::WritePaymentTx<K>(tx, std::move(*read.value), change);
+  auto updated = model::WritePaymentTx<K>(tx, *locked.value, change);
   if (!updated.ok()) return updated;
   if (std::fabs(debt.value->Sisa) <= model::kAmountTolerance) {
     Status marked = MarkDocumentPaid<K>(tx, *debt.value, scope);

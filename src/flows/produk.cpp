@@ -1,5 +1,7 @@
 #include "flows/produk.hpp"
 
+#include "model/row_locks.hpp"
+
 namespace kb::flows {
 
 Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, const NewProduk& in) {
@@ -12,9 +14,8 @@ Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, c
   out.produk = std::move(*created.value);
   if (!in.image.ok()) return Fail<CreatedProduk>(in.image.error);
 
-  // The product was created just now inside the scope, so its stock row and picture need no
-  // second scope check.
-  const auth::Scope created_here = auth::Scope::Unscoped();
+  // The stock row and the picture belong to the product just created, of its company.
+  const auth::Scope created_here = auth::Scope::Company(out.produk.Comp_Id);
   model::StokTables stok = in.stok;
   stok.Produk_Id = out.produk.Id;
   auto stock = model::CreateStokTx(tx, stok, created_here);
@@ -36,14 +37,17 @@ Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& sc
   if (!figures.ok()) return Fail<model::ProdukTables>(figures.error);
   auto updated = model::UpdateProdukByIdTx(tx, produk, id, scope);
   if (!updated.ok()) return updated;
-  // The product has just been reached through the scope.
-  auto stocked = model::UpdateStokByProdukIdTx(tx, stock, id, auth::Scope::Unscoped());
+  // The stock row of the product, of its company as the update left it.
+  auto stocked = model::UpdateStokByProdukIdTx(tx, stock, id, auth::Scope::Company(updated.value->Comp_Id));
   if (!stocked.ok()) return Fail<model::ProdukTables>(stocked.error);
   return updated;
 }
 
 Status DeleteProduk(db::Executor& tx, const auth::Scope& scope, int64_t id) {
-  auto removed = model::DeleteProdukByIdTx(tx, id, scope);
+  // The product's lock keeps new stock counts (whose key checks wait for it) out until the end.
+  auto product = model::RowLocks::Product(tx, id, scope);
+  if (!product.ok()) return Fail(product.error);
+  auto removed = model::DeleteProdukTx(tx, *product.value);
   return removed.ok() ? OkStatus() : Fail(removed.error);
 }
 

@@ -35,7 +35,7 @@ Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, c
 Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& scope, int64_t id,
                                          const model::InputProduk& produk, const model::InputStok& stock);
 
-// Deletes the product inside the scope with its stock row (model::DeleteProdukByIdTx).
+// Deletes the product inside the scope with its stock row (model::DeleteProdukTx).
 Status DeleteProduk(db::Executor& tx, const auth::Scope& scope, int64_t id);
 
 }  // namespace kb::flows

@@ -6,6 +6,7 @@
 
 #include "db/record.hpp"
 #include "model/references.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/trx_code.hpp"
 
@@ -39,6 +40,26 @@ Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model
 
 }  // namespace
 
+// The six dates of the body in their order; the first that does not read fails the request.
+Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order) {
+  struct DateField {
+    const char* name;
+    const std::string& text;
+    std::optional<utils::Time>& into;
+  } dates[] = {{"tgl", in.Order.Tgl, order.Tgl},
+               {"tgl_bayar", in.Order.Tgl_Bayar, order.Tgl_Bayar},
+               {"tgl_lunas", in.Order.Tgl_Lunas, order.Tgl_Lunas},
+               {"tgl_masuk", in.Tgl_Masuk, order.Tgl_Masuk},
+               {"tgl_keluar", in.Tgl_Keluar, order.Tgl_Keluar},
+               {"tgl_transaksi", in.Tgl_Transaksi, order.Tgl_Transaksi}};
+  for (const auto& d : dates) {
+    auto t = model::ReadOrderDate(d.text, d.name);
+    if (!t.ok()) return Fail(t.error);
+    d.into = *t.value;
+  }
+  return OkStatus();
+}
+
 Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in) {
   using R = model::TrxJasaTables;
   model::TrxJasaTables& order = in.order;
@@ -56,6 +77,9 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
   auto created = model::CreateTrxJasaTx(tx, std::move(order));
   if (!created.ok()) return created;
   R& stored = *created.value;
+  // The new row is this transaction's own until the commit, so its lock never waits.
+  auto locked = model::RowLocks::ServiceOrder(tx, stored.Jasa_Trx_Code, auth::Scope::Company(stored.Comp_Id));
+  if (!locked.ok()) return Fail<R>(locked.error);
   for (auto& line : in.lines) {
     line.Comp_Id = stored.Comp_Id;
     line.Outlet_Id = stored.Outlet_Id;
@@ -66,8 +90,7 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
     auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
     if (!added.ok()) return Fail<R>(added.error);
   }
-  // The new row is this transaction's own until the commit: no other writer can reach it.
-  auto total = model::RecomputeTrxJasaTotalTx(tx, stored.Id, stored.Jasa_Trx_Code);
+  auto total = model::RecomputeTrxJasaTotalTx(tx, *locked.value);
   if (!total.ok()) return Fail<R>(total.error);
   stored.Grand_Total = *total.value;
   return created;
@@ -77,39 +100,41 @@ Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& 
                                            const model::UpdateTrxJasa& change) {
   using R = model::TrxJasaTables;
   if (change.Grand_Total < 0 || change.Terbayar < 0) return Fail<R>(kNominalInvalid);
-  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
-  if (!order.ok()) return order;
+  auto order = model::RowLocks::ServiceOrder(tx, code, scope);
+  if (!order.ok()) return Fail<R>(order.error);
+  const model::Locked<R>& locked = *order.value;
   // Lines refer to the order by its code and share its company: neither moves with an update.
   if (!change.Jasa_Trx_Code.empty() && change.Jasa_Trx_Code != code) return Fail<R>(model::kNotFound);
-  if (change.Comp_Id != 0 && change.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
-  Status outlet = model::ReferencesInCompany(tx, order.value->Comp_Id, {{&model::kOutletRows, change.Outlet_Id}});
+  if (change.Comp_Id != 0 && change.Comp_Id != locked->Comp_Id) return Fail<R>(model::kNotFound);
+  Status outlet = model::ReferencesInCompany(tx, locked->Comp_Id, {{&model::kOutletRows, change.Outlet_Id}});
   if (!outlet.ok()) return Failed<R>(outlet);
-  auto written = model::UpdateTrxJasaFieldsTx(tx, std::move(*order.value), change);
+  auto written = model::UpdateTrxJasaFieldsTx(tx, locked, change);
   if (!written.ok()) return written;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, written.value->Id, code);
+  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
   if (!total.ok()) return Fail<R>(total.error);
   return written;
 }
 
 Status DeleteTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code) {
-  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
+  auto order = model::RowLocks::ServiceOrder(tx, code, scope);
   if (!order.ok()) return Fail(order.error);
-  return model::DeleteTrxJasaRowsTx(tx, order.value->Id, code);
+  return model::DeleteTrxJasaRowsTx(tx, *order.value);
 }
 
 Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
                                                     model::TrxJasaDetailTables line) {
   using R = model::TrxJasaDetailTables;
   if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
-  auto order = model::LockTrxJasaByCodeTx(tx, line.Jasa_Trx_Code, scope);
+  auto order = model::RowLocks::ServiceOrder(tx, line.Jasa_Trx_Code, scope);
   if (!order.ok()) return Fail<R>(order.error);
-  if (line.Comp_Id != 0 && line.Comp_Id != order.value->Comp_Id) return Fail<R>(model::kNotFound);
-  line.Comp_Id = order.value->Comp_Id;
+  const model::Locked<model::TrxJasaTables>& locked = *order.value;
+  if (line.Comp_Id != 0 && line.Comp_Id != locked->Comp_Id) return Fail<R>(model::kNotFound);
+  line.Comp_Id = locked->Comp_Id;
   Status refs = LinesInCompany(tx, line.Comp_Id, {line}, line.Outlet_Id);
   if (!refs.ok()) return Failed<R>(refs);
   auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
   if (!added.ok()) return added;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, order.value->Id, order.value->Jasa_Trx_Code);
+  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
   if (!total.ok()) return Fail<R>(total.error);
   return added;
 }
@@ -121,21 +146,16 @@ Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const a
   if (NegativePrice(change.Harga_Jual_Total, change.Harga_Beli_Total, change.Jasa_Nominal)) {
     return Fail<R>(kPriceInvalid);
   }
-  // A move locks both orders in code order, so two moves in opposite directions never deadlock.
-  const bool moves = !change.Jasa_Trx_Code.empty() && change.Jasa_Trx_Code != code;
-  std::optional<model::TrxJasaTables> order, target;
-  std::string_view codes[2] = {code, change.Jasa_Trx_Code};
-  if (moves && codes[1] < codes[0]) std::swap(codes[0], codes[1]);
-  for (int i = 0; i < (moves ? 2 : 1); ++i) {
-    auto locked = model::LockTrxJasaByCodeTx(tx, codes[i], scope);
-    if (!locked.ok()) return Fail<R>(locked.error);
-    (codes[i] == code ? order : target) = std::move(*locked.value);
-  }
+  // A move locks both orders (in code order).
+  auto orders = model::RowLocks::ServiceOrders(tx, code, change.Jasa_Trx_Code, scope);
+  if (!orders.ok()) return Fail<R>(orders.error);
+  const model::Locked<model::TrxJasaTables>& order = orders.value->order;
+  const auto& target = orders.value->moved_to;
   const int64_t comp_id = order->Comp_Id;
-  if (target && target->Comp_Id != comp_id) return Fail<R>(model::kNotFound);
+  if (target && (*target)->Comp_Id != comp_id) return Fail<R>(model::kNotFound);
   if (change.Comp_Id != 0 && change.Comp_Id != comp_id) return Fail<R>(model::kNotFound);
 
-  auto line = model::GetTrxJasaDetailTx(tx, code, id);
+  auto line = model::GetTrxJasaDetailTx(tx, order, id);
   if (!line.ok()) return line;
   Status refs = model::ReferencesInCompany(
       tx, comp_id,
@@ -143,26 +163,27 @@ Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const a
   if (!refs.ok()) return Failed<R>(refs);
   db::Columns cols = db::NonZeroColumns(change, {"outlet_id"});
   if (change.Outlet_Id) cols.emplace_back("outlet_id", *change.Outlet_Id);
-  auto written = model::UpdateTrxJasaDetailTx(tx, std::move(*line.value), cols);
+  auto written = model::UpdateTrxJasaDetailTx(tx, order, std::move(*line.value), cols);
   if (!written.ok()) return written;
 
-  auto total = model::RecomputeTrxJasaTotalTx(tx, order->Id, code, model::kStatusJasaLineChanged);
+  auto total = model::RecomputeTrxJasaTotalTx(tx, order, model::kStatusJasaLineChanged);
   if (!total.ok()) return Fail<R>(total.error);
   if (target) {
-    auto moved_total = model::RecomputeTrxJasaTotalTx(tx, target->Id, target->Jasa_Trx_Code);
+    auto moved_total = model::RecomputeTrxJasaTotalTx(tx, *target);
     if (!moved_total.ok()) return Fail<R>(moved_total.error);
   }
   return written;
 }
 
 Status DeleteTrxJasaDetail(db::Executor& tx, const auth::Scope& scope, std::string_view code, int64_t id) {
-  auto order = model::LockTrxJasaByCodeTx(tx, code, scope);
+  auto order = model::RowLocks::ServiceOrder(tx, code, scope);
   if (!order.ok()) return Fail(order.error);
-  auto line = model::GetTrxJasaDetailTx(tx, code, id);
+  const model::Locked<model::TrxJasaTables>& locked = *order.value;
+  auto line = model::GetTrxJasaDetailTx(tx, locked, id);
   if (!line.ok()) return Fail(line.error);
-  Status removed = model::DeleteTrxJasaDetailTx(tx, id);
+  Status removed = model::DeleteTrxJasaDetailTx(tx, locked, id);
   if (!removed.ok()) return removed;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, order.value->Id, code);
+  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
   return total.ok() ? OkStatus() : Fail(total.error);
 }
 

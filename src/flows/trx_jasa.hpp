@@ -7,6 +7,8 @@
 // (prd_id), when given, must be of the order's company (kNotFound otherwise). Nothing is written
 // when a step fails (the caller rolls back).
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,114 @@ namespace kb::flows {
 
 using model::kNominalInvalid;
 using model::kPriceInvalid;
+
+// One element of "jasas": one line of the new order. The fields that the line has no column for
+// are read (a malformed value fails the request) and dropped.
+struct JasasArray {
+  int64_t Jasa_Id = 0;
+  std::string Jasa_Nama;
+  int64_t Prd_Id = 0;
+  std::string Prd_Nama;
+  double Harga_Jual_Total = 0;
+  double Harga_Beli_Total = 0;
+  double Jasa_Nominal = 0;
+  std::string Keterangan;
+  double Teknisi_Nom = 0;
+  double Teknisi_Percent = 0;
+  std::vector<model::KerusakanItem> Kerusakan;  // read, not stored
+  int64_t Teknisi_Id = 0;
+  std::string Teknisi_Nama;
+  std::string Sn;
+  std::string Kelengkapan;
+  int64_t Customer_Id = 0;
+  std::string Customer_Nama;
+  double Disc_Jasa_Percent = 0;
+  double Disc_Jasa = 0;
+  std::string Tgl_Masuk;
+  std::string Tgl_Keluar;
+  std::string Tgl_Transaksi;
+  int64_t Shift_Id = 0;
+  int64_t Status_Jasa = 0;
+  int64_t Status_Work = 0;
+  int64_t Is_Produk = 0;
+  std::string Trx_Jual_Trx_Code;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("jasa_id", s.Jasa_Id);
+    v("jasa_nama", s.Jasa_Nama);
+    v("prd_id", s.Prd_Id);
+    v("prd_nama", s.Prd_Nama);
+    v("harga_jual_total", s.Harga_Jual_Total);
+    v("harga_beli_total", s.Harga_Beli_Total);
+    v("jasa_nominal", s.Jasa_Nominal);
+    v("keterangan", s.Keterangan);
+    v("teknisi_nom", s.Teknisi_Nom);
+    v("teknisi_percent", s.Teknisi_Percent);
+    v("kerusakan", s.Kerusakan);
+    v("teknisi_id", s.Teknisi_Id);
+    v("teknisi_nama", s.Teknisi_Nama);
+    v("sn", s.Sn);
+    v("kelengkapan", s.Kelengkapan);
+    v("customer_id", s.Customer_Id);
+    v("customer_nama", s.Customer_Nama);
+    v("disc_jasa_percent", s.Disc_Jasa_Percent);
+    v("disc_jasa", s.Disc_Jasa);
+    v("tgl_masuk", s.Tgl_Masuk);
+    v("tgl_keluar", s.Tgl_Keluar);
+    v("tgl_transaksi", s.Tgl_Transaksi);
+    v("shift_id", s.Shift_Id);
+    v("status_jasa", s.Status_Jasa);
+    v("status_work", s.Status_Work);
+    v("is_produk", s.Is_Produk);
+    v("trx_jual_trx_code", s.Trx_Jual_Trx_Code);
+  }
+};
+
+// The creation body (JSON or form): the fields of an order change, a nullable outlet, the
+// customer, the device, three more dates and the lines. The code and the creator are the server's;
+// the dates are texts "YYYY-MM-DD HH:MM:SS" (UTC). The damage list is read from JSON bodies only
+// (KerusakanBody).
+struct InputTrxJasa {
+  model::UpdateTrxJasa Order;
+  std::optional<int64_t> Outlet_Id;
+  int64_t Customer_Id = 0;
+  std::string Customer_Nama;
+  std::vector<JasasArray> Jasas;
+  std::string Sn;
+  std::string Kelengkapan;
+  std::string Tgl_Masuk;
+  std::string Tgl_Keluar;
+  std::string Tgl_Transaksi;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    model::UpdateTrxJasa::Fields(s.Order, v);
+    v("outlet_id", s.Outlet_Id);
+    v("customer_id", s.Customer_Id);
+    v("customer_nama", s.Customer_Nama);
+    v("jasas", s.Jasas);
+    v("sn", s.Sn);
+    v("kelengkapan", s.Kelengkapan);
+    v("tgl_masuk", s.Tgl_Masuk);
+    v("tgl_keluar", s.Tgl_Keluar);
+    v("tgl_transaksi", s.Tgl_Transaksi);
+  }
+};
+
+// The damage list of a JSON creation body: absent or null is no list, [] an empty one.
+struct KerusakanBody {
+  std::optional<std::vector<model::KerusakanItem>> Kerusakan;
+
+  template <class Self, class V>
+  static void Fields(Self& s, V&& v) {
+    v("kerusakan", s.Kerusakan);
+  }
+};
+
+// The six dates of the creation body in their order (tgl, tgl_bayar, tgl_lunas, tgl_masuk,
+// tgl_keluar, tgl_transaksi) into the order; the first that does not read fails with its text.
+Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order);
 
 struct NewTrxJasa {
   model::TrxJasaTables order;               // code, id and grand_total are the server's

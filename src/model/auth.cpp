@@ -2,6 +2,7 @@
 
 #include "auth/random.hpp"
 #include "common/settings.hpp"
+#include "model/row_locks.hpp"
 #include "db/record.hpp"
 
 namespace kb::model {
@@ -42,7 +43,8 @@ Result<Auth> CreateAuth(db::Database& main, uint64_t userId) {
   auto tx = main.Begin();
   try {
     const int64_t id = static_cast<int64_t>(userId);
-    tx->Query("SELECT id FROM login WHERE id = ? FOR UPDATE", {id});
+    // The account's login row serialises its sign-ins: one replaces the sessions at a time.
+    model::RowLocks::Login(*tx, id);
     tx->Exec("DELETE FROM login_auths WHERE user_id = ?", {id});
     auto created = InsertSession(*tx, NewSession(userId));
     if (!created.ok()) return created;

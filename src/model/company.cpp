@@ -113,8 +113,4 @@ Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std
   return Ok(std::move(row));
 }
 
-bool LockCompanyRow(db::Executor& ex, int64_t id) {
-  return !ex.Query("SELECT id FROM company WHERE id = ? FOR UPDATE", {id}).empty();
-}
-
 }  // namespace kb::model

@@ -105,8 +105,4 @@ Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id, const auth
 Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std::string& image,
                                          const auth::Scope& scope);
 
-// Takes the row lock of the company (SELECT ... FOR UPDATE) that serialises changes of its cash
-// drawer; gives false when no company row has this id. Throws db::Error.
-bool LockCompanyRow(db::Executor& ex, int64_t id);
-
 }  // namespace kb::model

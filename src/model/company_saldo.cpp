@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "db/record.hpp"
-#include "model/company.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/table.hpp"
@@ -36,11 +35,6 @@ constexpr const char* kSaldoFrom =
 
 constexpr const char* kLiveLines =
     "company.id IS NOT NULL AND company.deleted_at IS NULL AND company_user.deleted_at IS NULL";
-
-constexpr const char* kSelectNewest =
-    "SELECT id, trx_code, comp_id, outlet_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
-    "total_pengeluaran, total_saldo, keterangan, shift_id, tgl, created_at, updated_at, deleted_at "
-    "FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC LIMIT 1 FOR UPDATE";
 
 // Sort keys of the list, accepted with or without their table, and the column each one orders by.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kSortKeys = {{
@@ -99,22 +93,21 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   }
 }
 
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
-  if (!scope.Allows(compId)) return Fail<KasLaciTables>(kNotFound);
+Result<KasLaciTables> AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row) {
+  row.Comp_Id = newest->Comp_Id;
+  if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
   try {
-    LockPlan plan;
-    plan.company = compId;
-    Status locked = LockInOrder(ex, std::move(plan), scope);
-    if (!locked.ok()) return Fail<KasLaciTables>(locked.error);
-    // A locking read: it sees the newest committed row even under MySQL's repeatable read.
-    auto set = ex.Query(kSelectNewest, {compId});
-    if (set.empty()) return Fail<KasLaciTables>(kNotFound);
-    KasLaciTables row;
-    db::ReadRecord(set.row(0), row);
+    row.Id = db::InsertRow(tx, KasLaciTable, table::StoredColumns(row));
     return Ok(std::move(row));
   } catch (const db::Error& e) {
-    return Fail<KasLaciTables>(kReadFailed, e);
+    return Fail<KasLaciTables>(kInsertFailed, e);
   }
+}
+
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
+  auto newest = RowLocks::Drawer(ex, compId, scope);
+  if (!newest.ok()) return Fail<KasLaciTables>(newest.error);
+  return Ok(**newest.value);
 }
 
 utils::Time DrawerStampAfter(const KasLaciTables& newest) {
@@ -157,9 +150,9 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
 Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
                                                          const auth::Scope& scope) {
   if (!(td.Total_Penerimaan > 0) || td.Total_Pengeluaran < 0) return Fail<ResponseCompanySaldo>(kNominalInvalid);
-  auto newest = GetSaldoTerakhirByCompIdTx(ex, id, scope);
+  auto newest = RowLocks::Drawer(ex, id, scope);
   if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
-  const KasLaciTables& last = *newest.value;
+  const KasLaciTables& last = **newest.value;
   ResponseCompanySaldo before;
   try {
     auto set = ex.Query(
@@ -191,7 +184,6 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
   }
 
   KasLaciTables row;
-  row.Comp_Id = id;
   row.Outlet_Id = last.Outlet_Id;
   row.User_Id = td.User_Id;
   row.Saldo_Awal = last.Saldo_Akhir;
@@ -202,8 +194,7 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
   if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
   row.Keterangan = td.Keterangan;
   row.Tgl = td.Tgl;
-  row.Created_At = DrawerStampAfter(last);
-  if (!CreateCompanySaldoTx(ex, std::move(row), scope).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  if (!AppendDrawerRowTx(ex, *newest.value, std::move(row)).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
   return Ok(std::move(before));
 }
 

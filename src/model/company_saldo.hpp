@@ -1,8 +1,9 @@
 #pragma once
 // The cash drawer of each company (table "kas_laci"): one row per movement of the balance, never
 // changed afterwards. A company's balance is its newest live row: the greatest created_at, then
-// the greatest id. Every movement is written under the company's row lock (LockCompanyRow), so
-// concurrent movements of one company never start from the same newest row.
+// the greatest id. Every movement is written under the company's row lock, taken with the newest
+// row's by RowLocks::Drawer (model/row_locks.hpp), so concurrent movements of one company never
+// start from the same newest row.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
+#include "model/locked.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -121,9 +123,14 @@ struct InputUpdateCompanyWithSaldo {
 // outside the scope.
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, const auth::Scope& scope);
 
-// Locks the company row (LockCompanyRow), then gives its newest live drawer row. Take it before
-// any other row lock of the transaction (company first, then products by id). kNotFound for a
-// company without rows or outside the scope, kReadFailed otherwise.
+// Appends the movement that follows the locked newest row (RowLocks::Drawer) to that row's company
+// drawer: row's comp_id is the locked row's, its created_at DrawerStampAfter(newest) when empty.
+// kInsertFailed.
+Result<KasLaciTables> AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row);
+
+// The newest live drawer row as RowLocks::Drawer locks it (the company row, then that row), for
+// a caller that reads its figures. kNotFound for a company without rows or outside the scope,
+// kReadFailed otherwise.
 Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope);
 
 // The created_at of a movement that follows `newest`: the current time in UTC, or newest's own

@@ -27,6 +27,7 @@
 #include "model/list.hpp"
 #include "model/produk.hpp"
 #include "model/references.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/table.hpp"
 #include "utils/pagination.hpp"
@@ -74,16 +75,20 @@ Result<ListPage<typename K::Header>> List(db::Executor& ex, utils::Pagination& p
   });
 }
 
-// The first header (lowest id) bearing the code within the scope, locked when asked; nothing when
-// none. Throws db::Error.
+// The first header (lowest id) bearing the code within the scope, locked when asked
+// (RowLocks::DocumentHeader); nothing when none. Throws db::Error.
 template <class K>
 std::optional<typename K::Header> HeaderByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope,
                                                bool lock) {
+  if (lock) {
+    auto locked = RowLocks::DocumentHeader<K>(ex, code, scope);
+    if (!locked) return std::nullopt;
+    return **locked;
+  }
   const std::string table = K::kHeaderTable;
   std::vector<db::Param> params{std::string(code)};
   std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
                     scope.Condition(table + ".comp_id", params) + " ORDER BY " + table + ".id LIMIT 1";
-  if (lock) sql += " FOR UPDATE";
   auto rows = ex.Query(sql, params);
   if (rows.empty()) return std::nullopt;
   typename K::Header row{};
@@ -250,16 +255,9 @@ Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, in
   std::vector<std::pair<int64_t, std::optional<int64_t>>> places;
   const bool outlet_written = line.Outlet_Id.value_or(0) != 0;
   try {
-    std::vector<db::Param> params{std::string(code), produk_id};
-    std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + where +
-                      scope.Condition("comp_id", params) + " FOR UPDATE";
-    auto rows = tx.Query(sql, params);
-    for (size_t i = 0; i < rows.rows(); ++i) {
-      const db::Row row = rows.row(i);
-      places.emplace_back(line.Comp_Id != 0 ? line.Comp_Id : row.Int(0),
-                          outlet_written ? line.Outlet_Id
-                          : row.IsNull(1) ? std::nullopt
-                                          : std::optional<int64_t>(row.Int(1)));
+    for (const auto& locked : RowLocks::DocumentLines<K>(tx, code, produk_id, scope)) {
+      places.emplace_back(line.Comp_Id != 0 ? line.Comp_Id : locked->Comp_Id,
+                          outlet_written ? line.Outlet_Id : locked->Outlet_Id);
     }
   } catch (const db::Error& e) {
     return Fail<L>(kReadFailed, e);

@@ -86,7 +86,9 @@ Result<PaymentTables<K>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> paym
 }
 
 template <class K>
-Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, PaymentTables<K> row, const InputPayment<K>& change) {
+Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, const Locked<PaymentTables<K>>& payment,
+                                        const InputPayment<K>& change) {
+  PaymentTables<K> row = *payment;
   db::Columns cols;
   if (change.Debt_Id != 0) cols.emplace_back(K::kDebtKey, change.Debt_Id);
   if (change.Comp_Id != 0) cols.emplace_back("comp_id", change.Comp_Id);
@@ -118,7 +120,8 @@ Result<PaymentTables<K>> DeletePaymentById(db::Executor& ex, int64_t id, const a
                                                                 std::string_view, const auth::Scope&);     \
   template Result<PaymentTables<K>> GetPaymentById<K>(db::Executor&, int64_t, const auth::Scope&);         \
   template Result<PaymentTables<K>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>, const auth::Scope&); \
-  template Result<PaymentTables<K>> WritePaymentTx<K>(db::Executor&, PaymentTables<K>, const InputPayment<K>&); \
+  template Result<PaymentTables<K>> WritePaymentTx<K>(db::Executor&, const Locked<PaymentTables<K>>&,      \
+                                                       const InputPayment<K>&);                             \
   template Result<PaymentTables<K>> DeletePaymentById<K>(db::Executor&, int64_t, const auth::Scope&);
 
 KB_PAYMENT_OPERATIONS(HutangPayment)

@@ -14,6 +14,7 @@
 #include "db/database.hpp"
 #include "model/debts.hpp"
 #include "model/list.hpp"
+#include "model/locked.hpp"
 #include "model/table.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -148,10 +149,11 @@ Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth
 template <class K>
 Result<PaymentTables<K>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment, const auth::Scope& scope);
 
-// Writes the change into the payment as read (row) and gives it with the written fields' new values;
-// a change with nothing to write writes nothing. kUpdateFailed.
+// Writes the change into the locked payment (RowLocks::Payment) and gives it with the written
+// fields' new values; a change with nothing to write writes nothing. kUpdateFailed.
 template <class K>
-Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, PaymentTables<K> row, const InputPayment<K>& change);
+Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, const Locked<PaymentTables<K>>& payment,
+                                        const InputPayment<K>& change);
 
 // Reads the payment within the scope and removes it; gives it as it was. kNotFound, kReadFailed,
 // kDeleteFailed. The debt keeps its amounts.

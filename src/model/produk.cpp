@@ -97,12 +97,11 @@ Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination
   });
 }
 
-Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope, bool lock) {
+Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
   try {
     std::vector<db::Param> params{id};
     std::string sql = "SELECT " + ProdukColumns() + " FROM produk WHERE produk.id = ?";
     sql += " AND " + scope.Condition("produk.comp_id", params);
-    if (lock) sql += " FOR UPDATE";
     auto set = ex.Query(sql, params);
     if (set.empty()) return Fail<ProdukTables>(kNotFound);
     ProdukTables row;
@@ -187,10 +186,8 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
   return Ok(std::move(after));
 }
 
-Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
-  // The product's lock keeps new stock counts (whose key checks wait for it) out until the end.
-  auto row = ReadProdukById(tx, id, scope, true);
-  if (!row.ok()) return row;
+Result<ProdukTables> DeleteProdukTx(db::Executor& tx, const Locked<ProdukTables>& product) {
+  const int64_t id = product->Id;
   try {
     // Records that name the product keep it. Sale and purchase lines are to be checked here as
     // well once their tables exist.
@@ -202,7 +199,7 @@ Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const auth
   } catch (const db::Error& e) {
     return Fail<ProdukTables>(kDeleteFailed, e);
   }
-  return row;
+  return Ok(*product);
 }
 
 Result<ProdukTables> UpdateProdukImage(db::Executor& ex, int64_t id, const std::string& image,

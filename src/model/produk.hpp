@@ -12,6 +12,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
+#include "model/locked.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -177,7 +178,7 @@ Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination
 Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // The product by id, telling a missing product (kNotFound) from a failed read (kReadFailed).
-Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope, bool lock = false);
+Result<ProdukTables> ReadProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
 // The product with its stock. kNotFound, kReadFailed.
 Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
@@ -189,10 +190,10 @@ Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const au
 Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& input, int64_t id,
                                         const auth::Scope& scope);
 
-// Deletes the product and its stock row on the caller's transaction, under the product's row lock.
-// A product that stock counts name is refused with kDeleteFailed and nothing is removed. Gives the
-// deleted row. kNotFound, kReadFailed, kDeleteFailed.
-Result<ProdukTables> DeleteProdukByIdTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
+// Deletes the locked product (RowLocks::Product) and its stock row on the caller's transaction. A
+// product that stock counts name is refused with kDeleteFailed and nothing is removed. Gives the
+// deleted row. kDeleteFailed.
+Result<ProdukTables> DeleteProdukTx(db::Executor& tx, const Locked<ProdukTables>& product);
 
 // Reads the product in scope (kNotFound, kReadFailed), then writes its picture address, an empty
 // text included (kUpdateFailed). Gives the row with the new address.

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "db/record.hpp"
-#include "model/company.hpp"
-#include "model/produk.hpp"
 #include "model/references.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -87,29 +86,134 @@ std::optional<Locked<StokTables>> RowLocks::Stock(db::Executor& tx, StockBy by, 
   return Locked<StokTables>(std::move(row));
 }
 
-Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope) {
-  if (plan.company) {
-    if (!scope.Allows(*plan.company)) return Fail(kNotFound);
-    try {
-      if (!LockCompanyRow(tx, *plan.company)) return Fail(kNotFound);
-    } catch (const db::Error& e) {
-      return Fail(kReadFailed, e);
-    }
+std::optional<Locked<LoginRow>> RowLocks::Login(db::Executor& tx, int64_t login_id) {
+  if (tx.Query("SELECT id FROM login WHERE id = ? FOR UPDATE", {login_id}).empty()) return std::nullopt;
+  return Locked<LoginRow>(LoginRow{login_id});
+}
+
+std::optional<Locked<CompanyRow>> RowLocks::Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+  if (!scope.Allows(comp_id)) return std::nullopt;
+  if (tx.Query("SELECT id FROM company WHERE id = ? FOR UPDATE", {comp_id}).empty()) return std::nullopt;
+  return Locked<CompanyRow>(CompanyRow{comp_id});
+}
+
+Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+  using R = Locked<KasLaciTables>;
+  static const std::string newest = "SELECT " + db::SelectList<KasLaciTables>() +
+                                    " FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL "
+                                    "ORDER BY created_at DESC, id DESC LIMIT 1 FOR UPDATE";
+  try {
+    if (!Company(tx, comp_id, scope)) return Fail<R>(kNotFound);
+    // A locking read: it sees the newest committed row even under MySQL's repeatable read.
+    auto rows = tx.Query(newest, {comp_id});
+    if (rows.empty()) return Fail<R>(kNotFound);
+    KasLaciTables row;
+    db::ReadRecord(rows.row(0), row);
+    return Ok(R(std::move(row)));
+  } catch (const db::Error& e) {
+    return Fail<R>(kReadFailed, e);
   }
-  SortUnique(plan.products);
-  for (int64_t id : plan.products) {
-    auto row = ReadProdukById(tx, id, scope, true);
-    if (!row.ok()) return Fail(row.error);
+}
+
+Result<Locked<ProdukTables>> RowLocks::Product(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  using R = Locked<ProdukTables>;
+  static const std::string columns = db::SelectList<ProdukRow>("produk");
+  try {
+    std::vector<db::Param> params{id};
+    std::string sql = "SELECT " + columns + " FROM produk WHERE produk.id = ? AND " +
+                      scope.Condition("produk.comp_id", params) + " FOR UPDATE";
+    auto rows = tx.Query(sql, params);
+    if (rows.empty()) return Fail<R>(kNotFound);
+    ProdukTables row;
+    db::ReadRecord(rows.row(0), static_cast<ProdukRow&>(row));
+    return Ok(R(std::move(row)));
+  } catch (const db::Error& e) {
+    return Fail<R>(kReadFailed, e);
   }
-  SortUnique(plan.stock_of);
-  for (int64_t id : plan.stock_of) {
-    try {
-      if (!RowLocks::Stock(tx, RowLocks::StockBy::ProdukId, id, scope)) return Fail(kListFailed);
-    } catch (const db::Error& e) {
-      return Fail(kListFailed, e);
-    }
+}
+
+namespace {
+
+// The row of the table with that id within the scope, as a locking read.
+template <class Row>
+Result<Row> LockById(db::Executor& tx, const table::Table& t, int64_t id, const auth::Scope& scope) {
+  try {
+    std::vector<db::Param> params;
+    std::string sql = "SELECT " + db::SelectList<Row>() + " FROM " + t.name + " WHERE " +
+                      table::ByIdCondition(t, id, scope, params) + " FOR UPDATE";
+    auto rows = tx.Query(sql, params);
+    if (rows.empty()) return Fail<Row>(kNotFound);
+    Row row{};
+    db::ReadRecord(rows.row(0), row);
+    return Ok(std::move(row));
+  } catch (const db::Error& e) {
+    return Fail<Row>(kReadFailed, e);
   }
-  return OkStatus();
+}
+
+}  // namespace
+
+Result<Locked<TrxHutangTables>> RowLocks::Payable(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  auto row = LockById<TrxHutangTables>(tx, kTrxHutangRows, id, scope);
+  if (!row.ok()) return Fail<Locked<TrxHutangTables>>(row.error);
+  return Ok(Locked<TrxHutangTables>(std::move(*row.value)));
+}
+
+Result<Locked<TrxPiutangTables>> RowLocks::Receivable(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  auto row = LockById<TrxPiutangTables>(tx, kTrxPiutangRows, id, scope);
+  if (!row.ok()) return Fail<Locked<TrxPiutangTables>>(row.error);
+  return Ok(Locked<TrxPiutangTables>(std::move(*row.value)));
+}
+
+template <class K>
+Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  auto row = LockById<PaymentTables<K>>(tx, K::kRows, id, scope);
+  if (!row.ok()) return Fail<Locked<PaymentTables<K>>>(row.error);
+  return Ok(Locked<PaymentTables<K>>(std::move(*row.value)));
+}
+
+template Result<Locked<PaymentTables<HutangPayment>>> RowLocks::Payment<HutangPayment>(db::Executor&, int64_t,
+                                                                                       const auth::Scope&);
+template Result<Locked<PaymentTables<PiutangPayment>>> RowLocks::Payment<PiutangPayment>(db::Executor&, int64_t,
+                                                                                         const auth::Scope&);
+
+Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::string_view code,
+                                                     const auth::Scope& scope) {
+  using R = Locked<TrxJasaTables>;
+  static const std::string columns = db::SelectList<TrxJasaTables>();
+  try {
+    std::vector<db::Param> params{std::string(code)};
+    std::string sql = "SELECT " + columns + " FROM trx_jasa WHERE jasa_trx_code = ? AND " +
+                      scope.Condition("comp_id", params) + " ORDER BY id LIMIT 1 FOR UPDATE";
+    auto rows = tx.Query(sql, params);
+    if (rows.empty()) return Fail<R>(kNotFound);
+    TrxJasaTables row;
+    db::ReadRecord(rows.row(0), row);
+    return Ok(R(std::move(row)));
+  } catch (const db::Error& e) {
+    return Fail<R>(kReadFailed, e);
+  }
+}
+
+Result<ServiceOrderRows> RowLocks::ServiceOrders(db::Executor& tx, std::string_view code, std::string_view moved_to,
+                                                 const auth::Scope& scope) {
+  if (moved_to.empty() || moved_to == code) {
+    auto order = ServiceOrder(tx, code, scope);
+    if (!order.ok()) return Fail<ServiceOrderRows>(order.error);
+    return Ok(ServiceOrderRows{std::move(*order.value), std::nullopt});
+  }
+  const bool own_first = code < moved_to;
+  auto first = ServiceOrder(tx, own_first ? code : moved_to, scope);
+  if (!first.ok()) return Fail<ServiceOrderRows>(first.error);
+  auto second = ServiceOrder(tx, own_first ? moved_to : code, scope);
+  if (!second.ok()) return Fail<ServiceOrderRows>(second.error);
+  if (own_first) return Ok(ServiceOrderRows{std::move(*first.value), std::move(*second.value)});
+  return Ok(ServiceOrderRows{std::move(*second.value), std::move(*first.value)});
+}
+
+db::ResultSet RowLocks::Locking(db::Executor& tx, std::string sql, std::span<const db::Param> params) {
+  sql += " FOR UPDATE";
+  return tx.Query(sql, params);
 }
 
 }  // namespace kb::model

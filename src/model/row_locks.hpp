@@ -1,26 +1,39 @@
 #pragma once
-// Row locks in the house's fixed order. Every row lock of the server (SELECT ... FOR UPDATE) is
+// Row locks in the house's fixed order. Every row lock of the server (a locking read) is
 // taken here and nowhere else, so that two transactions never wait on each other's rows in opposite
 // orders and deadlock. The order, for a transaction that takes several kinds:
-//   1. the company row (it serialises the cash drawer: the drawer's newest row is read under it);
+//   0. the login row of an account (sign-in replaces the account's sessions under it): an account
+//      stands above the companies it belongs to, so its row comes before any company's;
+//   1. the company row (it serialises the cash drawer: the drawer's newest row is read under it),
+//      then that newest drawer row;
 //   2. product rows, by ascending id;
 //   3. stock rows, by ascending product id;
-//   4. debt rows (payables, receivables), by id;
+//   4. debt rows (payables, receivables), by id, then payment rows;
 //   5. document rows (sale, purchase and service-order headers and their lines), by code;
 //   6. the list counts' rows (row_counts, one per table and company), which the triggers of the
 //      counted tables take on insert and delete: a transaction's inserts come after its locks, so
 //      these are always last.
-// The locks hold until the transaction ends. What a lock gives is a Locked<Row> (model/locked.hpp),
-// which the writes of that row take as proof of the scope check and the lock.
+// A transaction that takes several kinds calls the locks below in this order (a payment: its debt,
+// then the paid-off document). The locks hold until the transaction ends. What a lock gives is a
+// Locked<Row> (model/locked.hpp), which the writes of that row take as proof of the scope check and
+// the lock.
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "db/record.hpp"
+#include "model/company_saldo.hpp"
+#include "model/debts.hpp"
 #include "model/locked.hpp"
+#include "model/payments.hpp"
+#include "model/produk.hpp"
 #include "model/stok.hpp"
+#include "model/trx_jasa.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -28,8 +41,35 @@ namespace kb::model {
 // The locked stock rows of a document's products, by ascending product id.
 using StockRows = std::vector<Locked<StokTables>>;
 
+// The row locks of the other kinds, in the order above.
+
+// A login row: the account's id.
+struct LoginRow {
+  int64_t Id = 0;
+};
+
+// A company row: its id (the lock serialises the company's drawer; nothing else is read under it).
+struct CompanyRow {
+  int64_t Id = 0;
+};
+
+// What a line update of a document locks: the company and the outlet of each line it writes.
+struct LinePlace {
+  int64_t Comp_Id = 0;
+  std::optional<int64_t> Outlet_Id;
+};
+
+// The service orders of a line change: the line's order and, for a line moved to another order,
+// that order too.
+struct ServiceOrderRows {
+  Locked<TrxJasaTables> order;
+  std::optional<Locked<TrxJasaTables>> moved_to;
+};
+
 class RowLocks {
  public:
+  // --- Stock -------------------------------------------------------------------------------------
+
   // The stock rows of the products (any order, repeats allowed) of company comp_id, locked in
   // ascending product id, after checking in the same statement that every product and the outlet
   // (none or 0: not checked) are that company's. kNotFound when a product or the outlet is not
@@ -41,19 +81,86 @@ class RowLocks {
   // locked; nothing when there is none. Throws db::Error.
   enum class StockBy { ProdukId, Id };
   static std::optional<Locked<StokTables>> Stock(db::Executor& tx, StockBy by, int64_t key, const auth::Scope& scope);
-};
 
-// The rows a transaction is about to change. The ids may come in any order and repeat.
-struct LockPlan {
-  std::optional<int64_t> company;      // the company row
-  std::vector<int64_t> products;       // product rows, by product id
-  std::vector<int64_t> stock_of;       // stock rows, by their product's id
-};
+  // --- 0. Login rows -----------------------------------------------------------------------------
 
-// Takes every lock of the plan on the caller's transaction, in the fixed order. A company or
-// products outside the scope fail as missing. Failures: a missing company kNotFound, a missing product kNotFound,
-// a product without a stock row kListFailed; a database failure kReadFailed (kListFailed for
-// the stock rows). The caller rolls back on failure.
-Status LockInOrder(db::Executor& tx, LockPlan plan, const auth::Scope& scope);
+  // The account's login row; nothing when there is none. Throws db::Error.
+  static std::optional<Locked<LoginRow>> Login(db::Executor& tx, int64_t login_id);
+
+  // --- 1. Company and drawer rows ----------------------------------------------------------------
+
+  // The company row (live or not) within the scope; nothing when there is none or it is outside
+  // the scope. Throws db::Error.
+  static std::optional<Locked<CompanyRow>> Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+
+  // The company row, then the company's newest live drawer row (greatest created_at, then id).
+  // kNotFound for a company outside the scope, without a row or without drawer rows; kReadFailed.
+  static Result<Locked<KasLaciTables>> Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+
+  // --- 2. Product rows ---------------------------------------------------------------------------
+
+  // The product within the scope. kNotFound, kReadFailed.
+  static Result<Locked<ProdukTables>> Product(db::Executor& tx, int64_t id, const auth::Scope& scope);
+
+  // --- 4. Debt and payment rows ------------------------------------------------------------------
+
+  // The debt with that id within the scope. kNotFound, kReadFailed.
+  static Result<Locked<TrxHutangTables>> Payable(db::Executor& tx, int64_t id, const auth::Scope& scope);
+  static Result<Locked<TrxPiutangTables>> Receivable(db::Executor& tx, int64_t id, const auth::Scope& scope);
+
+  // The payment with that id within the scope. kNotFound, kReadFailed.
+  template <class K>
+  static Result<Locked<PaymentTables<K>>> Payment(db::Executor& tx, int64_t id, const auth::Scope& scope);
+
+  // --- 5. Document rows --------------------------------------------------------------------------
+
+  // The first header (lowest id) of a sale or purchase kind K (model/documents.hpp) bearing the
+  // code within the scope; nothing when none. Throws db::Error.
+  template <class K>
+  static std::optional<Locked<typename K::Header>> DocumentHeader(db::Executor& tx, std::string_view code,
+                                                                  const auth::Scope& scope) {
+    const std::string table = K::kHeaderTable;
+    std::vector<db::Param> params{std::string(code)};
+    std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
+                      scope.Condition(table + ".comp_id", params) + " ORDER BY " + table + ".id LIMIT 1";
+    auto rows = Locking(tx, std::move(sql), params);
+    if (rows.empty()) return std::nullopt;
+    typename K::Header row{};
+    db::ReadRecord(rows.row(0), row);
+    return Locked<typename K::Header>(std::move(row));
+  }
+
+  // The lines of a kind K under the code naming the product within the scope, each as its company
+  // and outlet. Throws db::Error.
+  template <class K>
+  static std::vector<Locked<LinePlace>> DocumentLines(db::Executor& tx, std::string_view code, int64_t produk_id,
+                                                      const auth::Scope& scope) {
+    std::vector<db::Param> params{std::string(code), produk_id};
+    std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
+                      " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    auto rows = Locking(tx, std::move(sql), params);
+    std::vector<Locked<LinePlace>> out;
+    out.reserve(rows.rows());
+    for (size_t i = 0; i < rows.rows(); ++i) {
+      const db::Row row = rows.row(i);
+      out.push_back(Locked<LinePlace>(
+          LinePlace{row.Int(0), row.IsNull(1) ? std::nullopt : std::optional<int64_t>(row.Int(1))}));
+    }
+    return out;
+  }
+
+  // The service order bearing the code within the scope. kNotFound, kReadFailed.
+  static Result<Locked<TrxJasaTables>> ServiceOrder(db::Executor& tx, std::string_view code, const auth::Scope& scope);
+
+  // The service order bearing the code and, when moved_to names another code, that order too,
+  // locked in code order so that two moves in opposite directions never deadlock. The first lock
+  // that fails gives its failure (kNotFound, kReadFailed).
+  static Result<ServiceOrderRows> ServiceOrders(db::Executor& tx, std::string_view code, std::string_view moved_to,
+                                                const auth::Scope& scope);
+
+ private:
+  // Runs the select (no locking clause of its own) as a locking read.
+  static db::ResultSet Locking(db::Executor& tx, std::string sql, std::span<const db::Param> params);
+};
 
 }  // namespace kb::model

@@ -4,30 +4,14 @@
 
 #include "db/record.hpp"
 #include "model/server.hpp"
-#include "model/table.hpp"
 
 namespace kb::model {
 
 namespace {
 
 template <class Debt>
-Result<Debt> LockDebt(db::Executor& tx, const table::Table& t, int64_t id, const auth::Scope& scope) {
-  try {
-    std::vector<db::Param> params;
-    std::string sql = "SELECT " + db::SelectList<Debt>() + " FROM " + t.name + " WHERE " +
-                      table::ByIdCondition(t, id, scope, params) + " FOR UPDATE";
-    auto rows = tx.Query(sql, params);
-    if (rows.empty()) return Fail<Debt>(kNotFound);
-    Debt debt{};
-    db::ReadRecord(rows.row(0), debt);
-    return Ok(std::move(debt));
-  } catch (const db::Error& e) {
-    return Fail<Debt>(kReadFailed, e);
-  }
-}
-
-template <class Debt>
-Result<Debt> WriteSettlement(db::Executor& tx, const char* table, Debt debt, const Settlement& s) {
+Result<Debt> WriteSettlement(db::Executor& tx, const char* table, const Locked<Debt>& locked, const Settlement& s) {
+  Debt debt = *locked;
   const utils::Time now = utils::NowUtc();
   try {
     db::UpdateRow(tx, table, {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", now}}, "id = ?",
@@ -58,20 +42,13 @@ Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, dou
   return Ok(s);
 }
 
-Result<TrxHutangTables> LockTrxHutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
-  return LockDebt<TrxHutangTables>(tx, kTrxHutangRows, id, scope);
+Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s) {
+  return WriteSettlement(tx, TrxHutangTable, debt, s);
 }
 
-Result<TrxPiutangTables> LockTrxPiutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope) {
-  return LockDebt<TrxPiutangTables>(tx, kTrxPiutangRows, id, scope);
-}
-
-Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, TrxHutangTables debt, const Settlement& s) {
-  return WriteSettlement(tx, TrxHutangTable, std::move(debt), s);
-}
-
-Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, TrxPiutangTables debt, const Settlement& s) {
-  return WriteSettlement(tx, TrxPiutangTable, std::move(debt), s);
+Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt,
+                                            const Settlement& s) {
+  return WriteSettlement(tx, TrxPiutangTable, debt, s);
 }
 
 }  // namespace kb::model

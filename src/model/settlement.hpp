@@ -1,14 +1,15 @@
 #pragma once
-// How a payment settles its debt: the debt row locked for the payment's transaction, the checks and
-// new amounts of the payment against the locked values, and the settlement write (jmlh_terbayar,
-// sisa, updated_at). Payments of one debt are serialised by the row lock, so two concurrent
-// payments never start from the same remaining amount. The debt row is the last lock of the order
-// of model/row_locks.hpp; the paid-off mark of the document that opened the debt follows it.
+// How a payment settles its debt: the checks and new amounts of the payment against the debt as
+// locked for the payment's transaction (RowLocks::Payable / Receivable, model/row_locks.hpp), and
+// the settlement write (jmlh_terbayar, sisa, updated_at). Payments of one debt are serialised by
+// the row lock, so two concurrent payments never start from the same remaining amount. The
+// paid-off mark of the document that opened the debt follows it, in the order of row_locks.hpp.
 #include <cstdint>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/debts.hpp"
+#include "model/locked.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -35,14 +36,10 @@ struct Settlement {
 // lowered by the payment; a remaining amount within the tolerance of 0 becomes 0 and pays it off.
 Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar);
 
-// Locks the debt row with that id within the scope (SELECT ... FOR UPDATE) on the caller's
-// transaction and gives it as locked. kNotFound, kReadFailed.
-Result<TrxHutangTables> LockTrxHutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
-Result<TrxPiutangTables> LockTrxPiutangTx(db::Executor& tx, int64_t id, const auth::Scope& scope);
-
 // The settlement write on the locked debt: jmlh_terbayar and sisa as settled, updated_at now.
 // Gives the debt with its new values. kUpdateFailed.
-Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, TrxHutangTables debt, const Settlement& s);
-Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, TrxPiutangTables debt, const Settlement& s);
+Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s);
+Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt,
+                                            const Settlement& s);
 
 }  // namespace kb::model

@@ -236,22 +236,6 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
   }
 }
 
-Result<TrxJasaTables> LockTrxJasaByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
-  static const std::string columns = db::SelectList<TrxJasaTables>();
-  try {
-    std::vector<db::Param> params{std::string(code)};
-    std::string sql = "SELECT " + columns + " FROM trx_jasa WHERE jasa_trx_code = ? AND " +
-                      scope.Condition("comp_id", params) + " ORDER BY id LIMIT 1 FOR UPDATE";
-    auto set = tx.Query(sql, params);
-    if (set.empty()) return Fail<TrxJasaTables>(kNotFound);
-    TrxJasaTables row;
-    db::ReadRecord(set.row(0), row);
-    return Ok(std::move(row));
-  } catch (const db::Error& e) {
-    return Fail<TrxJasaTables>(kReadFailed, e);
-  }
-}
-
 Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td) {
   try {
     td.Id = db::InsertRow(tx, TrxJasaTable, table::InsertColumns(td));
@@ -270,14 +254,16 @@ Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetai
   }
 }
 
-Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, int64_t order_id, std::string_view code,
+Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                        std::optional<int64_t> status_jasa) {
+  const int64_t order_id = order->Id;
+  const std::string& code = order->Jasa_Trx_Code;
   double sum = 0;
   try {
     // A later statement than the caller's writes: it sees them, and every line committed before
     // the caller took the order's lock.
     auto set = tx.Query("SELECT SUM(jasa_nominal + harga_jual_total) FROM trx_jasa_detail WHERE jasa_trx_code = ?",
-                        {std::string(code)});
+                        {code});
     sum = set.row(0).Double(0);  // no lines: NULL, which reads 0
   } catch (const db::Error& e) {
     return Fail<double>(kListFailed, e);
@@ -292,7 +278,9 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, int64_t order_id, std::
   return Ok(sum);
 }
 
-Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, TrxJasaTables row, const UpdateTrxJasa& change) {
+Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
+                                            const UpdateTrxJasa& change) {
+  TrxJasaTables row = *order;
   db::Columns cols = db::NonZeroColumns(change, {"tgl", "tgl_bayar", "tgl_lunas"});
   struct DateField {
     const char* name;
@@ -317,21 +305,21 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, TrxJasaTables row,
   return Ok(std::move(row));
 }
 
-Status DeleteTrxJasaRowsTx(db::Executor& tx, int64_t order_id, std::string_view code) {
+Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order) {
   try {
-    tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order_id});
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {std::string(code)});
+    tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order->Id});
+    tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
   return OkStatus();
 }
 
-Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, std::string_view code, int64_t id) {
+Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
   static const std::string columns = db::SelectList<TrxJasaDetailTables>();
   try {
     auto set = tx.Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
-                        {std::string(code), id});
+                        {order->Jasa_Trx_Code, id});
     if (set.empty()) return Fail<TrxJasaDetailTables>(kNotFound);
     TrxJasaDetailTables row;
     db::ReadRecord(set.row(0), row);
@@ -341,9 +329,11 @@ Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, std::string_vie
   }
 }
 
-Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables row, const db::Columns& cols) {
+Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
+                                                  TrxJasaDetailTables row, const db::Columns& cols) {
   try {
-    if (db::UpdateRow(tx, TrxJasaDetailTable, cols, "id = ?", {row.Id}) == 0) {
+    if (db::UpdateRow(tx, TrxJasaDetailTable, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) ==
+        0) {
       return Fail<TrxJasaDetailTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {
@@ -353,9 +343,9 @@ Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetai
   return Ok(std::move(row));
 }
 
-Status DeleteTrxJasaDetailTx(db::Executor& tx, int64_t id) {
+Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
   try {
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE id = ?", {id});
+    tx.Exec("DELETE FROM trx_jasa_detail WHERE id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }

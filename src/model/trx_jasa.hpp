@@ -4,8 +4,9 @@
 // from model/trx_code.hpp). An order and its lines belong to the order's comp_id.
 //
 // The order's grand_total is always the sum of jasa_nominal + harga_jual_total over its lines:
-// every write of an order or its lines locks the order row first (LockTrxJasaByCodeTx), writes,
-// and then sums the lines in a later statement of the same transaction (RecomputeTrxJasaTotalTx).
+// every write of an order or its lines locks the order row first (RowLocks::ServiceOrder,
+// model/row_locks.hpp), writes, and then sums the lines in a later statement of the same
+// transaction (RecomputeTrxJasaTotalTx). The writes of an existing order take it as locked.
 // The damage list (kerusakan) is stored as compact JSON, written once at creation.
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/list.hpp"
+#include "model/locked.hpp"
 #include "model/server.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
@@ -362,10 +364,6 @@ Result<ListPage<TrxJasaDetailOutput>> GetTrxJasaDetailList(db::Executor& ex, con
 
 // --- Writes, on the caller's transaction --------------------------------------------------------
 
-// Locks the order bearing the code (SELECT ... FOR UPDATE) and gives it. An order outside the
-// scope is not found. kNotFound, kReadFailed.
-Result<TrxJasaTables> LockTrxJasaByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope);
-
 // Inserts the order (every column but the id; null stamps and dates take the column defaults) and
 // gives it with its new id. kInsertFailed.
 Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td);
@@ -374,29 +372,30 @@ Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td);
 // new id. kInsertFailed.
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td);
 
-// Sums jasa_nominal + harga_jual_total over the lines bearing `code` (an order without lines sums
-// to 0; a failed read is kListFailed, never 0) and writes the sum into grand_total of the order
-// `order_id`, and status_jasa when given (kUpdateFailed). Gives the sum. The caller holds the
-// order's lock, taken before its writes.
-Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, int64_t order_id, std::string_view code,
+// Sums jasa_nominal + harga_jual_total over the lines bearing the locked order's code (an order
+// without lines sums to 0; a failed read is kListFailed, never 0) and writes the sum into the
+// order's grand_total, and status_jasa when given (kUpdateFailed). Gives the sum.
+Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                        std::optional<int64_t> status_jasa = std::nullopt);
 
-// Writes the change's non-zero fields into the locked order `row` (dates read as ReadOrderDate
-// does; a date that does not read is kUpdateFailed). A change with nothing to write writes nothing
-// and passes. Gives the order with the written fields replaced. kUpdateFailed.
-Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, TrxJasaTables row, const UpdateTrxJasa& change);
+// Writes the change's non-zero fields into the locked order (dates read as ReadOrderDate does; a
+// date that does not read is kUpdateFailed). A change with nothing to write writes nothing and
+// passes. Gives the order with the written fields replaced. kUpdateFailed.
+Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
+                                            const UpdateTrxJasa& change);
 
-// Deletes the order with that id and every line bearing its code. kDeleteFailed.
-Status DeleteTrxJasaRowsTx(db::Executor& tx, int64_t order_id, std::string_view code);
+// Deletes the locked order and every line bearing its code. kDeleteFailed.
+Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order);
 
-// The line with that id bearing the code. kNotFound, kReadFailed.
-Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, std::string_view code, int64_t id);
+// The line with that id of the locked order. kNotFound, kReadFailed.
+Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id);
 
-// Writes the columns into the line `row`; nothing to write, a failed statement or no row matched
-// is kUpdateFailed. Gives the line with the written fields replaced.
-Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables row, const db::Columns& cols);
+// Writes the columns into the line `row` of the locked order; nothing to write, a failed statement
+// or no row matched is kUpdateFailed. Gives the line with the written fields replaced.
+Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
+                                                  TrxJasaDetailTables row, const db::Columns& cols);
 
-// Deletes the line with that id. kDeleteFailed.
-Status DeleteTrxJasaDetailTx(db::Executor& tx, int64_t id);
+// Deletes the line with that id of the locked order. kDeleteFailed.
+Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id);
 
 }  // namespace kb::model

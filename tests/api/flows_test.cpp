@@ -2,8 +2,10 @@
 // the flow is written, or after a failed step and the caller's rollback none is.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db_support.hpp"
 #include "auth/scope.hpp"
@@ -144,27 +146,39 @@ TEST_P(Flows, ProductWithStockAndPictureOrNothing) {
   }
 }
 
-TEST_P(Flows, LocksInTheFixedOrderAndRefuseWhatIsMissing) {
+TEST_P(Flows, LocksRefuseWhatIsMissingOrOutsideTheScope) {
   db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one'), (2, 'two')");
   db().Exec("INSERT INTO produk (id, comp_id, nama) VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, 'c')");
   db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (10, 1, 0), (20, 1, 0)");
   const auto scope = kb::auth::Scope::Company(1);
+  using kb::model::RowLocks;
+  auto company = [&](int64_t id) {
+    return [&, id](kb::db::Executor& tx) { return RowLocks::Company(tx, id, scope) ? "" : kb::model::kNotFound; };
+  };
+  auto product = [&](int64_t id) {
+    return [&, id](kb::db::Executor& tx) { return RowLocks::Product(tx, id, scope).error; };
+  };
+  auto stock = [&](std::vector<int64_t> ids) {
+    return [ids](kb::db::Executor& tx) { return RowLocks::DocumentStock(tx, 1, std::nullopt, ids).error; };
+  };
   struct Case {
     const char* what;
-    kb::model::LockPlan plan;
+    std::function<std::string(kb::db::Executor&)> lock;
     std::string error;  // "" for success
   } cases[] = {
-      {"company, products and stock, unsorted with repeats", {1, {11, 10, 11}, {10, 10}}, ""},
-      {"no such company", {99, {}, {}}, kb::model::kNotFound},
-      {"company outside the scope", {2, {}, {}}, kb::model::kNotFound},
-      {"product of another company", {1, {10, 20}, {}}, kb::model::kNotFound},
-      {"product without a stock row", {std::nullopt, {}, {11}}, kb::model::kListFailed},
+      {"company", company(1), ""},
+      {"no such company", company(99), kb::model::kNotFound},
+      {"company outside the scope", company(2), kb::model::kNotFound},
+      {"product", product(11), ""},
+      {"product of another company", product(20), kb::model::kNotFound},
+      {"stock rows, unsorted with repeats", stock({10, 10}), ""},
+      {"stock of another company's product", stock({10, 20}), kb::model::kNotFound},
+      {"product without a stock row", stock({11}), kb::model::kListFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto tx = db().Begin();
-    kb::Status st = kb::model::LockInOrder(*tx, c.plan, scope);
-    EXPECT_EQ(st.error, c.error);
+    EXPECT_EQ(c.lock(*tx), c.error);
     tx->Rollback();
   }
 }

@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auth/scope.hpp"
 #include "db_support.hpp"
 #include "flows/trx_jasa.hpp"
+#include "model/row_locks.hpp"
 #include "model/server.hpp"
 #include "model/trx_jasa.hpp"
 
@@ -235,10 +237,11 @@ TEST_P(TrxJasaFlows, DeleteTakesExactlyTheOrderAndItsLines) {
 // A sum that cannot be read fails the write; it never sets the total to 0.
 TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   const std::string a = CreateOrder(1, {Line(100, 0)});
-  const int64_t id = db().Query("SELECT id FROM trx_jasa").row(0).Int(0);
   db().Exec("ALTER TABLE trx_jasa_detail RENAME TO trx_jasa_detail_away");
   auto tx = db().Begin();
-  auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, id, a);
+  auto order = kb::model::RowLocks::ServiceOrder(*tx, a, kb::auth::Scope::Company(1));
+  ASSERT_TRUE(order.ok()) << order.error;
+  auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, *order.value);
   EXPECT_FALSE(total.ok());
   EXPECT_EQ(total.error, kb::model::kListFailed);
   // MariaDB commits what ran before the failed statement; PostgreSQL does not commit a failed
@@ -246,6 +249,36 @@ TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   const std::string committed = tx->Commit();
   EXPECT_EQ(committed.empty(), GetParam() == Backend::MySql) << committed;
   EXPECT_EQ(Total(a), 100);
+}
+
+// Two transactions moving lines between the same two orders in opposite directions take the
+// orders' locks in one order, so every move finishes (a deadlock would fail one of them).
+TEST_P(TrxJasaFlows, OppositeMovesBetweenTwoOrdersAllFinish) {
+  const std::string a = CreateOrder(1, {Line(1, 0)});
+  const std::string b = CreateOrder(1, {Line(2, 0)});
+  const int64_t from_a = LineId(a, 1), from_b = LineId(b, 2);
+  constexpr int kRounds = 15;
+  auto mover = [&](int64_t line, std::string there, std::string back, int& failed) {
+    for (int i = 0; i < kRounds * 2; ++i) {
+      const std::string& from = i % 2 == 0 ? there : back;
+      kb::model::InputTrxJasaDetail change;
+      change.Jasa_Trx_Code = i % 2 == 0 ? back : there;
+      auto tx = db().Begin();
+      auto moved = kb::flows::ChangeTrxJasaDetail(*tx, kb::auth::Scope::Company(1), from, line, change);
+      if (!moved.ok() || !tx->Commit().empty()) ++failed;
+    }
+  };
+  int failed_a = 0, failed_b = 0;
+  std::thread one(mover, from_a, a, b, std::ref(failed_a));
+  std::thread two(mover, from_b, b, a, std::ref(failed_b));
+  one.join();
+  two.join();
+  EXPECT_EQ(failed_a, 0);
+  EXPECT_EQ(failed_b, 0);
+  // Each line made an even number of moves: both are home again.
+  EXPECT_EQ(LineId(a, 1), from_a);
+  EXPECT_EQ(LineId(b, 2), from_b);
+  ExpectTotalsAreSums();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, TrxJasaFlows, ::testing::Values(Backend::Postgres, Backend::MySql),
