@@ -122,20 +122,19 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     products.push_back(line.Row.Produk_Id);
   }
 
-  // The company row and its newest drawer row first (GetSaldoTerakhirByCompIdTx takes the company
-  // lock), then the stock rows. A document refused for the drawer is refused for a foreign product
-  // or outlet first.
-  std::optional<model::KasLaciTables> newest;
+  // The company row and its newest drawer row first (RowLocks::Drawer), then the stock rows. A
+  // document refused for the drawer is refused for a foreign product or outlet first.
+  std::optional<model::Locked<model::KasLaciTables>> newest;
   if (Kind::PaysFromDrawer(in)) {
-    auto drawer = model::GetSaldoTerakhirByCompIdTx(tx, comp_id, document);
+    auto drawer = model::RowLocks::Drawer(tx, comp_id, document);
     if (!drawer.ok()) return Fail<Header>(drawer.error);
-    if (in.Header.Grand_Total > drawer.value->Total_Saldo) {
+    if (in.Header.Grand_Total > (*drawer.value)->Total_Saldo) {
       std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
       for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
       if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
       return Fail<Header>(kSaldoTidakCukup);
     }
-    newest = std::move(*drawer.value);
+    newest.emplace(std::move(*drawer.value));
   }
   // The stock rows, with the products and the outlet checked in the same statement.
   auto locked = model::RowLocks::DocumentStock(tx, comp_id, in.Header.Outlet_Id, products);
@@ -161,7 +160,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   // held for the inserts alone.
   auto code = model::NextCodeTx(tx, Kind::kCode);
   if (!code.ok()) return Fail<Header>(code.error);
-  DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(*newest) : utils::NowUtc()};
+  DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
   Header made = in.Header;
   made.Id = 0;
   made.Trx_Code = stamp.code;
@@ -182,7 +181,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
 
   if constexpr (Kind::kMayPayFromDrawer) {
     if (newest) {
-      auto moved = model::CreateCompanySaldoTx(tx, Kind::DrawerRow(in, *newest, stamp), document);
+      auto moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
       if (!moved.ok()) return Fail<Header>(moved.error);
     }
   }
