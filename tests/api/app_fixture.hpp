@@ -39,6 +39,8 @@ class App {
   // Stops the server and starts another on the same database and settings (on another port), as a
   // deployment does; the start's own work (such as raising the code sequences) runs again.
   void Restart();
+  // The .env lines the server runs with (another server on the same database may take them).
+  const std::vector<std::string>& env_lines() const { return lines_; }
 
   struct Account {
     int64_t id = 0;

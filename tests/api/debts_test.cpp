@@ -441,6 +441,35 @@ TEST_P(Debts, AnOpenCreationDoesNotHoldUpAnotherCompanysCreation) {
   }
 }
 
+// Two server processes on one database take codes from the same sequences: creations sent to both
+// at once give each counter once.
+TEST_P(Debts, TwoServersGiveEachCodeOnce) {
+  constexpr int kRequests = 40;
+  kbtest::ServerProcess second(app_->env_lines());
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    std::vector<int> statuses(kRequests, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRequests; ++i) {
+      threads.emplace_back([&, i] {
+        const int port = i % 2 == 0 ? app_->server().port() : second.port();
+        statuses[i] = kbtest::ServerProcess::RequestTo(port, "POST", k.base, json{{"comp_id", a_}, {"nominal", 1}}.dump(),
+                                                       {{"Authorization", "Bearer " + owner_.token},
+                                                        {"Content-Type", "application/json"}})
+                          .status;
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (int s : statuses) EXPECT_EQ(s, 200);
+    std::vector<int64_t> counters;
+    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table);
+    for (size_t i = 0; i < rows.rows(); ++i) counters.push_back(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix).value_or(-1));
+    std::sort(counters.begin(), counters.end());
+    ASSERT_EQ(counters.size(), static_cast<size_t>(kRequests));
+    for (size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i], static_cast<int64_t>(i + 1));
+  }
+}
+
 // A counter taken by a creation that is rolled back is not given again: the preview and the next
 // creations go on after it, in order.
 TEST_P(Debts, ARolledBackCreationsCodeIsNotGivenAgain) {
