@@ -13,9 +13,9 @@
 //      request's products by ascending product id (LockInOrder);
 //   3. per line its stock change from the locked stock row as the earlier lines left it ("Stok
 //      kurang" / "Stok habis" for a sale);
-//   4. the code (NextCodeTx, the kind's counter row locked last), one time stamp for every stamp of
-//      the document (for a drawer payment never earlier than the newest drawer row), then the
-//      header, the lines, the drawer row and the debt.
+//   4. the code (NextCodeTx: a counter of the kind's sequence, which locks nothing), one time
+//      stamp for every stamp of the document (for a drawer payment never earlier than the newest
+//      drawer row), then the header, the lines, the drawer row and the debt.
 // Two documents therefore never wait on each other's rows in opposite orders.
 // The caller rolls back on failure.
 #include <algorithm>
@@ -155,8 +155,8 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     }
   }
 
-  // The code last: every creation of the kind waits on its counter row until commit, so it is
-  // held for the inserts alone.
+  // The code last, after every check that can refuse the document: a counter taken is not given
+  // back, so a refusal before this point leaves no gap in the kind's codes.
   auto code = model::NextCodeTx(tx, Kind::kCode);
   if (!code.ok()) return Fail<Header>(code.error);
   DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(*newest) : utils::NowUtc()};

@@ -87,10 +87,11 @@ std::string HeldSql(db::Dialect d, CodeKind kind, std::string_view counters) {
       held += std::string(h.column) + " = c.code)";
     }
   }
+  const std::string prefix = std::string("'") + source.prefix + "-'";
   const std::string code =
-      IsMySql(d) ? std::string("CONCAT('") + source.prefix + "-', ?, '-', LPAD(n.v, GREATEST(8, CHAR_LENGTH(n.v)), '0'))"
-                 : std::string("'") + source.prefix + "-' || CAST(? AS text) || '-' || "
-                                                      "lpad(CAST(n.v AS text), greatest(8, length(CAST(n.v AS text))), '0')";
+      IsMySql(d) ? "CONCAT(" + prefix + ", ?, '-', LPAD(n.v, GREATEST(8, CHAR_LENGTH(n.v)), '0'))"
+                 : prefix + " || CAST(? AS text) || '-' || "
+                            "lpad(CAST(n.v AS text), greatest(8, length(CAST(n.v AS text))), '0')";
   return "SELECT c.v, " + held + " AS held FROM (SELECT n.v, " + code + " AS code FROM (" + std::string(counters) +
          ") n) c ORDER BY c.v";
 }
@@ -113,7 +114,9 @@ const Statements& StatementsOf(db::Dialect d, CodeKind kind) {
       const bool mysql = IsMySql(dialect);
       const char* cast = mysql ? "CAST(? AS SIGNED)" : "CAST(? AS bigint)";
       std::string bound;
-      for (int i = 0; i < kCandidates; ++i) bound += std::string(i == 0 ? "SELECT " : " UNION ALL SELECT ") + cast + " AS v";
+      for (int i = 0; i < kCandidates; ++i) {
+        bound += std::string(i == 0 ? "SELECT " : " UNION ALL SELECT ") + cast + " AS v";
+      }
       for (CodeKind k : kKinds) {
         const std::string seq = SourceOf(k).sequence;
         Statements s;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -83,10 +84,27 @@ class Debts : public ::testing::TestWithParam<Backend> {
     return counter.value_or(-1);
   }
 
+  // The counters of the kind's stored codes, in ascending order. Creations take their counters
+  // without waiting on each other, so their rows may be stored in another order.
+  std::vector<int64_t> StoredCounters(const Kind& k) {
+    std::vector<int64_t> counters;
+    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table);
+    for (size_t i = 0; i < rows.rows(); ++i) {
+      counters.push_back(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix).value_or(-1));
+    }
+    std::sort(counters.begin(), counters.end());
+    return counters;
+  }
+  static std::vector<int64_t> FirstCounters(int n) {
+    std::vector<int64_t> out;
+    for (int i = 1; i <= n; ++i) out.push_back(i);
+    return out;
+  }
+
   // The last counter the kind's sequence has given, 0 before the first.
   int64_t Issued(const std::string& prefix) {
     std::string sequence = "trx_code_" + prefix + "_seq";
-    std::transform(sequence.begin(), sequence.end(), sequence.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (char& c : sequence) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return Count(GetParam() == Backend::MySql ? "SELECT COALESCE(MAX(id), 0) FROM " + sequence
                                               : "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM " + sequence);
   }
@@ -365,14 +383,8 @@ TEST_P(Debts, ConcurrentDirectCreationsTakeUniqueIncreasingCodes) {
     }
     for (auto& t : threads) t.join();
     for (int s : statuses) EXPECT_EQ(s, 200) << k.name;
-    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table);
-    ASSERT_EQ(rows.rows(), static_cast<size_t>(kRequests));
-    // Counters 1..50 without a gap. Creations take their counters without waiting on each other, so
-    // their rows may be stored in another order than the counters were taken.
-    std::vector<int64_t> counters;
-    for (size_t i = 0; i < rows.rows(); ++i) counters.push_back(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix).value_or(-1));
-    std::sort(counters.begin(), counters.end());
-    for (size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i], static_cast<int64_t>(i + 1)) << k.name;
+    // Counters 1..50 without a gap.
+    EXPECT_EQ(StoredCounters(k), FirstCounters(kRequests)) << k.name;
   }
 }
 
@@ -453,7 +465,8 @@ TEST_P(Debts, TwoServersGiveEachCodeOnce) {
     for (int i = 0; i < kRequests; ++i) {
       threads.emplace_back([&, i] {
         const int port = i % 2 == 0 ? app_->server().port() : second.port();
-        statuses[i] = kbtest::ServerProcess::RequestTo(port, "POST", k.base, json{{"comp_id", a_}, {"nominal", 1}}.dump(),
+        const std::string body = json{{"comp_id", a_}, {"nominal", 1}}.dump();
+        statuses[i] = kbtest::ServerProcess::RequestTo(port, "POST", k.base, body,
                                                        {{"Authorization", "Bearer " + owner_.token},
                                                         {"Content-Type", "application/json"}})
                           .status;
@@ -461,12 +474,7 @@ TEST_P(Debts, TwoServersGiveEachCodeOnce) {
     }
     for (auto& t : threads) t.join();
     for (int s : statuses) EXPECT_EQ(s, 200);
-    std::vector<int64_t> counters;
-    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table);
-    for (size_t i = 0; i < rows.rows(); ++i) counters.push_back(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix).value_or(-1));
-    std::sort(counters.begin(), counters.end());
-    ASSERT_EQ(counters.size(), static_cast<size_t>(kRequests));
-    for (size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i], static_cast<int64_t>(i + 1));
+    EXPECT_EQ(StoredCounters(k), FirstCounters(kRequests));
   }
 }
 
