@@ -3,18 +3,16 @@
 -- equal ranges, line k a random product of range k (so ascending and different) with qty k. Copied
 -- from the statement log (DB_DEBUG_MODE=true): the session check, then one transaction that checks
 -- the products and the outlet belong to the company, locks the five stock rows in ascending product
--- id, reads and writes each line's stock, takes the next code under the counter row's lock, and
+-- id, reads and writes each line's stock, takes the next code from the sale sequence, and
 -- inserts the header, the five lines and the receivable.
 -- Variables from bench/run: user_id, auth_uuid, comp_id, outlet_id, first_prd, last_prd.
 --
--- The code is taken as the server takes it, under the counter row's lock: the newest stored code
--- of the prefix, then the first counter after both, then whether a header, line or debt already
--- holds one of the 8 codes from there. The codes are the server's (JLI-DDMMYYYY- and the counter
--- in at least 8 digits, the date at UTC+7), so the newest-code read and the held-codes check find
--- what they find under the server. pgbench cannot build a text, so the one statement marked
--- "replay only" builds the 8 candidate codes from the counter and the newest code; it reads no
--- table, and bench/run leaves it out when it compares the script with the statement log. Every
--- other statement is the server's.
+-- The code is taken as the server takes it, in one statement that locks nothing: the sale
+-- sequence's next counter and whether a header, line or debt already holds its code, built in SQL
+-- as the server's (JLI-DDMMYYYY- and the counter in at least 8 digits, the date at UTC+7).
+-- pgbench cannot build a text, so the two statements marked "replay only" give that statement its
+-- date and build the code for the inserts; they read no table, and bench/run leaves them out when
+-- it compares the script with the statement log. Every other statement is the server's.
 \set range (:last_prd - :first_prd + 1) / 5
 \set pa :first_prd + 0 * :range + random(0, :range - 1)
 \set pb :first_prd + 1 * :range + random(0, :range - 1)
@@ -49,14 +47,12 @@ SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = :pe FOR UPDATE
 \gset e_
 \set e_left :e_jml - 5
 UPDATE stok SET jml = :e_left, hpp = :e_hpp WHERE produk_id = :pe;
-SELECT counter FROM trx_code_counter WHERE prefix = 'JLI' FOR UPDATE
+/* replay only */ SELECT to_char(now() AT TIME ZONE 'UTC' + interval '7 hours', 'DDMMYYYY') AS code_date
 \gset
-SELECT trx_code FROM trx_jual WHERE trx_code LIKE 'JLI-%' ORDER BY id DESC LIMIT 1
-\gset newest_
-/* replay only */ SELECT f AS code_n, p || lpad(f::text, greatest(8, length(f::text)), '0') AS code_a, p || lpad((f + 1)::text, greatest(8, length((f + 1)::text)), '0') AS code_b, p || lpad((f + 2)::text, greatest(8, length((f + 2)::text)), '0') AS code_c, p || lpad((f + 3)::text, greatest(8, length((f + 3)::text)), '0') AS code_d, p || lpad((f + 4)::text, greatest(8, length((f + 4)::text)), '0') AS code_e, p || lpad((f + 5)::text, greatest(8, length((f + 5)::text)), '0') AS code_f, p || lpad((f + 6)::text, greatest(8, length((f + 6)::text)), '0') AS code_g, p || lpad((f + 7)::text, greatest(8, length((f + 7)::text)), '0') AS code_h FROM (SELECT greatest(:counter, split_part(:newest_trx_code, '-', 3)::bigint) + 1 AS f, 'JLI-' || to_char(now() AT TIME ZONE 'UTC' + interval '7 hours', 'DDMMYYYY') || '-' AS p) AS s
+SELECT c.v, EXISTS (SELECT 1 FROM trx_jual WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) OR EXISTS (SELECT 1 FROM trx_jual_detail WHERE trx_jual_code = c.code) OR EXISTS (SELECT 1 FROM trx_piutang WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) OR EXISTS (SELECT 1 FROM trx_hutang WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) AS held FROM (SELECT n.v, 'JLI-' || CAST(:code_date AS text) || '-' || lpad(CAST(n.v AS text), greatest(8, length(CAST(n.v AS text))), '0') AS code FROM (SELECT nextval('trx_code_jli_seq') AS v) n) c ORDER BY c.v
 \gset
-SELECT trx_code FROM trx_jual WHERE trx_code IN (:code_a, :code_b, :code_c, :code_d, :code_e, :code_f, :code_g, :code_h) UNION SELECT trx_jual_code FROM trx_jual_detail WHERE trx_jual_code IN (:code_a, :code_b, :code_c, :code_d, :code_e, :code_f, :code_g, :code_h) UNION SELECT trx_code FROM trx_piutang WHERE trx_code IN (:code_a, :code_b, :code_c, :code_d, :code_e, :code_f, :code_g, :code_h) UNION SELECT trx_code FROM trx_hutang WHERE trx_code IN (:code_a, :code_b, :code_c, :code_d, :code_e, :code_f, :code_g, :code_h);
-UPDATE trx_code_counter SET counter = :code_n WHERE prefix = 'JLI';
+/* replay only */ SELECT 'JLI-' || :code_date || '-' || lpad(:v::text, greatest(8, length(:v::text)), '0') AS code_a
+\gset
 INSERT INTO trx_jual (trx_code, no_invoice, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, desc_keterangan, grand_total_ppn, disc_item_total, disc, disc_value, disc_nominal, voucher_id, voucher_kode, voucher_nominal, is_internal_toko, created_by, created_at, updated_at, deleted_at, is_lunas, ppn_nominal, ppn_value, service_charge, grand_total, payment_type, payment_nama, comp_nama, teknisi_nama, outlet_nama, sc_nominal, sc_value, terbayar, tgl_bayar, tgl_lunas) VALUES (:code_a, 'S-1', :comp_id, :outlet_id, 5, 'Pelanggan', 0, '', 375000, 0, 0, 0, 0, 0, '', 0, 0, :user_id, '2026-12-16T16:33:38.889278603Z', NULL, NULL, 0, 0, 0, 0, 375000, 0, '', '', '', '', 0, 0, 0, NULL, NULL) RETURNING id;
 INSERT INTO trx_jual_detail (trx_jual_code, is_package, produk_id, produk_name, harga_jual_total, harga_beli_total, qty, sub_total, laba, ppn, disc_item, created_at, updated_at, deleted_at, comp_id, outlet_id) VALUES (:code_a, false, :pa, 'Barang', 25000, 20000, 1, 25000, 0, 0, 0, '2026-12-16T16:33:38.889278603Z', NULL, NULL, :comp_id, :outlet_id) RETURNING trx_jual_detail_id;
 INSERT INTO trx_jual_detail (trx_jual_code, is_package, produk_id, produk_name, harga_jual_total, harga_beli_total, qty, sub_total, laba, ppn, disc_item, created_at, updated_at, deleted_at, comp_id, outlet_id) VALUES (:code_a, false, :pb, 'Barang', 25000, 20000, 2, 50000, 0, 0, 0, '2026-12-16T16:33:38.889278603Z', NULL, NULL, :comp_id, :outlet_id) RETURNING trx_jual_detail_id;

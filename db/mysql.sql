@@ -5,7 +5,7 @@
 -- are DATETIME(6) holding UTC; connections must run with time_zone '+00:00'
 -- so that the CURRENT_TIMESTAMP(6) defaults are UTC as well. Money is DOUBLE.
 -- Rows are not inserted here (`kiravbooks seed` writes the default rows), but
--- for the five rows of trx_code_counter, which the transaction tables need.
+-- for the five rows of trx_code_counter, where the code sequences start from.
 -- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
 
 -- ===========================================================================
@@ -405,10 +405,9 @@ CREATE TABLE stok_opname (
 
 -- ---------------------------------------------------------------------------
 -- trx_code_counter: the last counter issued per document kind (JLI sales, BLI
--- purchases, JSA service orders, HUT payables, PIU receivables). A creation
--- locks its kind's row, takes the greater of this counter and the newest
--- stored code's counter, adds one and writes it back, so codes never repeat
--- and never go back, also after the newest document is deleted.
+-- purchases, JSA service orders, HUT payables, PIU receivables) by servers
+-- before the sequences below; `migrate` and each server start raise the
+-- sequences to it and to the newest stored code of each prefix.
 -- ---------------------------------------------------------------------------
 CREATE TABLE trx_code_counter (
     prefix  VARCHAR(8) NOT NULL PRIMARY KEY,
@@ -416,6 +415,29 @@ CREATE TABLE trx_code_counter (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 INSERT INTO trx_code_counter (prefix, counter)
 VALUES ('JLI', 0), ('BLI', 0), ('JSA', 0), ('HUT', 0), ('PIU', 0);
+
+-- ---------------------------------------------------------------------------
+-- trx_code_<prefix>_seq: the counters of each kind's codes, one row per code
+-- taken (its AUTO_INCREMENT id). The insert holds nothing until commit, so
+-- creations never queue on each other; a rolled-back one leaves a gap. Rows
+-- below the newest may be deleted; the newest keeps the counter on servers
+-- that recount AUTO_INCREMENT at restart.
+-- ---------------------------------------------------------------------------
+CREATE TABLE trx_code_jli_seq (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE TABLE trx_code_bli_seq (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE TABLE trx_code_jsa_seq (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE TABLE trx_code_hut_seq (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE TABLE trx_code_piu_seq (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 
 -- ---------------------------------------------------------------------------
 -- trx_jual: sales; trx_jual_detail: their lines, tied by the sale's code.

@@ -6,7 +6,7 @@
 -- columns "by default", so fixed ids (as written by `seed`) can be inserted;
 -- whoever inserts explicit ids moves the sequence past them afterwards.
 -- Rows are not inserted here (`kiravbooks seed` writes the default rows), but
--- for the five rows of trx_code_counter, which the transaction tables need.
+-- for the five rows of trx_code_counter, where the code sequences start from.
 -- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
 
 -- Trigram indexes (see "Search indexes" at the end) serve the lists' searches
@@ -414,10 +414,9 @@ CREATE INDEX idx_stok_opname_prd_id ON stok_opname (prd_id);
 
 -- ---------------------------------------------------------------------------
 -- trx_code_counter: the last counter issued per document kind (JLI sales, BLI
--- purchases, JSA service orders, HUT payables, PIU receivables). A creation
--- locks its kind's row, takes the greater of this counter and the newest
--- stored code's counter, adds one and writes it back, so codes never repeat
--- and never go back, also after the newest document is deleted.
+-- purchases, JSA service orders, HUT payables, PIU receivables) by servers
+-- before the sequences below; `migrate` and each server start raise the
+-- sequences to it and to the newest stored code of each prefix.
 -- ---------------------------------------------------------------------------
 CREATE TABLE trx_code_counter (
     prefix  varchar(8) PRIMARY KEY,
@@ -425,6 +424,17 @@ CREATE TABLE trx_code_counter (
 );
 INSERT INTO trx_code_counter (prefix, counter)
 VALUES ('JLI', 0), ('BLI', 0), ('JSA', 0), ('HUT', 0), ('PIU', 0);
+
+-- ---------------------------------------------------------------------------
+-- trx_code_<prefix>_seq: the counters of each kind's codes. nextval holds
+-- nothing until commit, so creations never queue on each other; a rolled-back
+-- one leaves a gap.
+-- ---------------------------------------------------------------------------
+CREATE SEQUENCE trx_code_jli_seq;
+CREATE SEQUENCE trx_code_bli_seq;
+CREATE SEQUENCE trx_code_jsa_seq;
+CREATE SEQUENCE trx_code_hut_seq;
+CREATE SEQUENCE trx_code_piu_seq;
 
 -- ---------------------------------------------------------------------------
 -- trx_jual: sales; trx_jual_detail: their lines, tied by the sale's code.

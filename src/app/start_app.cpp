@@ -22,6 +22,7 @@
 #include "middlewares/line_writer.hpp"
 #include "middlewares/middlewares.hpp"
 #include "model/server.hpp"
+#include "model/trx_code.hpp"
 
 namespace kb::app {
 
@@ -51,6 +52,14 @@ void ConnectDatabase() {
                        : model::Model.InitializeUnixSocket(common::Dbdriver, common::Username, common::Password,
                                                            common::Database, common::Unixsocket);
   if (!connected.ok()) Fatal("Error connecting to the database: " + connected.error);
+  // Codes stored by other means (an import, an older server) move the document code sequences on,
+  // once here rather than on every creation.
+  try {
+    model::CatchUpCodeSequences(model::Model.Main());
+  } catch (const std::exception& e) {
+    std::cerr << "warning: the document code sequences could not be caught up with the stored codes (" << e.what()
+              << "); run migrate" << std::endl;
+  }
 }
 
 // Only the store that the setting selects is made.

@@ -14,9 +14,10 @@
 //      and the outlet are the document's company's;
 //   3. per line its stock change from the locked stock row as the earlier lines left it ("Stok
 //      kurang" / "Stok habis" for a sale);
-//   4. the code (NextCodeTx), one time stamp for every stamp of the document (for a drawer payment
-//      never earlier than the newest drawer row), then the header, all lines in one statement, all
-//      stock rows in one statement, the drawer row and the debt.
+//   4. the code (NextCodeTx: a counter of the kind's sequence, which locks nothing), one time
+//      stamp for every stamp of the document (for a drawer payment never earlier than the newest
+//      drawer row), then the header, all lines in one statement, all stock rows in one statement,
+//      the drawer row and the debt.
 // Two documents therefore never wait on each other's rows in opposite orders.
 // The caller rolls back on failure.
 #include <algorithm>
@@ -156,8 +157,8 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   writes.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], stock[i].Jml, stock[i].Hpp});
 
-  // The code last: every creation of the kind waits on its counter row until commit, so it is
-  // held for the inserts alone.
+  // The code last, after every check that can refuse the document: a counter taken is not given
+  // back, so a refusal before this point leaves no gap in the kind's codes.
   auto code = model::NextCodeTx(tx, Kind::kCode);
   if (!code.ok()) return Fail<Header>(code.error);
   DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};

@@ -11,6 +11,7 @@
 #include "db/record.hpp"
 #include "model/row_counts.hpp"
 #include "model/server.hpp"
+#include "model/trx_code.hpp"
 
 namespace kb::migration {
 
@@ -228,6 +229,12 @@ void Migrate() {
     MigrateIndexes(database);
   } catch (const std::exception& e) {
     app::Fatal(std::string("Error migrating the dashboard indexes: ") + e.what());
+  }
+  try {
+    model::CreateCodeSequences(database);
+    model::CatchUpCodeSequences(database);
+  } catch (const std::exception& e) {
+    app::Fatal(std::string("Error migrating the document code sequences: ") + e.what());
   }
   std::cout << "Migration successfully completed!" << std::endl;
 }

@@ -3,12 +3,15 @@
 // kind for the whole installation: JLI sales, BLI purchases, JSA service orders, HUT payables and
 // PIU receivables.
 //
-// A creation takes its code inside its own transaction: it locks the kind's row of
-// trx_code_counter (SELECT ... FOR UPDATE), takes the greater of the stored counter and the counter
-// of the newest well-formed code of that prefix in the kind's table, adds one and writes the counter
-// back. So two creations never derive the same code, and a deleted newest document never gives
-// its code again. Codes of another prefix or of another shape (a payable carrying its purchase's BLI
-// code, a debt edited to a strange code) never steer a sequence.
+// Each kind's counters come from a sequence of its own (trx_code_<prefix>_seq): a PostgreSQL
+// sequence, or on MySQL a table whose AUTO_INCREMENT id gives them. Taking a counter locks nothing
+// another creation waits on, so creations of different companies never queue on each other; it is
+// not undone by a rollback, so a rolled-back creation leaves its code unused, and codes never
+// repeat and never go back. The sequences are raised to the newest stored code of their prefix
+// (and to the counter of trx_code_counter, where codes were counted before) by `migrate` and at
+// server start (CatchUpCodeSequences), never per creation. Codes of another prefix or of another
+// shape (a payable carrying its purchase's BLI code, a debt edited to a strange code) never steer a
+// sequence.
 //
 // The sequence steps past every code that a header of the kind, a line filed under a code, or a
 // payable or receivable already holds: a new document never takes over lines stored ahead of it
@@ -32,17 +35,27 @@ inline constexpr int kCodeOffsetHours = 7;
 // The prefix of the kind ("JLI", "BLI", "JSA", "HUT", "PIU").
 const char* CodePrefix(CodeKind kind);
 
-// The next code of the kind, reserved on the caller's transaction (the counter row stays locked
-// until it ends), dated at UTC+7. kInsertFailed when a read or the counter write fails: the
-// creation then fails too, never with a fresh first code.
+// The next code of the kind, taken from its sequence on the caller's transaction (no second
+// connection; nothing another creation waits on), dated at UTC+7: one statement on PostgreSQL (the counter and
+// the held check together), two on MySQL, more only when the next code is held. kInsertFailed when
+// a statement fails: the creation then fails too, never with a fresh first code.
 Result<std::string> NextCodeTx(db::Executor& tx, CodeKind kind);
 
-// The code the next creation would take if none came in between, dated at `offset_hours` from UTC.
-// Reserves nothing and writes nothing. kListFailed when a read fails.
+// The code the next creation would take if none came in between, dated at `offset_hours` from UTC:
+// the sequence's next counter, stepped past held codes. Reserves nothing and writes nothing.
+// kListFailed when a read fails.
 Result<std::string> PreviewCode(db::Executor& ex, CodeKind kind, int offset_hours);
 
 // A code a debt may be given by an update: kUpdateFailed when it is of the generator's own form for
 // one of the kinds with a counter beyond what that kind's sequence has issued.
 Status CodeNotAheadTx(db::Executor& tx, std::string_view code);
+
+// Creates the kinds' sequences that the database lacks (`migrate`). Throws db::Error.
+void CreateCodeSequences(db::Database& db);
+
+// Raises each kind's sequence to the counter of the newest well-formed code of its prefix stored in
+// the kind's table, and to its trx_code_counter row; never lowers one. Tables that are not there
+// count as empty. Run by `migrate` and at server start. Throws db::Error.
+void CatchUpCodeSequences(db::Database& db);
 
 }  // namespace kb::model

@@ -26,7 +26,14 @@ App::App(Backend backend, std::vector<std::string> extra_env, const Files& files
   lines.push_back("MAIN_PATH_PUBLIC=public");
   lines.push_back("GCS_WHERE_FILE_STORED=local");
   lines.insert(lines.end(), extra_env.begin(), extra_env.end());
+  lines_ = lines;
+  files_ = files;
   server_ = std::make_unique<ServerProcess>(lines, true, std::vector<std::string>{}, files);
+}
+
+void App::Restart() {
+  server_.reset();
+  server_ = std::make_unique<ServerProcess>(lines_, true, std::vector<std::string>{}, files_);
 }
 
 App::Account App::CreateAccount(const std::string& email, int64_t general_role) {

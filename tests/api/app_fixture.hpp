@@ -36,6 +36,11 @@ class App {
 
   TestDatabase& db() { return *database_; }
   ServerProcess& server() { return *server_; }
+  // Stops the server and starts another on the same database and settings (on another port), as a
+  // deployment does; the start's own work (such as raising the code sequences) runs again.
+  void Restart();
+  // The .env lines the server runs with (another server on the same database may take them).
+  const std::vector<std::string>& env_lines() const { return lines_; }
 
   struct Account {
     int64_t id = 0;
@@ -56,6 +61,8 @@ class App {
  private:
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<ServerProcess> server_;
+  std::vector<std::string> lines_;
+  Files files_;
 };
 
 // Every backend that the test run has a server for.

@@ -192,11 +192,15 @@ std::pair<int, int> CheckStockHistory(Shop& s, int64_t produk, int64_t initial, 
   return {sales, counted};
 }
 
-// Counters 1..n in the order of the ids.
+// Counters 1..n without a gap. Creations take their counters without waiting on each other, so the
+// rows need not be stored in the order the counters were taken.
 void ExpectCounters(const std::vector<std::string>& codes, const std::string& prefix, int n) {
   ASSERT_EQ(codes.size(), static_cast<size_t>(n)) << prefix;
-  for (size_t i = 0; i < codes.size(); ++i) {
-    EXPECT_EQ(kb::utils::CodeCounter(codes[i], prefix), static_cast<int64_t>(i + 1)) << codes[i];
+  std::vector<std::pair<int64_t, std::string>> counters;
+  for (const auto& code : codes) counters.emplace_back(kb::utils::CodeCounter(code, prefix).value_or(-1), code);
+  std::sort(counters.begin(), counters.end());
+  for (size_t i = 0; i < counters.size(); ++i) {
+    EXPECT_EQ(counters[i].first, static_cast<int64_t>(i + 1)) << counters[i].second;
   }
 }
 

@@ -3,9 +3,14 @@
 // caller's companies, codes of direct creations (also fifty at once) and the four code previews.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.hpp"
+#include "model/trx_code.hpp"
 #include "utils/time.hpp"
 #include "utils/unique_code.hpp"
 
@@ -77,6 +82,31 @@ class Debts : public ::testing::TestWithParam<Backend> {
     auto counter = kb::utils::CodeCounter(row["trx_code"].get<std::string>(), k.prefix);
     EXPECT_TRUE(counter.has_value()) << row.dump();
     return counter.value_or(-1);
+  }
+
+  // The counters of the kind's stored codes, in ascending order. Creations take their counters
+  // without waiting on each other, so their rows may be stored in another order.
+  std::vector<int64_t> StoredCounters(const Kind& k) {
+    std::vector<int64_t> counters;
+    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table);
+    for (size_t i = 0; i < rows.rows(); ++i) {
+      counters.push_back(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix).value_or(-1));
+    }
+    std::sort(counters.begin(), counters.end());
+    return counters;
+  }
+  static std::vector<int64_t> FirstCounters(int n) {
+    std::vector<int64_t> out;
+    for (int i = 1; i <= n; ++i) out.push_back(i);
+    return out;
+  }
+
+  // The last counter the kind's sequence has given, 0 before the first.
+  int64_t Issued(const std::string& prefix) {
+    std::string sequence = "trx_code_" + prefix + "_seq";
+    for (char& c : sequence) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Count(GetParam() == Backend::MySql ? "SELECT COALESCE(MAX(id), 0) FROM " + sequence
+                                              : "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM " + sequence);
   }
 
   std::unique_ptr<App> app_;
@@ -236,8 +266,8 @@ TEST_P(Debts, UpdateRules) {
       EXPECT_EQ(r.status, 400) << k.name << " " << body.dump();
     }
   }
-  EXPECT_EQ(Count("SELECT counter FROM trx_code_counter WHERE prefix = 'HUT'"), 2);
-  EXPECT_EQ(Count("SELECT counter FROM trx_code_counter WHERE prefix = 'PIU'"), 2);
+  // None of them took a counter: the next creation of each kind follows the two stored.
+  for (const Kind& k : kKinds) EXPECT_EQ(Counter(k, Create(k, {{"nominal", 1}})), 3) << k.name;
 }
 
 // Form bodies give the debt dates as calendar days; JSON bodies as RFC 3339 texts only.
@@ -353,12 +383,8 @@ TEST_P(Debts, ConcurrentDirectCreationsTakeUniqueIncreasingCodes) {
     }
     for (auto& t : threads) t.join();
     for (int s : statuses) EXPECT_EQ(s, 200) << k.name;
-    auto rows = db().Query(std::string("SELECT trx_code FROM ") + k.table + " ORDER BY id");
-    ASSERT_EQ(rows.rows(), static_cast<size_t>(kRequests));
-    // Counters 1..50, in the order of the ids.
-    for (size_t i = 0; i < rows.rows(); ++i) {
-      EXPECT_EQ(kb::utils::CodeCounter(rows.row(i).Text(0), k.prefix), static_cast<int64_t>(i + 1)) << k.name;
-    }
+    // Counters 1..50 without a gap.
+    EXPECT_EQ(StoredCounters(k), FirstCounters(kRequests)) << k.name;
   }
 }
 
@@ -372,10 +398,13 @@ TEST_P(Debts, StrangeAndForeignCodesDoNotSteerTheSequence) {
     json newest = Create(k, {{"nominal", 1}});
     int64_t expected = 1;
     ASSERT_EQ(Counter(k, newest), expected);
-    // A purchase code may be given by hand once the purchase sequence has issued it, not before.
-    db().Exec("UPDATE trx_code_counter SET counter = 0 WHERE prefix = 'BLI'");
-    ASSERT_EQ(Call("PUT", Path(k, newest), {{"trx_code", "BLI-01012026-00000700"}}).status, 400);
-    db().Exec("UPDATE trx_code_counter SET counter = 700 WHERE prefix = 'BLI'");
+    // A purchase code may be given by hand once the purchase sequence has issued it, not before
+    // (here: once a server start has raised it to the counter left by earlier servers).
+    if (k.name == kHutang.name) {
+      ASSERT_EQ(Call("PUT", Path(k, newest), {{"trx_code", "BLI-01012026-00000700"}}).status, 400);
+      db().Exec("UPDATE trx_code_counter SET counter = 700 WHERE prefix = 'BLI'");
+      app_->Restart();
+    }
     for (const std::string& code : {p, p + "-x", p + "-01012026-abc", p + "-01012026-00000500-1",
                                     std::string("BLI-01012026-00000700")}) {
       ASSERT_EQ(Call("PUT", Path(k, newest), {{"trx_code", code}}).status, 200) << code;
@@ -387,6 +416,87 @@ TEST_P(Debts, StrangeAndForeignCodesDoNotSteerTheSequence) {
       db().Exec(std::string("INSERT INTO ") + k.table + " (trx_code, comp_id) VALUES (?, ?)", {code, a_});
     }
     EXPECT_EQ(Counter(k, Create(k, {{"nominal", 1}})), ++expected);
+  }
+}
+
+// A creation that has taken its code and not yet committed holds nothing another company's creation
+// waits on: B's creation answers at once while A's transaction stays open, and takes the counter
+// after A's. A's row, stored afterwards under its own code, does not collide with B's.
+TEST_P(Debts, AnOpenCreationDoesNotHoldUpAnotherCompanysCreation) {
+  const std::pair<const Kind*, kb::model::CodeKind> kinds[] = {{&kHutang, kb::model::CodeKind::Hutang},
+                                                               {&kPiutang, kb::model::CodeKind::Piutang}};
+  for (const auto& [k, kind] : kinds) {
+    SCOPED_TRACE(k->name);
+    auto open = db().Begin();
+    auto taken = kb::model::NextCodeTx(*open, kind);
+    ASSERT_TRUE(taken.ok()) << taken.error;
+    const json body = {{"comp_id", b_}, {"nominal", 1}};
+    kbtest::HttpResult r;
+    try {
+      // Far shorter than any lock wait of the databases: a creation queueing behind A's does not answer.
+      r = kbtest::ServerProcess::RequestTo(app_->server().port(), "POST", k->base, body.dump(),
+                                           {{"Authorization", "Bearer " + rival_.token},
+                                            {"Content-Type", "application/json"}},
+                                           std::chrono::seconds(5));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "B's creation waited on A's open transaction: " << e.what();
+      continue;
+    }
+    ASSERT_EQ(r.status, 200) << r.body;
+    json b_row = json::parse(r.body)["data"];
+    EXPECT_EQ(Counter(*k, b_row), *kb::utils::CodeCounter(*taken.value, k->prefix) + 1);
+    open->Exec(std::string("INSERT INTO ") + k->table + " (trx_code, comp_id) VALUES (?, ?)", {*taken.value, a_});
+    ASSERT_EQ(open->Commit(), "");
+    EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + k->table + " WHERE trx_code IN (?, ?)",
+                    {*taken.value, b_row["trx_code"].get<std::string>()}),
+              2);
+  }
+}
+
+// Two server processes on one database take codes from the same sequences: creations sent to both
+// at once give each counter once.
+TEST_P(Debts, TwoServersGiveEachCodeOnce) {
+  constexpr int kRequests = 40;
+  kbtest::ServerProcess second(app_->env_lines());
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    std::vector<int> statuses(kRequests, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRequests; ++i) {
+      threads.emplace_back([&, i] {
+        const int port = i % 2 == 0 ? app_->server().port() : second.port();
+        const std::string body = json{{"comp_id", a_}, {"nominal", 1}}.dump();
+        statuses[i] = kbtest::ServerProcess::RequestTo(port, "POST", k.base, body,
+                                                       {{"Authorization", "Bearer " + owner_.token},
+                                                        {"Content-Type", "application/json"}})
+                          .status;
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (int s : statuses) EXPECT_EQ(s, 200);
+    EXPECT_EQ(StoredCounters(k), FirstCounters(kRequests));
+  }
+}
+
+// A counter taken by a creation that is rolled back is not given again: the preview and the next
+// creations go on after it, in order.
+TEST_P(Debts, ARolledBackCreationsCodeIsNotGivenAgain) {
+  const std::pair<const Kind*, kb::model::CodeKind> kinds[] = {{&kHutang, kb::model::CodeKind::Hutang},
+                                                               {&kPiutang, kb::model::CodeKind::Piutang}};
+  for (const auto& [k, kind] : kinds) {
+    SCOPED_TRACE(k->name);
+    EXPECT_EQ(Counter(*k, Create(*k, {{"nominal", 1}})), 1);
+    {
+      auto tx = db().Begin();
+      auto taken = kb::model::NextCodeTx(*tx, kind);
+      ASSERT_TRUE(taken.ok()) << taken.error;
+      EXPECT_EQ(kb::utils::CodeCounter(*taken.value, k->prefix), 2);
+      tx->Rollback();
+    }
+    const std::string preview = "/api/v1/" + std::string(k->table) + "/unique_code";
+    EXPECT_EQ(Call("GET", preview).data()["code"], kb::utils::MakeCode(k->prefix, 3, 0));
+    EXPECT_EQ(Counter(*k, Create(*k, {{"nominal", 1}})), 3);
+    EXPECT_EQ(Counter(*k, Create(*k, {{"nominal", 1}})), 4);
   }
 }
 
@@ -406,36 +516,45 @@ TEST_P(Debts, CodePreviews) {
       {"/api/v1/trx_jasa/unique_code", "trx_jasa", "jasa_trx_code",
        ", keterangan, comp_nama, outlet_nama, shift_nama, sn, kerusakan, kelengkapan", "JSA", "JLI-01012026-00000700"},
   };
+  auto preview = [&](const Preview& p, const std::string& query = "", const std::string& body = "") {
+    ApiResult r = body.empty() ? Call("GET", p.path + query)
+                               : app_->CallRaw("GET", p.path + query, owner_.token, body, kMultipartType);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r;
+  };
+  auto insert = [&](const Preview& p, const std::string& code) {
+    std::string empties;
+    for (const char* c = p.texts; *c != '\0'; ++c) empties += *c == ',' ? ", ''" : "";
+    db().Exec(std::string("INSERT INTO ") + p.table + " (" + p.column + ", comp_id" + p.texts + ") VALUES (?, ?" +
+                  empties + ")",
+              {code, a_});
+  };
+
   for (const auto& p : previews) {
     SCOPED_TRACE(p.path);
-    const std::string prefix = p.prefix;
-    auto preview = [&](const std::string& query = "", const std::string& body = "") {
-      ApiResult r = body.empty() ? Call("GET", p.path + query)
-                                 : app_->CallRaw("GET", p.path + query, owner_.token, body, kMultipartType);
-      EXPECT_EQ(r.status, 200) << r.body;
-      return r;
-    };
     // An empty table: the first code, dated at UTC without "gmt".
-    ApiResult first = preview();
+    ApiResult first = preview(p);
     EXPECT_EQ(first.message(), "Data berhasil diambil");
     EXPECT_EQ(first.meta()["is_paginated"], true);
     EXPECT_TRUE(first.json["pagination"].is_null());
-    EXPECT_EQ(first.data(), json({{"code", kb::utils::MakeCode(prefix, 1, 0)}}));
-
-    // The counter after the newest code of the prefix; a newer code of another kind is ignored.
-    std::string empties;
-    for (const char* c = p.texts; *c != '\0'; ++c) empties += *c == ',' ? ", ''" : "";
-    const std::string insert = std::string("INSERT INTO ") + p.table + " (" + p.column + ", comp_id" + p.texts +
-                               ") VALUES (?, ?" + empties + ")";
-    db().Exec(insert, {prefix + "-01012020-00000041", a_});
-    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
-    db().Exec(insert, {std::string(p.foreign), a_});
-    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
-    // Newer malformed codes of the prefix are ignored: the stored counter holds.
-    db().Exec("UPDATE trx_code_counter SET counter = 41 WHERE prefix = ?", {prefix});
-    db().Exec(insert, {prefix + "-01012026-00000900-1", a_});
-    db().Exec(insert, {prefix + "-01012026-x", a_});
-
+    EXPECT_EQ(first.data(), json({{"code", kb::utils::MakeCode(p.prefix, 1, 0)}}));
+    // A code stored by other means moves the sequence at the next server start, not per request.
+    insert(p, std::string(p.prefix) + "-01012020-00000041");
+    EXPECT_EQ(preview(p).data()["code"], kb::utils::MakeCode(p.prefix, 1, 0));
+  }
+  app_->Restart();
+  for (const auto& p : previews) {
+    SCOPED_TRACE(p.path);
+    // The counter after the newest code of the prefix.
+    EXPECT_EQ(preview(p).data()["code"], kb::utils::MakeCode(p.prefix, 42, 0));
+    // A newer code of another kind, and newer malformed codes of the prefix, never move it back.
+    insert(p, p.foreign);
+    insert(p, std::string(p.prefix) + "-01012026-00000900-1");
+    insert(p, std::string(p.prefix) + "-01012026-x");
+  }
+  app_->Restart();
+  for (const auto& p : previews) {
+    SCOPED_TRACE(p.path);
     struct Ask {
       std::string query;
       std::string body;  // multipart
@@ -450,12 +569,12 @@ TEST_P(Debts, CodePreviews) {
         {"?gmt=7", Multipart({{"other", "1"}}), 0},
     };
     for (const auto& a : asks) {
-      EXPECT_EQ(preview(a.query, a.body).data()["code"], kb::utils::MakeCode(prefix, 42, a.offset))
+      EXPECT_EQ(preview(p, a.query, a.body).data()["code"], kb::utils::MakeCode(p.prefix, 42, a.offset))
           << a.body << a.query;
     }
     // Previews reserve nothing.
-    EXPECT_EQ(Count("SELECT counter FROM trx_code_counter WHERE prefix = ?", {prefix}), 41);
-    EXPECT_EQ(preview().data()["code"], kb::utils::MakeCode(prefix, 42, 0));
+    EXPECT_EQ(Issued(p.prefix), 41);
+    EXPECT_EQ(preview(p).data()["code"], kb::utils::MakeCode(p.prefix, 42, 0));
   }
 }
 

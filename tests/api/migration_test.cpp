@@ -1,12 +1,14 @@
-// The command words against both databases: migrate creates and completes the two debt tables
-// and adds the dashboard's indexes a database lacks, seed writes the default rows once and
-// refuses a second run or an unusable password hash.
+// The command words against both databases: migrate creates and completes the two debt tables,
+// adds the dashboard's indexes and the document code sequences a database lacks, seed writes the
+// default rows once and refuses a second run or an unusable password hash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "auth/password.hpp"
 #include "db_support.hpp"
+#include "model/trx_code.hpp"
+#include "utils/unique_code.hpp"
 #include "support.hpp"
 
 using kbtest::Backend;
@@ -154,6 +156,53 @@ TEST_P(Commands, MigrateAddsTheDashboardIndexesADatabaseLacks) {
   EXPECT_EQ(definitions(), schema);
   ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
   EXPECT_EQ(definitions(), schema);
+}
+
+// A database set up before the code sequences gets them from migrate, each raised to the greater of
+// its trx_code_counter row and the newest well-formed stored code of its kind; a later run never
+// lowers one, also when the stored codes are gone.
+TEST_P(Commands, MigrateGivesTheCodeSequencesTheirStoredCounters) {
+  TestDatabase db(GetParam());
+  const bool mysql = GetParam() == Backend::MySql;
+  auto& d = db.Db();
+  for (const char* prefix : {"jli", "bli", "jsa", "hut", "piu"}) {
+    d.Exec(std::string(mysql ? "DROP TABLE " : "DROP SEQUENCE ") + "trx_code_" + prefix + "_seq");
+  }
+  d.Exec("UPDATE trx_code_counter SET counter = 5 WHERE prefix = 'JLI'");
+  d.Exec("UPDATE trx_code_counter SET counter = 7 WHERE prefix = 'HUT'");
+  d.Exec("INSERT INTO trx_hutang (trx_code, comp_id) VALUES ('HUT-01012020-00000012', 1)");
+  d.Exec("INSERT INTO trx_hutang (trx_code, comp_id) VALUES ('PIU-01012020-00000050', 1)");  // another kind's
+  d.Exec("INSERT INTO trx_piutang (trx_code, comp_id) VALUES ('PIU-01012020-00000004', 1)");
+  d.Exec("INSERT INTO trx_piutang (trx_code, comp_id) VALUES ('PIU-01012020-00000009', 1)");
+
+  // The code each kind's next creation takes.
+  auto next = [&](kb::model::CodeKind kind) {
+    auto tx = d.Begin();
+    auto code = kb::model::NextCodeTx(*tx, kind);
+    tx->Rollback();
+    EXPECT_TRUE(code.ok()) << code.error;
+    return kb::utils::CodeCounter(code.value.value_or(""), kb::model::CodePrefix(kind)).value_or(-1);
+  };
+  ASSERT_FALSE([&] {
+    auto tx = d.Begin();
+    return kb::model::NextCodeTx(*tx, kb::model::CodeKind::Jual).ok();
+  }());
+
+  std::string out, err;
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_NE(out.find("Migration successfully completed!"), std::string::npos) << out;
+  using kb::model::CodeKind;
+  EXPECT_EQ(next(CodeKind::Jual), 6);
+  EXPECT_EQ(next(CodeKind::Beli), 1);
+  EXPECT_EQ(next(CodeKind::Jasa), 1);
+  EXPECT_EQ(next(CodeKind::Hutang), 13);
+  EXPECT_EQ(next(CodeKind::Piutang), 10);
+
+  d.Exec("DELETE FROM trx_hutang");
+  d.Exec("DELETE FROM trx_piutang");
+  ASSERT_EQ(Run(db, {"migrate"}, {}, &out, &err), 0) << err;
+  EXPECT_EQ(next(CodeKind::Hutang), 14);  // 13 was taken (and rolled back) above
+  EXPECT_EQ(next(CodeKind::Piutang), 11);
 }
 
 TEST_P(Commands, SeedWritesTheDefaultRowsOnce) {

@@ -58,6 +58,11 @@ const std::set<std::string> kPartyKeys = {"customer_id", "teknisi_id", "kreditur
 // Tables the snapshot leaves out, with the reason.
 const std::map<std::string, std::string> kUnsnapshotted = {
     {"trx_code_counter", "one counter per document kind for the installation; B's documents advance it"},
+    {"trx_code_jli_seq", "MySQL's sequence of sale codes for the installation; B's sales advance it"},
+    {"trx_code_bli_seq", "MySQL's sequence of purchase codes for the installation; B's purchases advance it"},
+    {"trx_code_jsa_seq", "MySQL's sequence of service order codes for the installation; B's orders advance it"},
+    {"trx_code_hut_seq", "MySQL's sequence of payable codes for the installation; B's payables advance it"},
+    {"trx_code_piu_seq", "MySQL's sequence of receivable codes for the installation; B's receivables advance it"},
 };
 
 bool IsShared(const std::string& path) {
