@@ -41,7 +41,10 @@ FROM generate_series(1, 2) AS c, generate_series(1, 1000) AS g;
 INSERT INTO produk (id, comp_id, nama)
 SELECT (c - 1) * 100 + g, c, 'Barang ' || c || '-' || g
 FROM generate_series(1, 2) AS c, generate_series(1, 100) AS g;
-INSERT INTO stok (produk_id, jml, hpp) SELECT id, 1000000000000, 25000 FROM produk;
+-- Each stock row takes its product's id as its own, so that the sale replays can name the stock
+-- rows they write by the product ids they drew.
+INSERT INTO stok (id, produk_id, jml, hpp) SELECT id, id, 1000000000000, 25000 FROM produk;
+SELECT setval(pg_get_serial_sequence('stok', 'id'), (SELECT max(id) FROM stok));
 
 -- Four months of history per company (January to April 2024) for the dashboard: 3,000 sales of two
 -- lines each, 600 payables, 600 receivables, 1,200 expenses and 1,200 cash-drawer rows, spread
