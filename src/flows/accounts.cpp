@@ -4,6 +4,7 @@
 
 #include "model/auth.hpp"
 #include "model/references.hpp"
+#include "model/row_locks.hpp"
 
 namespace kb::flows {
 
@@ -80,6 +81,16 @@ Result<StaffWritten> UpdateAccount(db::Executor& tx, const auth::Scope& scope, c
       model::ReferencesInCompany(tx, moved ? in.Comp_Id : change.comp_id, {{&model::kOutletRows, outlet}});
   if (!outlet_ok.ok()) return Fail<StaffWritten>(outlet_ok.error);
 
+  // The membership's row, locked before anything is written, so that two changes of one membership
+  // never interleave.
+  std::optional<model::Locked<model::CompanyAssignTables>> locked;
+  try {
+    locked = model::RowLocks::Membership(tx, change.account_id, change.comp_id);
+  } catch (const db::Error& e) {
+    return Fail<StaffWritten>(model::kReadFailed, e);
+  }
+  if (!locked) return Fail<StaffWritten>(model::kRecordNotFound);
+
   StaffWritten out;
   auto user = model::UpdateUserById(tx, in, change.account_id);
   if (!user.ok()) return Fail<StaffWritten>(user.error);
@@ -90,8 +101,7 @@ Result<StaffWritten> UpdateAccount(db::Executor& tx, const auth::Scope& scope, c
   membership.Outlet_Id = in.Outlet_Id;
   membership.Shift_Id = in.Shift_Id;
   membership.Role_Id = in.Role_Id;
-  auto updated =
-      model::UpdateCompanyAssignTx(tx, membership, static_cast<uint64_t>(change.account_id), change.comp_id);
+  auto updated = model::UpdateCompanyAssignTx(tx, *locked, membership);
   if (!updated.ok()) return Fail<StaffWritten>(updated.error);
   out.membership_id = updated.value->Id;
 

@@ -63,9 +63,10 @@ Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssig
   }
 }
 
-Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const CompanyAssignInput& td, uint64_t userId,
-                                                  int64_t compId) {
-  const int64_t user = static_cast<int64_t>(userId);
+Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked<CompanyAssignTables>& membership,
+                                                  const CompanyAssignInput& td) {
+  const int64_t user = static_cast<int64_t>(membership->User_Id);
+  const int64_t compId = membership->Comp_Id;
   try {
     db::Columns cols = db::NonZeroColumns(td, {"outlet_id"});
     // Outlet 0 means no outlet: stored as NULL, which the foreign key accepts and the reads give as 0.

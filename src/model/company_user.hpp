@@ -10,6 +10,7 @@
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "model/locked.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/result.hpp"
 
@@ -104,11 +105,12 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
 // for a company outside the scope.
 Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td, const auth::Scope& scope);
 
-// Writes the non-zero fields of td into every live membership of userId in compId, then gives the
-// first live membership (lowest id) that still has userId and compId: kRecordNotFound when the
-// update moved them away or there was none (the caller rolls back). kUpdateFailed, kReadFailed.
-Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const CompanyAssignInput& td, uint64_t userId,
-                                                  int64_t compId);
+// Writes the non-zero fields of td into every live membership of the locked membership's account
+// in its company (RowLocks::Membership), then gives the first live membership (lowest id) that
+// still has that account and company: kRecordNotFound when the update moved them away (the caller
+// rolls back). kUpdateFailed, kReadFailed.
+Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked<CompanyAssignTables>& membership,
+                                                  const CompanyAssignInput& td);
 
 // Soft-deletes every live membership of the account, in every company. None is no error.
 // kDeleteFailed.

@@ -91,6 +91,17 @@ std::optional<Locked<LoginRow>> RowLocks::Login(db::Executor& tx, int64_t login_
   return Locked<LoginRow>(LoginRow{login_id});
 }
 
+std::optional<Locked<CompanyAssignTables>> RowLocks::Membership(db::Executor& tx, int64_t user_id, int64_t comp_id) {
+  static const std::string sql = "SELECT " + db::SelectList<CompanyAssignTables>() +
+                                 " FROM company_user WHERE user_id = ? AND comp_id = ? AND deleted_at IS NULL "
+                                 "ORDER BY id LIMIT 1 FOR UPDATE";
+  auto rows = tx.Query(sql, {user_id, comp_id});
+  if (rows.empty()) return std::nullopt;
+  CompanyAssignTables row;
+  db::ReadRecord(rows.row(0), row);
+  return Locked<CompanyAssignTables>(std::move(row));
+}
+
 std::optional<Locked<CompanyRow>> RowLocks::Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
   if (!scope.Allows(comp_id)) return std::nullopt;
   if (tx.Query("SELECT id FROM company WHERE id = ? FOR UPDATE", {comp_id}).empty()) return std::nullopt;

@@ -2,8 +2,10 @@
 // Row locks in the house's fixed order. Every row lock of the server (a locking read) is
 // taken here and nowhere else, so that two transactions never wait on each other's rows in opposite
 // orders and deadlock. The order, for a transaction that takes several kinds:
-//   0. the login row of an account (sign-in replaces the account's sessions under it): an account
-//      stands above the companies it belongs to, so its row comes before any company's;
+//   0. an account's membership row of a company (company_user), which a staff change locks before
+//      it writes the account's login row; then the login row of an account (sign-in replaces the
+//      account's sessions under it): an account stands above the companies it belongs to, so its
+//      rows come before any company's;
 //   1. the company row (it serialises the cash drawer: the drawer's newest row is read under it),
 //      then that newest drawer row;
 //   2. product rows, by ascending id;
@@ -28,6 +30,7 @@
 #include "db/database.hpp"
 #include "db/record.hpp"
 #include "model/company_saldo.hpp"
+#include "model/company_user.hpp"
 #include "model/debts.hpp"
 #include "model/locked.hpp"
 #include "model/payments.hpp"
@@ -86,6 +89,11 @@ class RowLocks {
 
   // The account's login row; nothing when there is none. Throws db::Error.
   static std::optional<Locked<LoginRow>> Login(db::Executor& tx, int64_t login_id);
+
+  // --- 0. Membership rows -----------------------------------------------------------------------
+  // The account's live membership of the company (the first, by id); nothing when there is none.
+  // Callers check the membership's place in their scope before. Throws db::Error.
+  static std::optional<Locked<CompanyAssignTables>> Membership(db::Executor& tx, int64_t user_id, int64_t comp_id);
 
   // --- 1. Company and drawer rows ----------------------------------------------------------------
 
