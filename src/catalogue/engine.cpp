@@ -13,6 +13,7 @@
 #include "http/binding.hpp"
 #include "model/list.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "responses/responses.hpp"
 #include "utils/criteria.hpp"
 #include "utils/numbers.hpp"
@@ -480,7 +481,8 @@ Result<Row> CreateTx(db::Executor& tx, const Descriptor& d, Row row) {
     cols.emplace_back(c.column, ParamOf(c, row.values[i]));
   }
   try {
-    int64_t id = db::InsertRow(tx, Table(tx, d), cols);
+    const std::string name = Table(tx, d);
+    int64_t id = model::table::Insert(tx, model::table::Table{name.c_str()}, cols);
     size_t idx = IndexOf(d, "id");
     if (idx < row.values.size()) {
       row.values[idx].null = false;
@@ -514,7 +516,8 @@ Result<Row> UpdateByIdTx(db::Executor& tx, const Descriptor& d, const Row& input
   if (!refs.ok()) return Fail<Row>(refs.error);
   if (!cols.empty()) {
     try {
-      int64_t matched = db::UpdateRow(tx, Table(tx, d), cols, "id = ?", {id});
+      const std::string name = Table(tx, d);
+      int64_t matched = model::table::Update(tx, model::table::Table{name.c_str(), d.soft_delete}, id, cols);
       if (matched == 0 && d.update_needs_change) return Fail<Row>(model::kUpdateFailed);
     } catch (const db::Error& e) {
       return Fail<Row>(model::kUpdateFailed, e);

@@ -1,5 +1,7 @@
 #include "db/record.hpp"
 
+#include <algorithm>
+
 namespace kb::db {
 
 namespace {
@@ -23,6 +25,25 @@ std::string InsertStatement(std::string_view table, const Columns& cols, std::ve
   return sql;
 }
 
+// UPDATE table SET col = ?, ... WHERE <where>, with the set values in params (the caller adds the
+// condition's own).
+std::string UpdateStatement(std::string_view table, const Columns& cols, std::string_view where,
+                            std::vector<Param>& params) {
+  std::string sql = "UPDATE ";
+  sql += table;
+  sql += " SET ";
+  params.reserve(cols.size() + 2);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += cols[i].first;
+    sql += " = ?";
+    params.push_back(cols[i].second);
+  }
+  sql += " WHERE ";
+  sql += where;
+  return sql;
+}
+
 }  // namespace
 
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols) {
@@ -41,13 +62,48 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
 
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows) {
   if (rows.empty()) return;
+  // The columns any row names, in their first order; rows that name the same ones (the common
+  // case) are matched position by position.
+  std::vector<std::string_view> names;
+  for (const auto& row : rows) {
+    for (const auto& col : row) {
+      if (std::find(names.begin(), names.end(), col.first) == names.end()) names.push_back(col.first);
+    }
+  }
+  std::string sql = "INSERT INTO ";
+  sql += table;
+  sql += " (";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += names[i];
+  }
+  sql += ") VALUES ";
   std::vector<Param> params;
-  std::string sql = InsertStatement(table, rows[0], params);
-  std::string marks;
-  for (size_t i = 0; i < rows[0].size(); ++i) marks += i == 0 ? "?" : ", ?";
-  for (size_t r = 1; r < rows.size(); ++r) {
-    sql += ", (" + marks + ")";
-    for (const auto& col : rows[r]) params.push_back(col.second);
+  params.reserve(rows.size() * names.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Columns& row = rows[r];
+    sql += r == 0 ? "(" : ", (";
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) sql += ", ";
+      const Param* value = nullptr;
+      if (i < row.size() && row[i].first == names[i]) {
+        value = &row[i].second;
+      } else {
+        for (const auto& col : row) {
+          if (col.first == names[i]) {
+            value = &col.second;
+            break;
+          }
+        }
+      }
+      if (value == nullptr) {
+        sql += "DEFAULT";
+      } else {
+        sql += "?";
+        params.push_back(*value);
+      }
+    }
+    sql += ")";
   }
   ex.Query(sql, params);
 }
@@ -65,21 +121,29 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
                   std::initializer_list<Param> where_params) {
   if (cols.empty()) return 0;
-  std::string sql = "UPDATE ";
-  sql += table;
-  sql += " SET ";
   std::vector<Param> params;
-  params.reserve(cols.size() + where_params.size());
-  for (size_t i = 0; i < cols.size(); ++i) {
-    if (i > 0) sql += ", ";
-    sql += cols[i].first;
-    sql += " = ?";
-    params.push_back(cols[i].second);
-  }
-  sql += " WHERE ";
-  sql += where;
+  const std::string sql = UpdateStatement(table, cols, where, params);
   for (const auto& p : where_params) params.push_back(p);
   return ex.Exec(sql, params);
+}
+
+ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
+                          std::string_view and_where, std::string_view select_list) {
+  std::string where = "id = ?";
+  if (!and_where.empty()) {
+    where += " AND ";
+    where += and_where;
+  }
+  const std::string read =
+      "SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE " + where;
+  if (cols.empty()) return ex.Query(read, {id});
+  std::vector<Param> params;
+  std::string sql = UpdateStatement(table, cols, where, params);
+  params.emplace_back(id);
+  if (!ex.IsMySql()) return ex.Query(sql + " RETURNING " + std::string(select_list), params);
+  if (ex.Query(sql, params).affected == 0) return ResultSet{};
+  // The row was matched by id, and the id does not change: read it by the id alone.
+  return ex.Query("SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE id = ?", {id});
 }
 
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id) {

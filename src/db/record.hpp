@@ -130,14 +130,21 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols);
 // text over the table's columns) reads it: one statement on PostgreSQL (RETURNING); on MySQL the
 // insert and a read by the new id.
 ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list);
-// INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement; the rows
-// name the same columns in the same order. Nothing is sent for no rows.
+// INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement. The columns
+// are those any row names, in the order they first appear; a row that does not name one gives it
+// DEFAULT (the column default), as a one-row insert without it would. Nothing is sent for no rows.
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows);
 // The same for a table whose key column is not named "id"; key_column is constant text.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
                   std::initializer_list<Param> where_params);
+// UPDATE table SET cols... WHERE id = ? [AND <and_where>] that gives the row as stored, as
+// `select_list` (constant text over the table's columns) reads it: one statement on PostgreSQL
+// (RETURNING); on MySQL the update and, when it matched, a read by the id. No row: none matched.
+// With nothing to set, the row that the condition matches is read.
+ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
+                          std::string_view and_where, std::string_view select_list);
 // Stamps deleted_at on a live row; gives the rows matched.
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id);
 

@@ -33,14 +33,14 @@ Result<OutletTables> CreateOutletTx(db::Executor& tx, const OutletTables& outlet
   row.Outlet_Alamat = outlet.Outlet_Alamat;
   row.Outlet_Phone = outlet.Outlet_Phone;
   row.Created_At = outlet.Created_At;
-  return table::InsertAndRead(tx, kOutlets, row);
+  return table::CreateStored(tx, kOutlets, row);
 }
 
 Result<OutletTables> UpdateOutletByIdTx(db::Executor& tx, const InputOutlet& input, int64_t id,
                                         const auth::Scope& scope) {
   auto outlet = table::ReadById<OutletTables>(tx, kOutlets, id, scope);
   if (!outlet.ok()) return outlet;
-  return table::WriteRead(tx, kOutlets, id, std::move(*outlet.value), db::NonZeroColumns(input, {}));
+  return table::WriteRead(tx, kOutlets, id, std::move(*outlet.value), table::ChangedFields(input));
 }
 
 Result<OutletTables> DeleteOutletById(db::Executor& ex, int64_t id, const auth::Scope& scope) {

@@ -54,12 +54,7 @@ Result<TrxPengeluaranTables> CreatePengeluaranTx(db::Executor& tx, TrxPengeluara
   if (row.Total_Harga < 0) return Fail<TrxPengeluaranTables>(kNominalInvalid);
   Status names = NamesInCompany(tx, row.Comp_Id, row.Outlet_Id, row.User_Id);
   if (!names.ok()) return Fail<TrxPengeluaranTables>(names.error);
-  try {
-    row.Id = db::InsertRow(tx, TrxPengeluaranTable, db::AllColumns(row));
-    return Ok(std::move(row));
-  } catch (const db::Error& e) {
-    return Fail<TrxPengeluaranTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kExpenses, std::move(row));
 }
 
 Result<TrxPengeluaranTables> UpdatePengeluaranByIdTx(db::Executor& tx, const InputTrxPengeluaran& input, int64_t id,
@@ -71,8 +66,7 @@ Result<TrxPengeluaranTables> UpdatePengeluaranByIdTx(db::Executor& tx, const Inp
   if (!read.ok()) return read;
   TrxPengeluaranTables row = std::move(*read.value);
 
-  db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
-  if (input.Outlet_Id) cols.emplace_back("outlet_id", *input.Outlet_Id);
+  db::Columns cols = table::ChangedFields(input);
   if (cols.empty()) return Fail<TrxPengeluaranTables>(kUpdateFailed);
 
   // The outlet and user the expense names once written; when it moves to another company, the

@@ -36,15 +36,14 @@ Result<ProfileTables> CreateProfileTx(db::Executor& tx, const ProfileTables& pro
   row.Id = 0;
   row.Updated_At.reset();
   row.Deleted_At.reset();
-  return table::InsertAndRead(tx, kProfiles, row);
+  return table::CreateStored(tx, kProfiles, row);
 }
 
 Result<ProfileTables> UpdateProfileByIdTx(db::Executor& tx, const InputProfile& input, int64_t id,
                                           const auth::Scope& scope) {
   auto profile = table::ReadById<ProfileTables>(tx, kProfiles, id, scope);
   if (!profile.ok()) return profile;
-  db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
-  if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  db::Columns cols = table::ChangedFields(input);
   // The outlet and account written, or both when the profile moves to another company, must be of
   // the profile's company as it will be.
   const bool moved = input.Comp_Id != 0;

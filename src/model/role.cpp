@@ -41,12 +41,7 @@ Result<RoleRow<Kind>> CreateRoleTx(db::Executor& tx, const RoleRow<Kind>& role) 
   RoleRow<Kind> row;
   row.Nm = role.Nm;
   row.Ket = role.Ket;
-  try {
-    row.Id = db::InsertRow(tx, List<Kind>().table.name, db::AllColumns(row));
-    return Ok(std::move(row));
-  } catch (const db::Error& e) {
-    return Fail<RoleRow<Kind>>(kInsertFailed, e);
-  }
+  return table::Create(tx, List<Kind>().table, std::move(row));
 }
 
 template <RoleKind Kind>
@@ -54,7 +49,7 @@ Result<RoleRow<Kind>> UpdateRoleByIdTx(db::Executor& tx, const InputRole& input,
   const table::Table& t = List<Kind>().table;
   auto role = table::ReadById<RoleRow<Kind>>(tx, t, id, auth::Scope::Unscoped());
   if (!role.ok()) return role;
-  return table::WriteRead(tx, t, id, std::move(*role.value), db::NonZeroColumns(input, {}));
+  return table::WriteRead(tx, t, id, std::move(*role.value), table::ChangedFields(input));
 }
 
 template <RoleKind Kind>

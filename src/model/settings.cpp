@@ -43,13 +43,7 @@ std::vector<SettingsTables> DefaultSettings(int64_t comp_id, std::optional<int64
 
 Result<SettingsTables> CreateSettingsTx(db::Executor& tx, const SettingsTables& row, const auth::Scope& scope) {
   if (!scope.Allows(row.Comp_Id)) return Fail<SettingsTables>(auth::kNotAuthorized);
-  try {
-    SettingsTables stored = row;
-    stored.Id = db::InsertRow(tx, SettingsTable, db::AllColumns(row));
-    return Ok(std::move(stored));
-  } catch (const db::Error& e) {
-    return Fail<SettingsTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kSettings, row);
 }
 
 Status CreateDefaultSettingsTx(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
@@ -81,8 +75,7 @@ Result<SettingsTables> UpdateSettingsByIdTx(db::Executor& tx, const InputSetting
   auto row = table::ReadById<SettingsTables>(tx, kSettings, id, scope);
   if (!row.ok()) return row;
   // outlet_id is written whenever the body carries it, 0 included.
-  db::Columns cols = db::NonZeroColumns(input, {"outlet_id"});
-  if (input.Outlet_Id) cols.emplace_back("outlet_id", db::Param(*input.Outlet_Id));
+  db::Columns cols = table::ChangedFields(input);
   // The outlet written, or the stored one when the setting moves to another company, must be of the
   // setting's company as it will be.
   const bool moved = input.Comp_Id != 0;

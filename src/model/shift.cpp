@@ -39,12 +39,7 @@ Result<ShiftTables> GetShiftById(db::Executor& ex, int64_t id) {
 Result<ShiftTables> CreateShiftTx(db::Executor& tx, const ShiftTables& shift) {
   ShiftTables row;
   row.Nm = shift.Nm;
-  try {
-    row.Id = db::InsertRow(tx, ShiftTable, db::AllColumns(row));
-    return Ok(std::move(row));
-  } catch (const db::Error& e) {
-    return Fail<ShiftTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kShifts, std::move(row));
 }
 
 Result<ShiftTables> UpdateShiftByIdTx(db::Executor& tx, const InputShift& input, int64_t id) {
@@ -56,7 +51,7 @@ Result<ShiftTables> UpdateShiftByIdTx(db::Executor& tx, const InputShift& input,
   } else if (shift.error == kReadFailed) {
     return Fail<ShiftTables>(kReadFailed);
   }
-  return table::WriteRead(tx, kShifts, id, std::move(row), db::NonZeroColumns(input, {}), table::NoRow::Fails);
+  return table::WriteRead(tx, kShifts, id, std::move(row), table::ChangedFields(input), table::NoRow::Fails);
 }
 
 Status DeleteShiftById(db::Executor& ex, int64_t id) { return table::RemoveUnlessUsed(ex, kShifts, id, kGuard); }

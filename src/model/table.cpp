@@ -40,8 +40,20 @@ std::string ByIdCondition(const Table& t, int64_t id, const auth::Scope& scope, 
   return where;
 }
 
-int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
-  return db::UpdateRow(ex, t.name, cols, "id = ?", {id});
+int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols) { return db::InsertRow(ex, t.name, cols); }
+
+void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows) {
+  db::InsertRows(ex, t.name, rows);
+}
+
+int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
+  return db::UpdateRow(ex, t.name, cols, t.soft_delete ? "id = ? AND deleted_at IS NULL" : "id = ?", {id});
+}
+
+int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
+                    std::initializer_list<db::Param> params) {
+  if (!t.soft_delete) return db::UpdateRow(ex, t.name, cols, where, params);
+  return db::UpdateRow(ex, t.name, cols, "(" + std::string(where) + ") AND deleted_at IS NULL", params);
 }
 
 int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id) {

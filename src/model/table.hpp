@@ -55,8 +55,137 @@ Result<R> ReadById(db::Executor& ex, const Table& t, int64_t id, const auth::Sco
   }
 }
 
-// Columns of an insert: every field but the id and the stamps that are not set, so that those
-// take the column defaults.
+// ---- Writes: the one way the typed tables insert and update rows ----
+//
+// Columns come from the record (FieldsButId for a new row, ChangedFields for a partial update) or
+// are listed by the caller. Insert and Update give the new id and the rows matched; the ...Stored
+// forms give the row as the database holds it after the write (PostgreSQL: RETURNING, one
+// statement; MySQL: the write, then a read by the id). The Result forms (Create, CreateStored,
+// WriteRead) catch the database's failure and answer `failure` with it as the cause.
+
+// Columns of a new row: every field but the id column. A field holding nothing (an empty optional)
+// is left out, so that the column takes its default: NULL where it has none, the insert's time for
+// the created_at stamps that default to it.
+template <class R>
+db::Columns FieldsButId(const R& record, std::string_view id_column = "id") {
+  db::Columns cols;
+  R::Fields(record, [&](std::string_view name, const auto& field) {
+    if (name == id_column) return;
+    db::Param value(field);
+    if (value.kind != db::Param::Kind::Null) cols.emplace_back(name, std::move(value));
+  });
+  return cols;
+}
+
+// Columns of a partial update: the fields that hold a value other than 0, "" or false, and an
+// optional field whenever it holds a value (0 included: a body that carries "outlet_id": 0 writes
+// it). `skip` names the fields the caller writes itself.
+template <class R>
+db::Columns ChangedFields(const R& input, std::initializer_list<std::string_view> skip = {}) {
+  db::Columns cols;
+  R::Fields(input, [&](std::string_view name, const auto& field) {
+    for (std::string_view s : skip) {
+      if (s == name) return;
+    }
+    using F = std::remove_cvref_t<decltype(field)>;
+    bool write = false;
+    if constexpr (db::detail::IsOptional<F>::value) {
+      write = field.has_value();
+    } else {
+      write = !db::detail::IsZero(field);
+    }
+    if (write) cols.emplace_back(name, db::Param(field));
+  });
+  return cols;
+}
+
+// Inserts one row; gives its new id.
+int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols);
+
+// Inserts every row in one statement (nothing for no rows). A column that some rows name and others
+// do not takes its default in those.
+void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows);
+
+// Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
+// needs its names quoted).
+template <class R>
+R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
+  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
+  auto rows = db::InsertReturning(ex, t.name, cols, list);
+  if (rows.empty()) throw db::Error(db::ErrorKind::Other, std::string("inserted row of ") + t.name + " not read");
+  R stored{};
+  db::ReadRecord(rows.row(0), stored);
+  return stored;
+}
+
+// Writes the columns into the row with that id (a live row, on soft-deleted tables); gives the
+// rows matched (0 when there is nothing to write).
+int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols);
+
+// Writes the columns into the rows that `where` (constant text, its '?' bound to `params`) matches,
+// live rows only on soft-deleted tables; gives the rows matched (0 when there is nothing to write).
+int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
+                    std::initializer_list<db::Param> params);
+
+// Writes the columns into the row with that id (live, on soft-deleted tables) and gives the row as
+// stored after the write; nothing when no row matched. With nothing to write, the row as it is.
+template <class R>
+std::optional<R> UpdateStored(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols,
+                              std::string_view select_list = {}) {
+  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
+  auto rows = db::UpdateReturning(ex, t.name, cols, id, t.soft_delete ? "deleted_at IS NULL" : "", list);
+  if (rows.empty()) return std::nullopt;
+  R stored{};
+  db::ReadRecord(rows.row(0), stored);
+  return stored;
+}
+
+// Inserts the record's fields (FieldsButId) and answers the record with its new id.
+template <class R>
+Result<R> Create(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
+  try {
+    const int64_t id = Insert(ex, t, FieldsButId(record));
+    R::Fields(record, [&](std::string_view name, auto& field) {
+      using F = std::remove_cvref_t<decltype(field)>;
+      if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
+        if (name == "id") field = static_cast<F>(id);
+      }
+    });
+    return Ok(std::move(record));
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+}
+
+// Inserts the record's fields (FieldsButId) and answers the row as stored: the column defaults of
+// the fields left out, the database's own precision of what was written.
+template <class R>
+Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
+  try {
+    return Ok(InsertStored<R>(ex, t, FieldsButId(record)));
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+}
+
+// Inserts every record in one statement (FieldsButId each); nothing is sent for none.
+template <class R>
+Status CreateMany(db::Executor& ex, const Table& t, std::span<const R> records, const char* failure = kInsertFailed,
+                  std::string_view id_column = "id") {
+  std::vector<db::Columns> rows;
+  rows.reserve(records.size());
+  for (const R& record : records) rows.push_back(FieldsButId(record, id_column));
+  try {
+    InsertMany(ex, t, rows);
+    return OkStatus();
+  } catch (const db::Error& e) {
+    return Fail(failure, e);
+  }
+}
+
+// The column helpers of the writes still to move to FieldsButId: every field but the id and the
+// unset stamps (InsertColumns); every field but the id and deleted_at that is not null
+// (StoredColumns).
 template <class R>
 db::Columns InsertColumns(const R& record) {
   db::Columns cols;
@@ -71,8 +200,6 @@ db::Columns InsertColumns(const R& record) {
   return cols;
 }
 
-// Columns of an insert that gives the database every value the record holds: every field but the
-// id and deleted_at that is not null, so that unset ones take the column defaults.
 template <class R>
 db::Columns StoredColumns(const R& record) {
   db::Columns cols;
@@ -80,17 +207,6 @@ db::Columns StoredColumns(const R& record) {
     if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
   }
   return cols;
-}
-
-// Inserts the record and gives the stored row as read back by its new id.
-template <class R>
-Result<R> InsertAndRead(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
-  try {
-    int64_t id = db::InsertRow(ex, t.name, InsertColumns(record));
-    return ReadById<R>(ex, Table{t.name}, id, auth::Scope::Unscoped(), {failure, failure});
-  } catch (const db::Error& e) {
-    return Fail<R>(failure, e);
-  }
 }
 
 namespace detail {
@@ -129,8 +245,10 @@ void ApplyColumns(R& record, const db::Columns& cols) {
   });
 }
 
-// Writes the columns into the row with that id; gives the rows matched (0 when nothing to write).
-int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols);
+// The former name of Update, for the writes still to move to it.
+inline int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
+  return Update(ex, t, id, cols);
+}
 
 // Soft tables: stamps deleted_at; others: removes the row. Gives the rows matched.
 int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
@@ -139,12 +257,13 @@ int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
 enum class NoRow { Passes, Fails };
 
 // The update of a row read before: writes the columns (`failure` when the statement fails, or
-// matches no row under NoRow::Fails) and gives the row with the written fields replaced.
+// matches no row under NoRow::Fails) and gives the row with the written fields replaced, the
+// answer of an update that answers what it wrote.
 template <class R>
 Result<R> WriteRead(db::Executor& ex, const Table& t, int64_t id, R row, const db::Columns& cols,
                     NoRow no_row = NoRow::Passes, const char* failure = kUpdateFailed) {
   try {
-    if (WriteColumns(ex, t, id, cols) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
+    if (Update(ex, t, id, cols) == 0 && no_row == NoRow::Fails) return Fail<R>(failure);
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
   }

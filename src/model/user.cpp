@@ -100,6 +100,8 @@ UsersComp ReadStaff(const db::Row& row) {
   return s;
 }
 
+const table::Table kUsers{UserTable, true};
+
 // NULL for an empty e-mail, so the unique e-mail allows any number of accounts without one.
 db::Param EmailParam(std::string_view email) { return email.empty() ? db::Param() : db::Param(email); }
 
@@ -142,10 +144,9 @@ Status UpdateTokenResetPassword(db::Database& main, std::string_view email, std:
   if (email.empty()) return Fail(kNotFound);
   auto tx = main.Begin();
   try {
-    int64_t changed = tx->Exec(
-        "UPDATE login SET verification_code_password = ?, verification_token_date_pass = ? "
-        "WHERE email = ? AND deleted_at IS NULL",
-        {db::Secret(token), utils::NowUtc(), email});
+    const db::Columns cols = {{"verification_code_password", db::Secret(token)},
+                              {"verification_token_date_pass", utils::NowUtc()}};
+    int64_t changed = table::UpdateWhere(*tx, kUsers, cols, "email = ?", {email});
     if (changed == 0) {
       tx->Rollback();
       return Fail(kNotFound);
@@ -198,7 +199,7 @@ Result<UserTables> CreateUsersTx(db::Executor& tx, UserTables td) {
   if (td.Created_At) cols.emplace_back("created_at", *td.Created_At);
   if (td.Updated_At) cols.emplace_back("updated_at", *td.Updated_At);
   try {
-    td.Id = db::InsertRow(tx, UserTable, cols);
+    td.Id = table::Insert(tx, kUsers, cols);
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     if (e.kind() == db::ErrorKind::Duplicate) return Fail<UserTables>(kDuplicate, e);
@@ -243,7 +244,7 @@ Result<UserTables> UpdateUserById(db::Executor& tx, const InputUser& td, int64_t
     user.Photo = td.Photo;
   }
   try {
-    if (db::UpdateRow(tx, UserTable, cols, "id = ? AND deleted_at IS NULL", {id}) == 0) {
+    if (table::Update(tx, kUsers, id, cols) == 0) {
       return Fail<UserTables>(kUpdateFailed);
     }
     return Ok(std::move(user));
@@ -257,7 +258,7 @@ Result<UserTables> UpdateUserImage(db::Executor& tx, int64_t id, std::string_vie
   if (!found.ok()) return found;
   UserTables user = std::move(*found.value);
   try {
-    if (tx.Exec("UPDATE login SET photo = ? WHERE id = ? AND deleted_at IS NULL", {image, id}) == 0) {
+    if (table::Update(tx, kUsers, id, {{"photo", image}}) == 0) {
       return Fail<UserTables>(kUpdateFailed);
     }
     user.Photo = std::string(image);

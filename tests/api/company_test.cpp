@@ -12,6 +12,7 @@
 #include "model/auth.hpp"
 #include "model/company_saldo.hpp"
 #include "model/company_user.hpp"
+#include "model/row_locks.hpp"
 
 using kbtest::ApiResult;
 using kbtest::App;
@@ -520,24 +521,34 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
   EXPECT_EQ(m::GetCompanyAssignWithRelations(db(), comps_[2]).value->Role_Name, "kasir");
   EXPECT_EQ(m::GetCompanyAssignWithRelationsByUserIdAndCompId(db(), user, comps_[1]).error, "record not found");
 
-  // Nothing to write: the row as it is. A move to another company: written, then not found.
-  auto same = m::UpdateCompanyAssignTx(db(), m::CompanyAssignInput{}, user, comps_[2]);
+  // Nothing to write: the row as it is. A move to another company: written, then not found. Each
+  // write takes the membership as locked on its own transaction.
+  auto update = [&](const m::CompanyAssignInput& input, bool commit) {
+    auto tx = db().Begin();
+    auto locked = m::RowLocks::Membership(*tx, user, comps_[2]);
+    EXPECT_TRUE(locked.has_value());
+    auto written = locked ? m::UpdateCompanyAssignTx(*tx, *locked, input) : kb::Fail<m::CompanyAssignTables>("none");
+    if (commit && written.ok()) {
+      EXPECT_EQ(tx->Commit(), "");
+    } else {
+      tx->Rollback();
+    }
+    return written;
+  };
+  auto same = update(m::CompanyAssignInput{}, true);
   ASSERT_TRUE(same.ok()) << same.error;
   EXPECT_EQ(same.value->Role_Id, 2);
   m::CompanyAssignInput change;
   change.Role_Id = 1;
   change.Outlet_Id = 0;
-  auto changed = m::UpdateCompanyAssignTx(db(), change, user, comps_[2]);
+  auto changed = update(change, true);
   ASSERT_TRUE(changed.ok()) << changed.error;
   EXPECT_EQ(changed.value->Role_Id, 1);
   EXPECT_FALSE(changed.value->Outlet_Id.has_value());
-  {
-    auto tx = db().Begin();
-    m::CompanyAssignInput move;
-    move.Comp_Id = comps_[1];
-    EXPECT_EQ(m::UpdateCompanyAssignTx(*tx, move, user, comps_[2]).error, "record not found");
-    tx->Rollback();
-  }
+  m::CompanyAssignInput move;
+  move.Comp_Id = comps_[1];
+  EXPECT_EQ(update(move, false).error, "record not found");
+  EXPECT_FALSE(m::RowLocks::Membership(db(), user, comps_[1]).has_value());
   EXPECT_EQ(db().Query("SELECT count(*) FROM company_user WHERE comp_id = ?", {comps_[2]}).row(0).Int(0), 1);
 
   // Delete stamps every live membership of the account; deleted ones are still read.
