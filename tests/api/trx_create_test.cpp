@@ -750,18 +750,20 @@ class CreationStatements : public ::testing::TestWithParam<Backend> {
 
 // A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and
 // COMMIT included, whatever their line count: the locks, the lines and the stock changes are one
-// statement each.
+// statement each. MySQL takes one more for the code: its sequence's number comes back only from
+// an insert of its own, before the held-codes check.
 TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
+  const size_t most = GetParam() == Backend::MySql ? 9 : 8;
   for (int lines : {1, 5, 20}) {
     for (int is_lunas : {1, 0}) {
       auto sent = Sent("/api/v1/trx_jual/", {{"comp_id", comp_}, {"is_lunas", is_lunas}, {"grand_total", 5000},
                                              {"grand_total_ppn", 5000}, {"produks", Lines(lines, "stok_dipakai")}});
-      EXPECT_LE(sent.size(), 8u) << "sale of " << lines << " lines, is_lunas " << is_lunas << ":\n"
+      EXPECT_LE(sent.size(), most) << "sale of " << lines << " lines, is_lunas " << is_lunas << ":\n"
                                  << ::testing::PrintToString(sent);
     }
     auto sent = Sent("/api/v1/trx_beli/", {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100},
                                            {"terbayar", 0}, {"produks", Lines(lines, "stok_dipakai")}});
-    EXPECT_LE(sent.size(), 8u) << "purchase of " << lines << " lines:\n" << ::testing::PrintToString(sent);
+    EXPECT_LE(sent.size(), most) << "purchase of " << lines << " lines:\n" << ::testing::PrintToString(sent);
   }
 }
 
