@@ -63,8 +63,8 @@ inline constexpr std::size_t kOutsideQueueLimit = 64;
 inline constexpr int kOpenOutsideWorkerThreads = 4;
 inline constexpr std::size_t kOpenOutsideQueueLimit = 16;
 
-// Spreadsheet downloads: each reads every matching row in one statement and writes the workbook
-// whole in memory; a year of 100,000 sales (a 2.1 MiB workbook) took 11 s alone on the loaded
+// Spreadsheet downloads: each streams every matching row of one statement into a workbook written
+// row by row to a file, which the answer then sends in pieces; a year of 100,000 sales (a 2.1 MiB workbook) took 11 s alone on the loaded
 // bench machine (bench/run --slow-load). Two at a time keep that to two cores and two database
 // connections whatever the burst; 8 waiting are under a minute of work at that pace, beyond which
 // a client is better told 503 at once than left to give up.

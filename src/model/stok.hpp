@@ -3,7 +3,7 @@
 // one row per product (produk_id is unique). A stock row belongs to its product's company.
 //
 // Every change of a stock row is read and written inside the writer's transaction under the row's
-// lock (SELECT ... FOR UPDATE), so a later line of the same request starts from what the earlier
+// lock (model/row_locks.hpp), so a later line of the same request starts from what the earlier
 // lines left, and concurrent requests never lose each other's change.
 //
 // The locks are taken by model/row_locks.hpp, in the house's order: a document locks all its stock
