@@ -14,6 +14,8 @@ namespace kb::model {
 
 namespace {
 
+const table::Table kDrawerRows{KasLaciTable, true, "comp_id"};
+
 // The answer's columns, in ResponseCompanySaldo's order: the drawer figures of the newest row,
 // the company, and the names of the membership's outlet and shift.
 constexpr const char* kSaldoColumns =
@@ -86,7 +88,7 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   if (!scope.Allows(td.Comp_Id)) return Fail<KasLaciTables>(auth::kNotAuthorized);
   if (!td.Created_At) td.Created_At = utils::NowUtc();
   try {
-    td.Id = db::InsertRow(ex, KasLaciTable, table::StoredColumns(td));
+    td.Id = table::Insert(ex, kDrawerRows, table::FieldsButId(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<KasLaciTables>(kInsertFailed, e);
@@ -97,7 +99,7 @@ Result<KasLaciTables> AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTa
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
   try {
-    row.Id = db::InsertRow(tx, KasLaciTable, table::StoredColumns(row));
+    row.Id = table::Insert(tx, kDrawerRows, table::FieldsButId(row));
     return Ok(std::move(row));
   } catch (const db::Error& e) {
     return Fail<KasLaciTables>(kInsertFailed, e);

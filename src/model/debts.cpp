@@ -13,24 +13,19 @@ namespace kb::model {
 namespace {
 
 template <class R>
-Result<R> InsertDebt(db::Executor& tx, const char* table, R td, const auth::Scope& scope) {
+Result<R> InsertDebt(db::Executor& tx, const table::Table& rows, R td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
-  try {
-    td.Id = db::InsertRow(tx, table, db::AllColumns(td));
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<R>(kInsertFailed, e);
-  }
+  return table::Create(tx, rows, std::move(td));
 }
 
 }  // namespace
 
 Result<TrxHutangTables> CreateTrxHutangTx(db::Executor& tx, TrxHutangTables td, const auth::Scope& scope) {
-  return InsertDebt(tx, TrxHutangTable, std::move(td), scope);
+  return InsertDebt(tx, kTrxHutangRows, std::move(td), scope);
 }
 
 Result<TrxPiutangTables> CreateTrxPiutangTx(db::Executor& tx, TrxPiutangTables td, const auth::Scope& scope) {
-  return InsertDebt(tx, TrxPiutangTable, std::move(td), scope);
+  return InsertDebt(tx, kTrxPiutangRows, std::move(td), scope);
 }
 
 namespace {
@@ -122,7 +117,7 @@ Result<typename K::Row> CreateDirect(db::Executor& tx, typename K::Row td, const
   if (!code.ok()) return Fail<R>(code.error);
   td.Id = 0;
   td.Trx_Code = std::move(*code.value);
-  return InsertDebt(tx, K::kTable, std::move(td), scope);
+  return InsertDebt(tx, K::kRows, std::move(td), scope);
 }
 
 // A payable's date text: year-month-day (midnight in the server's zone) or RFC 3339.
@@ -135,7 +130,7 @@ std::optional<utils::Time> DateText(const std::string& text) {
 
 // The columns an update writes, or kDateInvalid.
 Result<db::Columns> UpdateColumns(const InputTrxHutang& in) {
-  db::Columns cols = db::NonZeroColumns(in, {"date", "due_date"});
+  db::Columns cols = table::ChangedFields(in, {"date", "due_date"});
   const std::pair<std::string_view, const std::string*> texts[] = {{"date", &in.Date}, {"due_date", &in.Due_Date}};
   for (const auto& [name, text] : texts) {
     if (text->empty()) continue;
@@ -147,10 +142,8 @@ Result<db::Columns> UpdateColumns(const InputTrxHutang& in) {
 }
 
 Result<db::Columns> UpdateColumns(const InputTrxPiutang& in) {
-  db::Columns cols = db::NonZeroColumns(in, {"due_date", "outlet_id"});
-  if (in.Due_Date) cols.emplace_back("due_date", *in.Due_Date);
-  if (in.Outlet_Id) cols.emplace_back("outlet_id", *in.Outlet_Id);
-  return Ok(std::move(cols));
+  // due_date and outlet_id are written whenever given (an outlet of 0 included).
+  return Ok(table::ChangedFields(in));
 }
 
 // The outlet the update names (nothing: not named, or 0 for "none").
@@ -181,7 +174,7 @@ Result<typename K::Row> Update(db::Executor& tx, const typename K::Input& in, in
     if (!code.ok()) return Fail<R>(code.error);
   }
   try {
-    if (table::WriteColumns(tx, K::kRows, id, *cols.value) == 0 && K::kNoRowFails) return Fail<R>(kUpdateFailed);
+    if (table::Update(tx, K::kRows, id, *cols.value) == 0 && K::kNoRowFails) return Fail<R>(kUpdateFailed);
   } catch (const db::Error& e) {
     return Fail<R>(kUpdateFailed, e);
   }

@@ -336,7 +336,7 @@ Result<typename K::Header> MarkPaidOff(db::Executor& tx, std::string_view code, 
   auto row = ReadByCode<K>(tx, code, scope.Within(comp_id), true);
   if (!row.ok()) return row;
   try {
-    tx.Exec(std::string("UPDATE ") + K::kHeaderTable + " SET is_lunas = 1 WHERE id = ?", {row.value->Id});
+    table::Update(tx, table::Table{K::kHeaderTable}, row.value->Id, {{"is_lunas", int64_t{1}}});
   } catch (const db::Error& e) {
     return Fail<H>(kUpdateFailed, e);
   }

@@ -77,12 +77,7 @@ Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth
 template <class K>
 Result<PaymentTables<K>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment, const auth::Scope& scope) {
   if (!scope.Allows(payment.Comp_Id)) return Fail<PaymentTables<K>>(auth::kNotAuthorized);
-  try {
-    payment.Id = db::InsertRow(tx, K::kTable, db::AllColumns(payment));
-    return Ok(std::move(payment));
-  } catch (const db::Error& e) {
-    return Fail<PaymentTables<K>>(kInsertFailed, e);
-  }
+  return table::Create(tx, K::kRows, std::move(payment));
 }
 
 template <class K>

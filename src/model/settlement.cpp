@@ -4,18 +4,19 @@
 
 #include "db/record.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
 namespace {
 
 template <class Debt>
-Result<Debt> WriteSettlement(db::Executor& tx, const char* table, const Locked<Debt>& locked, const Settlement& s) {
+Result<Debt> WriteSettlement(db::Executor& tx, const table::Table& rows, const Locked<Debt>& locked,
+                             const Settlement& s) {
   Debt debt = *locked;
   const utils::Time now = utils::NowUtc();
   try {
-    db::UpdateRow(tx, table, {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", now}}, "id = ?",
-                  {debt.Id});
+    table::Update(tx, rows, debt.Id, {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", now}});
   } catch (const db::Error& e) {
     return Fail<Debt>(kUpdateFailed, e);
   }
@@ -43,12 +44,12 @@ Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, dou
 }
 
 Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s) {
-  return WriteSettlement(tx, TrxHutangTable, debt, s);
+  return WriteSettlement(tx, kTrxHutangRows, debt, s);
 }
 
 Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt,
                                             const Settlement& s) {
-  return WriteSettlement(tx, TrxPiutangTable, debt, s);
+  return WriteSettlement(tx, kTrxPiutangRows, debt, s);
 }
 
 }  // namespace kb::model

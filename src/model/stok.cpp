@@ -13,6 +13,8 @@ namespace kb::model {
 
 namespace {
 
+const table::Table kStock{StokTable};
+
 enum class By { ProdukId, Id };
 
 // True when the scope lets the operation reach the product (unscoped: without a statement).
@@ -52,7 +54,7 @@ Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, i
   }
   if (cols.empty()) return Ok(**row);
   try {
-    db::UpdateRow(tx, StokTable, cols, "id = ?", {(*row)->Id});
+    table::Update(tx, kStock, (*row)->Id, cols);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
   }
@@ -139,12 +141,10 @@ Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const a
   try {
     // The product must exist (and be reachable); the unique key refuses a second row.
     if (!ProdukInScope(tx, row.Produk_Id, scope)) return Fail<StokTables>(kInsertFailed);
-    StokTables stored = row;
-    stored.Id = db::InsertRow(tx, StokTable, db::AllColumns(stored));
-    return Ok(std::move(stored));
   } catch (const db::Error& e) {
     return Fail<StokTables>(kInsertFailed, e);
   }
+  return table::Create(tx, kStock, row);
 }
 
 Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {

@@ -1,5 +1,7 @@
 #include "model/trx_beli.hpp"
 
+#include <span>
+
 #include "db/dialect.hpp"
 #include "db/record.hpp"
 #include "model/documents.hpp"
@@ -25,6 +27,10 @@ TrxBeliDetailTables NewTrxBeliLine(const TrxBeliDetailTables& body, std::string 
 }
 
 namespace {
+
+// The writes' tables; the lines have no key column.
+const table::Table kPurchases{TrxBeliTable, false, "comp_id"};
+const table::Table kPurchaseLines{TrxBeliDetailTable, false, "comp_id"};
 
 // The columns with the reserved word quoted for the database at hand. Column names are views: the
 // quoted names live as long as the process.
@@ -72,44 +78,26 @@ const std::string& TrxBeliColumns() {
 Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliTables>(auth::kNotAuthorized);
   try {
-    auto rows = db::InsertReturning(tx, TrxBeliTable, Quoted(tx, table::InsertColumns(td)), TrxBeliColumns());
-    if (rows.empty()) return Fail<TrxBeliTables>(kInsertFailed);
-    TrxBeliTables stored;
-    db::ReadRecord(rows.row(0), stored);
-    return Ok(std::move(stored));
+    return Ok(table::InsertStored<TrxBeliTables>(tx, kPurchases, Quoted(tx, table::FieldsButId(td)), TrxBeliColumns()));
   } catch (const db::Error& e) {
     return Fail<TrxBeliTables>(kInsertFailed, e);
   }
 }
 
 Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope) {
-  std::vector<db::Columns> rows;
-  rows.reserve(lines.size());
   for (const TrxBeliDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
-    rows.push_back(db::AllColumns(line, {}));
   }
-  try {
-    db::InsertRows(tx, TrxBeliDetailTable, rows);
-  } catch (const db::Error& e) {
-    return Fail(kInsertFailed, e);
-  }
-  return OkStatus();
+  return table::CreateMany(tx, kPurchaseLines, lines);
 }
 
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,
                                                   const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliDetailTables>(auth::kNotAuthorized);
-  try {
-    tx.Exec("INSERT INTO trx_beli_detail (" + db::SelectList<TrxBeliDetailTables>() +
-                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {td.Trx_Beli_Code, td.Produk_Id, td.Produk_Name, td.Harga_Beli, td.Qty, td.Stok_Dipakai, td.Is_Habis,
-             td.Sub_Total, td.Comp_Id, db::Param(td.Outlet_Id), db::Param(td.Created_At), db::Param(td.Updated_At),
-             db::Param(td.Deleted_At)});
-    return Ok(TrxBeliDetailTables(td));
-  } catch (const db::Error& e) {
-    return Fail<TrxBeliDetailTables>(kInsertFailed, e);
-  }
+  // One row through the many-row insert: the lines have no key to give back.
+  Status inserted = table::CreateMany(tx, kPurchaseLines, std::span<const TrxBeliDetailTables>(&td, 1));
+  if (!inserted.ok()) return Fail<TrxBeliDetailTables>(inserted.error);
+  return Ok(TrxBeliDetailTables(td));
 }
 
 Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,

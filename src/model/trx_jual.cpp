@@ -7,6 +7,7 @@
 #include "db/record.hpp"
 #include "model/documents.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
@@ -26,6 +27,10 @@ TrxJualDetailTables NewTrxJualLine(const TrxJualDetailTables& body, std::string 
 }
 
 namespace {
+
+// The writes' tables. The lines' key column is trx_jual_detail_id.
+const table::Table kSales{TrxJualTable, false, "comp_id"};
+const table::Table kSaleLines{TrxJualDetailTable, false, "comp_id"};
 
 // Sales as a document kind of model/documents.hpp.
 struct SaleDocuments {
@@ -61,27 +66,14 @@ struct SaleDocuments {
 
 Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualTables>(auth::kNotAuthorized);
-  try {
-    td.Id = db::InsertRow(tx, TrxJualTable, db::AllColumns(td));
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<TrxJualTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kSales, std::move(td));
 }
 
 Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope) {
-  std::vector<db::Columns> rows;
-  rows.reserve(lines.size());
   for (const TrxJualDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
-    rows.push_back(db::AllColumns(line, {"trx_jual_detail_id"}));
   }
-  try {
-    db::InsertRows(tx, TrxJualDetailTable, rows);
-  } catch (const db::Error& e) {
-    return Fail(kInsertFailed, e);
-  }
-  return OkStatus();
+  return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, "trx_jual_detail_id");
 }
 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
