@@ -401,6 +401,61 @@ TEST_P(DocumentFlows, DeletedNewestCodeIsNotReissued) {
   EXPECT_EQ(CounterOf(next_buy.value->Trx_Code, "BLI"), CounterOf(first_buy.value->Trx_Code, "BLI") + 1);
 }
 
+// Lines stored in one statement, or one at a time: a column a line does not carry (its outlet, its
+// update and delete stamps) is left NULL, also beside a line that carries it.
+TEST_P(DocumentFlows, StoredLinesLeaveWhatTheyDoNotCarryNull) {
+  const kb::auth::Scope scope = kb::auth::Scope::Company(1);
+  kb::model::TrxJualDetailTables sold;
+  sold.Trx_Jual_Code = "JLI-LINES";
+  sold.Comp_Id = 1;
+  sold.Created_At = kb::utils::NowUtc();
+  std::vector<kb::model::TrxJualDetailTables> sold_lines(2, sold);
+  sold_lines[0].Produk_Id = 1;
+  sold_lines[1].Produk_Id = 2;
+  sold_lines[1].Outlet_Id = 5;
+  ASSERT_TRUE(Commit([&](kb::db::Executor& tx) { return kb::model::CreateTrxJualDetailsTx(tx, sold_lines, scope); })
+                  .ok());
+
+  kb::model::TrxBeliDetailTables bought;
+  bought.Trx_Beli_Code = "BLI-LINES";
+  bought.Comp_Id = 1;
+  bought.Created_At = kb::utils::NowUtc();
+  std::vector<kb::model::TrxBeliDetailTables> bought_lines(2, bought);
+  bought_lines[0].Produk_Id = 1;
+  bought_lines[0].Outlet_Id = 5;
+  bought_lines[1].Produk_Id = 2;
+  ASSERT_TRUE(Commit([&](kb::db::Executor& tx) { return kb::model::CreateTrxBeliDetailsTx(tx, bought_lines, scope); })
+                  .ok());
+  bought.Produk_Id = 3;
+  auto one = Commit([&](kb::db::Executor& tx) { return kb::model::CreateTrxBeliDetailTx(tx, bought, scope); });
+  ASSERT_TRUE(one.ok()) << one.error;
+
+  const char* const reads[] = {
+      "SELECT produk_id, outlet_id, updated_at, deleted_at, created_at FROM trx_jual_detail "
+      "WHERE trx_jual_code = 'JLI-LINES' ORDER BY produk_id",
+      "SELECT produk_id, outlet_id, updated_at, deleted_at, created_at FROM trx_beli_detail "
+      "WHERE trx_beli_code = 'BLI-LINES' ORDER BY produk_id",
+  };
+  // produk_id -> the outlet stored, 0 for NULL
+  const std::vector<std::vector<std::pair<int64_t, int64_t>>> expected = {{{1, 0}, {2, 5}}, {{1, 5}, {2, 0}, {3, 0}}};
+  for (size_t t = 0; t < 2; ++t) {
+    SCOPED_TRACE(reads[t]);
+    auto set = db().Query(reads[t]);
+    ASSERT_EQ(set.rows(), expected[t].size());
+    for (size_t i = 0; i < set.rows(); ++i) {
+      EXPECT_EQ(set.row(i).Int(0), expected[t][i].first);
+      if (expected[t][i].second == 0) {
+        EXPECT_TRUE(set.row(i).IsNull(1)) << i;
+      } else {
+        EXPECT_EQ(set.row(i).Int(1), expected[t][i].second);
+      }
+      EXPECT_TRUE(set.row(i).IsNull(2)) << i;
+      EXPECT_TRUE(set.row(i).IsNull(3)) << i;
+      EXPECT_FALSE(set.row(i).IsNull(4)) << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, DocumentFlows, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
