@@ -8,6 +8,7 @@
 #include "model/references.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
+#include "model/table.hpp"
 #include "model/trx_code.hpp"
 
 namespace kb::flows {
@@ -161,8 +162,7 @@ Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const a
       tx, comp_id,
       {{&kJasaRows, change.Jasa_Id}, {&model::kProdukRows, change.Prd_Id}, {&model::kOutletRows, change.Outlet_Id}});
   if (!refs.ok()) return Failed<R>(refs);
-  db::Columns cols = db::NonZeroColumns(change, {"outlet_id"});
-  if (change.Outlet_Id) cols.emplace_back("outlet_id", *change.Outlet_Id);
+  db::Columns cols = model::table::ChangedFields(change);
   auto written = model::UpdateTrxJasaDetailTx(tx, order, std::move(*line.value), cols);
   if (!written.ok()) return written;
 

@@ -4,10 +4,13 @@
 #include "common/settings.hpp"
 #include "model/row_locks.hpp"
 #include "db/record.hpp"
+#include "model/table.hpp"
 
 namespace kb::model {
 
 namespace {
+
+const table::Table kSessions{"login_auths"};
 
 // The session lifetime in seconds; a setting that is no integer counts as 0 here.
 int64_t LifetimeSeconds() {
@@ -28,8 +31,10 @@ Auth NewSession(uint64_t userId) {
 
 Result<Auth> InsertSession(db::Executor& ex, Auth row) {
   try {
-    row.Id = ex.Insert("INSERT INTO login_auths (user_id, auth_uuid, expires_in) VALUES (?, ?, ?)",
-                       {static_cast<int64_t>(row.UserID), db::Secret(row.AuthUUID), row.ExpiresIn});
+    row.Id = table::Insert(ex, kSessions,
+                           {{"user_id", static_cast<int64_t>(row.UserID)},
+                            {"auth_uuid", db::Secret(row.AuthUUID)},
+                            {"expires_in", row.ExpiresIn}});
     return Ok(std::move(row));
   } catch (const db::Error& e) {
     if (e.unavailable()) throw;

@@ -13,6 +13,8 @@ constexpr const char* kSelectCompany =
     "SELECT id, comp_name, comp_alamat, comp_email, comp_image, comp_phone, created_at, updated_at, deleted_at "
     "FROM company WHERE id = ? AND deleted_at IS NULL";
 
+const table::Table kCompany{CompanyTable, true};
+
 // Rows of the whole table (deleted ones too) holding this value in the column.
 Result<int64_t> CountTaken(db::Executor& ex, const char* sql, const std::string& value) {
   try {
@@ -41,7 +43,7 @@ Result<CompanyTables> CreateCompanyTx(db::Executor& ex, CompanyTables td, Contac
   }
   try {
     // Unset stamps are left out so the column defaults apply.
-    td.Id = db::InsertRow(ex, CompanyTable, table::StoredColumns(td));
+    td.Id = table::Insert(ex, kCompany, table::FieldsButId(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     // The counts above cannot see a company that a concurrent request has not committed yet.
@@ -71,8 +73,7 @@ Result<CompanyTables> UpdateCompanyByIdTx(db::Executor& ex, const InputUpdateCom
   // A missing company is no read failure here: the write below then changes no row.
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
-    auto cols = db::NonZeroColumns(td, {});
-    if (db::UpdateRow(ex, CompanyTable, cols, "id = ? AND deleted_at IS NULL", {id}) == 0) {
+    if (table::Update(ex, kCompany, id, table::ChangedFields(td)) == 0) {
       return Fail<CompanyTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {
@@ -104,7 +105,7 @@ Result<CompanyTables> UpdateCompanyImage(db::Executor& ex, int64_t id, const std
   auto found = GetCompanyById(ex, id, scope);
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
-    ex.Exec("UPDATE company SET comp_image = ? WHERE id = ? AND deleted_at IS NULL", {image, id});
+    table::Update(ex, kCompany, id, {{"comp_image", image}});
   } catch (const db::Error& e) {
     return Fail<CompanyTables>(kUpdateFailed, e);
   }

@@ -9,6 +9,8 @@ namespace kb::model {
 
 namespace {
 
+const table::Table kMemberships{CompanyAssignTable, true};
+
 constexpr const char* kFlatSelect =
     "SELECT company_user.comp_id, company.comp_name, company_user.outlet_id, outlet.outlet_name, "
     "company_user.shift_id, m_shift.nm AS shift_name, company_user.role_id, m_role_company.nm AS role_name "
@@ -55,12 +57,7 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
 
 Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<CompanyAssignTables>(auth::kNotAuthorized);
-  try {
-    td.Id = db::InsertRow(ex, CompanyAssignTable, table::StoredColumns(td));
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<CompanyAssignTables>(kInsertFailed, e);
-  }
+  return table::Create(ex, kMemberships, std::move(td));
 }
 
 Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked<CompanyAssignTables>& membership,
@@ -68,10 +65,10 @@ Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked
   const int64_t user = static_cast<int64_t>(membership->User_Id);
   const int64_t compId = membership->Comp_Id;
   try {
-    db::Columns cols = db::NonZeroColumns(td, {"outlet_id"});
+    db::Columns cols = table::ChangedFields(td, {"outlet_id"});
     // Outlet 0 means no outlet: stored as NULL, which the foreign key accepts and the reads give as 0.
     if (td.Outlet_Id) cols.emplace_back("outlet_id", *td.Outlet_Id == 0 ? db::Param() : db::Param(*td.Outlet_Id));
-    db::UpdateRow(ex, CompanyAssignTable, cols, "user_id = ? AND comp_id = ? AND deleted_at IS NULL", {user, compId});
+    table::UpdateWhere(ex, kMemberships, cols, "user_id = ? AND comp_id = ?", {user, compId});
   } catch (const db::Error& e) {
     return Fail<CompanyAssignTables>(kUpdateFailed, e);
   }
@@ -91,8 +88,8 @@ Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked
 
 Status DeleteCompanyAssign(db::Executor& ex, uint64_t userId) {
   try {
-    ex.Exec("UPDATE company_user SET deleted_at = ? WHERE user_id = ? AND deleted_at IS NULL",
-            {utils::NowUtc(), static_cast<int64_t>(userId)});
+    table::UpdateWhere(ex, kMemberships, {{"deleted_at", utils::NowUtc()}}, "user_id = ?",
+                       {static_cast<int64_t>(userId)});
     return OkStatus();
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);

@@ -12,6 +12,8 @@ namespace kb::model {
 
 namespace {
 
+const table::Table kProduk{ProdukTable};
+
 const std::string& ProdukColumns() {
   static const std::string columns = db::SelectList<ProdukRow>("produk");
   return columns;
@@ -60,7 +62,7 @@ Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row, const au
                                      {&kKategoriRows, row.Kateg_Id}});
   if (!refs.ok()) return Fail<ProdukTables>(refs.error);
   try {
-    row.Id = db::InsertRow(tx, ProdukTable, db::AllColumns(static_cast<const ProdukRow&>(row)));
+    row.Id = table::Insert(tx, kProduk, table::FieldsButId(static_cast<const ProdukRow&>(row)));
     return Ok(std::move(row));
   } catch (const db::Error& e) {
     return Fail<ProdukTables>(kInsertFailed, e);
@@ -179,7 +181,7 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
                                      {&kKategoriRows, changed(input.Kateg_Id != 0, after.Kateg_Id)}});
   if (!refs.ok()) return Fail<ProdukTables>(refs.error);
   try {
-    if (db::UpdateRow(tx, ProdukTable, cols, "id = ?", {id}) == 0) return Fail<ProdukTables>(kUpdateFailed);
+    if (table::Update(tx, kProduk, id, cols) == 0) return Fail<ProdukTables>(kUpdateFailed);
   } catch (const db::Error& e) {
     return Fail<ProdukTables>(kUpdateFailed, e);
   }
@@ -207,7 +209,7 @@ Result<ProdukTables> UpdateProdukImage(db::Executor& ex, int64_t id, const std::
   auto row = ReadProdukById(ex, id, scope);
   if (!row.ok()) return row;
   try {
-    if (ex.Exec("UPDATE produk SET image = ? WHERE id = ?", {image, id}) == 0) {
+    if (table::Update(ex, kProduk, id, {{"image", image}}) == 0) {
       return Fail<ProdukTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {

@@ -21,6 +21,20 @@ constexpr const char* kCountFrom =
     "LEFT JOIN produk ON produk.id = stok_opname.prd_id "
     "LEFT JOIN login ON login.id = stok_opname.created_by";
 
+const table::Table kCounts{StokOpnameTable};
+
+// The joined columns of kCountColumns over the count's own row, the form a stored insert reads it
+// in: the names come from the related rows by their ids.
+constexpr const char* kStoredCountColumns =
+    "stok_opname.id, stok_opname.outlet_id, "
+    "(SELECT outlet.outlet_name FROM outlet WHERE outlet.id = stok_opname.outlet_id) AS outlet_name, "
+    "stok_opname.comp_id, (SELECT company.comp_name FROM company WHERE company.id = stok_opname.comp_id) AS comp_name, "
+    "stok_opname.prd_id, (SELECT produk.nama FROM produk WHERE produk.id = stok_opname.prd_id) AS prd_name, "
+    "stok_opname.jumlah_tercatat, stok_opname.jumlah_dihitung, stok_opname.selisih, stok_opname.date, "
+    "stok_opname.keterangan, stok_opname.created_by, "
+    "(SELECT login.nama FROM login WHERE login.id = stok_opname.created_by) AS created_name, "
+    "stok_opname.created_at, stok_opname.updated_at";
+
 constexpr std::string_view kSortable[] = {
     "id",      "outlet_id", "comp_id",    "prd_id",     "jumlah_tercatat", "jumlah_dihitung",
     "selisih", "date",      "keterangan", "created_by", "created_at",      "updated_at"};
@@ -68,18 +82,10 @@ Result<StokOpnameResponse> CreateStokOpnameTx(db::Executor& tx, const StokOpname
   }
   Status refs = ReferencesInCompany(tx, row.Comp_Id, {{&kOutletRows, row.Outlet_Id}});
   if (!refs.ok()) return Fail<StokOpnameResponse>(refs.error);
-  int64_t id = 0;
   try {
-    id = db::InsertRow(tx, StokOpnameTable, db::AllColumns(row));
+    return Ok(table::InsertStored<StokOpnameResponse>(tx, kCounts, table::FieldsButId(row), kStoredCountColumns));
   } catch (const db::Error& e) {
     return Fail<StokOpnameResponse>(kListFailed, e);
-  }
-  try {
-    auto stored = ReadCount(tx, id, auth::Scope::Unscoped());
-    if (!stored) return Fail<StokOpnameResponse>(kReadFailed);
-    return Ok(std::move(*stored));
-  } catch (const db::Error& e) {
-    return Fail<StokOpnameResponse>(kReadFailed, e);
   }
 }
 
@@ -140,7 +146,7 @@ Result<StokOpnameResponse> UpdateStokOpnameByIdTx(db::Executor& tx, const InputS
   if (input.Created_By != 0) cols.emplace_back("created_by", input.Created_By);
   if (cols.empty()) return Fail<StokOpnameResponse>(kUpdateFailed);
   try {
-    if (db::UpdateRow(tx, StokOpnameTable, cols, "id = ?", {id}) == 0) return Fail<StokOpnameResponse>(kUpdateFailed);
+    if (table::Update(tx, kCounts, id, cols) == 0) return Fail<StokOpnameResponse>(kUpdateFailed);
   } catch (const db::Error& e) {
     return Fail<StokOpnameResponse>(kUpdateFailed, e);
   }

@@ -11,6 +11,10 @@ namespace kb::model {
 
 namespace {
 
+// Orders and their lines are deleted for good, so their writes carry no live-row condition.
+const table::Table kOrders{TrxJasaTable};
+const table::Table kLines{TrxJasaDetailTable};
+
 // An order as the reads select it: the stored columns and the status name after status_jasa.
 struct TrxJasaReadRow : TrxJasaTables {
   std::string Status_Jasa_Name;
@@ -237,21 +241,11 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
 }
 
 Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td) {
-  try {
-    td.Id = db::InsertRow(tx, TrxJasaTable, table::InsertColumns(td));
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<TrxJasaTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kOrders, std::move(td));
 }
 
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td) {
-  try {
-    td.Id = db::InsertRow(tx, TrxJasaDetailTable, table::InsertColumns(td));
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<TrxJasaDetailTables>(kInsertFailed, e);
-  }
+  return table::Create(tx, kLines, std::move(td));
 }
 
 Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
@@ -271,7 +265,7 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   try {
     db::Columns cols{{"grand_total", sum}};
     if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
-    if (db::UpdateRow(tx, TrxJasaTable, cols, "id = ?", {order_id}) == 0) return Fail<double>(kUpdateFailed);
+    if (table::Update(tx, kOrders, order_id, cols) == 0) return Fail<double>(kUpdateFailed);
   } catch (const db::Error& e) {
     return Fail<double>(kUpdateFailed, e);
   }
@@ -281,7 +275,7 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
 Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                             const UpdateTrxJasa& change) {
   TrxJasaTables row = *order;
-  db::Columns cols = db::NonZeroColumns(change, {"tgl", "tgl_bayar", "tgl_lunas"});
+  db::Columns cols = table::ChangedFields(change, {"tgl", "tgl_bayar", "tgl_lunas"});
   struct DateField {
     const char* name;
     const std::string& text;
@@ -297,7 +291,7 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
   }
   if (cols.empty()) return Ok(std::move(row));
   try {
-    db::UpdateRow(tx, TrxJasaTable, cols, "id = ?", {row.Id});
+    table::Update(tx, kOrders, row.Id, cols);
   } catch (const db::Error& e) {
     return Fail<TrxJasaTables>(kUpdateFailed, e);
   }
@@ -332,8 +326,7 @@ Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<Tr
 Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                                   TrxJasaDetailTables row, const db::Columns& cols) {
   try {
-    if (db::UpdateRow(tx, TrxJasaDetailTable, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) ==
-        0) {
+    if (table::UpdateWhere(tx, kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) == 0) {
       return Fail<TrxJasaDetailTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {

@@ -498,6 +498,38 @@ TEST_P(Produk, StockRoutes) {
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{0, 0}));
 }
 
+// The count a creation answers is the count as a read of it gives it: the stored stamps and the
+// names of its outlet, company, product and creator ("" for an outlet it does not name).
+TEST_P(Produk, StockCountCreationAnswersTheStoredCount) {
+  const int64_t id = NewProduct("Casing", comp_, 10, 500);
+  const int64_t outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Cabang 2')", {comp_});
+  struct Case {
+    const char* what;
+    json body;
+    json outlet_id;
+    std::string outlet_name;
+  } cases[] = {
+      {"with an outlet", {{"comp_id", comp_}, {"outlet_id", outlet}, {"prd_id", id}, {"jumlah_dihitung", 4}}, outlet,
+       "Cabang 2"},
+      {"without an outlet", {{"comp_id", comp_}, {"prd_id", id}, {"jumlah_dihitung", 3}, {"keterangan", "sore"}},
+       nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = app_->Call("POST", "/api/v1/stok_opname/", owner_.token, c.body);
+    ASSERT_EQ(made.status, 200) << made.body;
+    json d = made.data();
+    EXPECT_EQ(d["outlet_id"], c.outlet_id);
+    EXPECT_EQ(d["outlet_name"], c.outlet_name);
+    EXPECT_EQ(d["comp_name"], "Toko A");
+    EXPECT_EQ(d["prd_name"], "Casing");
+    EXPECT_EQ(d["created_name"], "owner@toko.id");
+    auto read = app_->Call("GET", Item("/api/v1/stok_opname/", d["id"].get<int64_t>()), owner_.token);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(d, read.data());
+  }
+}
+
 TEST_P(Produk, StockCountsSetTheStock) {
   const int64_t id = NewProduct("Casing", comp_, 10, 500);
   const int64_t second = NewProduct("Tempered", comp_, 2, 50);
