@@ -72,12 +72,24 @@ TxOutcome InTransaction(http::Context& c, Steps&& steps, Answer&& answer, TxOpti
   } catch (...) {
     return thrown("unknown exception");
   }
+  // A deferred write that failed (db::Tx::Defer) answers for itself: later steps only saw that
+  // the transaction could not go on.
   if (!st.ok()) {
     model::Model.RollbackTransaction(*tx);
-    responses::ErrorMessage(c, st.error);
+    if (const auto& failed = tx->Failed()) {
+      NoteCause(failed->cause);
+      responses::ErrorMessage(c, failed->text);
+    } else {
+      responses::ErrorMessage(c, st.error);
+    }
     return TxOutcome::Failed;
   }
   std::string error = model::Model.CommitTransaction(*tx);
+  if (const auto& failed = tx->Failed()) {
+    NoteCause(failed->cause);
+    responses::ErrorMessage(c, failed->text);
+    return TxOutcome::Failed;
+  }
   if (!error.empty()) {
     const bool unknown = tx->CommitOutcomeUnknown();
     if (!unknown) NoteCause("commit failed: " + error);  // the unknown outcome's cause is the recovery's

@@ -12,6 +12,21 @@ namespace kb::db {
 // Every statement is cancelled by the server after this long.
 inline constexpr int kStatementTimeoutSeconds = 30;
 
+// A statement sent in a pipeline (Connection::RunPiped): its text and values, whether it is an
+// INSERT that gives its new id, and where its answer goes (nowhere when `out` is null).
+struct Piped {
+  std::string_view sql;
+  std::span<const Param> params;
+  bool want_insert_id = false;
+  ResultSet* out = nullptr;
+};
+
+// The first statement of a pipeline that failed, and why; the ones after it did not run.
+struct PipedFailure {
+  size_t index;
+  Error error;
+};
+
 // One open connection of one dialect.
 class Connection {
  public:
@@ -35,6 +50,30 @@ class Connection {
     (void)second_sql, (void)second_params, (void)second_out, (void)second_error;
     Run(first_sql, first_params, false, first_out);
     return false;
+  }
+  // Runs the statements in order; where the dialect can, all are sent before any answer is read
+  // (a PostgreSQL pipeline with one sync: one round trip). Stops at the first failure, which it
+  // gives back; a statement whose answer never came (the connection was lost) fails as a
+  // connection error. The default runs them one by one.
+  virtual std::optional<PipedFailure> RunPiped(std::span<const Piped> statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+      ResultSet scratch;
+      try {
+        Run(statements[i].sql, statements[i].params, statements[i].want_insert_id,
+            statements[i].out != nullptr ? *statements[i].out : scratch);
+      } catch (const Error& e) {
+        return PipedFailure{i, e};
+      }
+    }
+    return std::nullopt;
+  }
+  // Runs `before` (as RunPiped does) and then COMMIT, where the dialect can in the same round
+  // trip. A failure of one of `before` is given back: nothing after it ran, COMMIT neither, and
+  // the transaction is left for a ROLLBACK. COMMIT's own failure throws as Commit() does.
+  virtual std::optional<PipedFailure> CommitAfter(std::span<const Piped> before) {
+    if (auto failed = RunPiped(before)) return failed;
+    Commit();
+    return std::nullopt;
   }
   // Sends COMMIT as a statement of its own and reads its answer; throws Error. A failure after the
   // COMMIT was sent that brings no refusal of the database's own (the connection was lost, or the

@@ -182,21 +182,6 @@ bool StartsWithSelect(std::string_view sql) {
   return true;
 }
 
-// A transaction's COMMIT, logged as a statement.
-void CommitLogged(const ConnectConfig& config, Connection& conn) {
-  auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-  try {
-    conn.Commit();
-  } catch (const Error& e) {
-    if (config.debug) LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, nullptr, e.what());
-    throw;
-  }
-  if (config.debug) {
-    ResultSet none;
-    LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, &none, nullptr);
-  }
-}
-
 // A statement of a transaction: there is no retry, so each failure reaches the caller.
 void RunInTransaction(const ConnectConfig& config, Connection& conn, std::string_view sql,
                       std::span<const Param> params, bool insert, ResultSet& out) {
@@ -598,12 +583,16 @@ void Database::QueryEach(std::string_view sql, std::span<const Param> params, Ea
 utils::Owned<Tx> Database::Begin() {
   std::unique_ptr<Connection> conn;
   std::string error;
+  // PostgreSQL's BEGIN waits for the transaction's first statement and goes out with it (Tx::Send).
+  const bool now = config_.dialect != Dialect::Postgres;
   // Nothing has run yet when BEGIN fails, so a dead pooled connection is replaced once.
   for (int attempt = 0;; ++attempt) {
     try {
       conn = pool_->Acquire();
-      ResultSet ignored;
-      RunLogged(config_, *conn, BeginStatement(config_.dialect), {}, false, ignored);
+      if (now) {
+        ResultSet ignored;
+        RunLogged(config_, *conn, BeginStatement(config_.dialect), {}, false, ignored);
+      }
       error.clear();
       break;
     } catch (const Error& e) {
@@ -617,37 +606,130 @@ utils::Owned<Tx> Database::Begin() {
       break;
     }
   }
-  return utils::Owned<Tx>(new Tx(*this, std::move(conn), std::move(error)));
+  return utils::Owned<Tx>(new Tx(*this, std::move(conn), std::move(error), now));
 }
 
 // Transactions.
 
-Tx::Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error)
-    : db_(db), conn_(std::move(conn)), begin_error_(std::move(begin_error)) {}
+Tx::Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error, bool begun)
+    : db_(db), conn_(std::move(conn)), begin_error_(std::move(begin_error)), begun_(begun) {}
 
 Tx::~Tx() { Rollback(); }
 
 void Tx::CheckUsable() const {
   if (!begin_error_.empty()) throw Error(ErrorKind::Connection, begin_error_);
   if (done_ || !conn_) throw Error(ErrorKind::Other, "transaction has already been committed or rolled back");
+  if (failure_) throw Error(ErrorKind::Other, "not run: an earlier statement of the transaction failed");
+}
+
+namespace {
+
+// What waits in a transaction (BEGIN, the deferred writes) and then the statement, as one pipeline.
+struct Waiting {
+  std::vector<Piped> piped;
+  size_t deferred_from = 0;  // index of the first deferred write (1 when BEGIN waits)
+  size_t statement = 0;      // index of the statement, or piped.size() without one
+};
+
+// Logs each statement of a pipeline that ran (with the failure of the one that failed); they share
+// the round trip's time.
+void LogPiped(const ConnectConfig& config, std::span<const Piped> piped, const std::optional<PipedFailure>& failed,
+              std::chrono::steady_clock::duration elapsed) {
+  if (!config.debug) return;
+  const size_t ran = failed ? failed->index : piped.size();
+  for (size_t i = 0; i < ran; ++i) {
+    ResultSet none;
+    LogStatement(config, piped[i].sql, piped[i].params, elapsed, piped[i].out != nullptr ? piped[i].out : &none,
+                 nullptr);
+  }
+  if (failed && failed->index < piped.size()) {
+    const Piped& p = piped[failed->index];
+    LogStatement(config, p.sql, p.params, elapsed, nullptr, WithoutSecrets(failed->error.what(), p.params).c_str());
+  }
+}
+
+}  // namespace
+
+void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, ResultSet* out) {
+  std::string returning;
+  if (insert) {
+    returning = InsertReturningId(db_.dialect(), sql);
+    sql = returning;
+  }
+  Waiting w;
+  if (!begun_) w.piped.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
+  w.deferred_from = w.piped.size();
+  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, false, nullptr});
+  w.statement = w.piped.size();
+  if (out != nullptr) w.piped.push_back({sql, params, insert, out});
+  const auto& config = db_.config();
+  for (int attempt = 0;; ++attempt) {
+    auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    std::optional<PipedFailure> failed = conn_->RunPiped(w.piped);
+    LogPiped(config, w.piped, failed, std::chrono::steady_clock::now() - start);
+    if (!failed) {
+      begun_ = true;
+      deferred_.clear();
+      return;
+    }
+    const Piped& culprit = w.piped[failed->index];
+    const Error e(failed->error.kind(), WithoutSecrets(failed->error.what(), culprit.params),
+                  failed->error.outcome_unknown());
+    // Before BEGIN has run nothing of the transaction exists: a dead pooled connection is
+    // replaced once and everything is sent again.
+    if (!begun_ && attempt == 0 && Retryable(e)) {
+      db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
+      db_.pool_->DropIdle();
+      try {
+        conn_ = utils::Owned<Connection>(db_.pool_->Acquire().release());
+      } catch (const Error& acquire) {
+        begin_error_ = acquire.what();
+        NoteUnavailable(acquire);
+        throw;
+      }
+      continue;
+    }
+    NoteUnavailable(e);
+    if (failed->index < w.deferred_from) {
+      begin_error_ = e.what();
+      throw e;
+    }
+    begun_ = true;
+    if (failed->index < w.statement) {
+      failure_ = TxFailure{deferred_[failed->index - w.deferred_from].failure, e.what()};
+      deferred_.clear();
+      throw Error(e.kind(), "not run: an earlier statement of the transaction failed");
+    }
+    deferred_.clear();
+    throw e;
+  }
 }
 
 ResultSet Tx::Query(std::string_view sql, std::span<const Param> params) {
   CheckUsable();
   ResultSet out;
-  RunInTransaction(db_.config(), *conn_, sql, params, false, out);
+  if (begun_ && deferred_.empty()) {
+    RunInTransaction(db_.config(), *conn_, sql, params, false, out);
+  } else {
+    Send(sql, params, false, &out);
+  }
   return out;
 }
 
 int64_t Tx::Insert(std::string_view sql, std::span<const Param> params) {
   CheckUsable();
   ResultSet out;
-  RunInTransaction(db_.config(), *conn_, sql, params, true, out);
+  if (begun_ && deferred_.empty()) {
+    RunInTransaction(db_.config(), *conn_, sql, params, true, out);
+  } else {
+    Send(sql, params, true, &out);
+  }
   return out.insert_id;
 }
 
 void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) {
   CheckUsable();
+  if (!begun_ || !deferred_.empty()) Send({}, {}, false, nullptr);
   int64_t handed = 0;
   try {
     RunEachLogged(db_.config(), *conn_, sql, params, each, handed);
@@ -657,18 +739,74 @@ void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow 
   }
 }
 
+void Tx::Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
+  if (failure_) return;  // the transaction has failed: nothing more runs
+  CheckUsable();
+  if (db_.dialect() != Dialect::Postgres) {
+    // No pipeline: sent now, and a failure fails the transaction as a deferred one would.
+    try {
+      ResultSet ignored;
+      RunInTransaction(db_.config(), *conn_, sql, params, false, ignored);
+    } catch (const Error& e) {
+      failure_ = TxFailure{failure, e.what()};
+    }
+    return;
+  }
+  deferred_.push_back({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure});
+}
+
 std::string Tx::Commit() {
   if (!begin_error_.empty()) return begin_error_;
   if (done_ || !conn_) return "transaction has already been committed or rolled back";
+  if (failure_) {
+    Rollback();
+    return failure_->text;
+  }
+  if (!begun_ && deferred_.empty()) {
+    // Nothing was sent: there is nothing to commit.
+    done_ = true;
+    db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
+    return "";
+  }
   done_ = true;
   std::string error;
+  std::vector<Piped> before;
+  if (!begun_) before.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
+  const size_t deferred_from = before.size();
+  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, false, nullptr});
+  const auto& config = db_.config();
+  auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   try {
-    CommitLogged(db_.config(), *conn_);
+    std::optional<PipedFailure> failed = conn_->CommitAfter(before);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    LogPiped(config, before, failed, elapsed);
+    if (failed) {
+      // A write before the COMMIT failed: the COMMIT was skipped, and the transaction rolls back.
+      const Error e(failed->error.kind(), WithoutSecrets(failed->error.what(), before[failed->index].params));
+      NoteUnavailable(e);
+      if (failed->index >= deferred_from) {
+        failure_ = TxFailure{deferred_[failed->index - deferred_from].failure, e.what()};
+      }
+      deferred_.clear();
+      begun_ = true;
+      done_ = false;
+      Rollback();
+      return failure_ ? failure_->text : std::string(e.what());
+    }
+    if (config.debug) {
+      ResultSet none;
+      LogStatement(config, "COMMIT", {}, elapsed, &none, nullptr);
+    }
   } catch (const Error& e) {
+    if (config.debug) {
+      LogPiped(config, before, std::nullopt, std::chrono::steady_clock::now() - start);
+      LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, nullptr, e.what());
+    }
     error = e.what();
     commit_outcome_unknown_ = e.outcome_unknown();
     NoteUnavailable(e);
   }
+  deferred_.clear();
   db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
   return error;
 }
@@ -676,6 +814,12 @@ std::string Tx::Commit() {
 void Tx::Rollback() {
   if (done_ || !conn_) return;
   done_ = true;
+  deferred_.clear();
+  if (!begun_) {
+    // Nothing was sent: there is nothing to roll back.
+    db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));
+    return;
+  }
   try {
     ResultSet ignored;
     RunLogged(db_.config(), *conn_, "ROLLBACK", {}, false, ignored);

@@ -180,6 +180,14 @@ class Executor {
   void QueryEach(std::string_view sql, std::initializer_list<Param> params, EachRow each) {
     QueryEach(sql, std::span<const Param>(params.begin(), params.size()), each);
   }
+  // A write whose answer (rows, count, id) the caller does not need. In a transaction it may be
+  // sent later, in one round trip with the transaction's next statement or its COMMIT; when it
+  // fails there, the transaction has failed with `failure` as its text (Tx::Failed): nothing after
+  // it runs and the COMMIT rolls back. On the main handle it runs at once and throws as Exec does.
+  virtual void Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
+    (void)failure;
+    Exec(sql, params);
+  }
   bool IsMySql() const { return dialect() == Dialect::MySql; }
 };
 
@@ -252,18 +260,34 @@ class Database : public Executor {
   utils::Owned<Pool> pool_;
 };
 
+// A deferred write of a transaction that failed: the text the API answers for it, and the
+// database's own text (the request's cause).
+struct TxFailure {
+  std::string text;
+  std::string cause;
+};
+
+// A transaction on one connection. On PostgreSQL its BEGIN and its deferred writes (Defer) wait
+// and go out in one pipeline with the next statement that needs an answer, or with the COMMIT:
+// BEGIN costs no round trip of its own, nor does a run of writes before the COMMIT. On MySQL
+// every statement is sent when it is made.
 class Tx : public Executor {
  public:
-  Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error);
+  // `begun`: BEGIN has been sent; otherwise it goes out with the first statement.
+  Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error, bool begun);
   ~Tx() override;
   Dialect dialect() const override { return db_.dialect(); }
   ResultSet Query(std::string_view sql, std::span<const Param> params) override;
   int64_t Insert(std::string_view sql, std::span<const Param> params) override;
   void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
+  void Defer(std::string_view sql, std::span<const Param> params, const char* failure) override;
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
   using Executor::QueryEach;
+
+  // The deferred write that failed, if one did; the transaction then runs nothing more.
+  const std::optional<TxFailure>& Failed() const { return failure_; }
 
   // The commit's error text, or "" on success. A COMMIT refused by the database (a deferred
   // constraint, a serialization failure, a transaction the database had already rolled back)
@@ -276,10 +300,21 @@ class Tx : public Executor {
   bool CommitOutcomeUnknown() const { return commit_outcome_unknown_; }
 
  private:
+  struct Deferred {
+    std::string sql;
+    std::vector<Param> params;
+    const char* failure;
+  };
   void CheckUsable() const;
+  // Runs what waits (BEGIN, the deferred writes) and then, when given, the statement, in one
+  // pipeline; throws Error for the statement (or, without one, for what waited).
+  void Send(std::string_view sql, std::span<const Param> params, bool insert, ResultSet* out);
   Database& db_;
   utils::Owned<Connection> conn_;
   std::string begin_error_;
+  bool begun_ = true;
+  std::vector<Deferred> deferred_;
+  std::optional<TxFailure> failure_;
   bool done_ = false;
   bool commit_outcome_unknown_ = false;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "db/connection.hpp"
 
@@ -193,6 +194,18 @@ class PgConnection : public Connection {
     return true;
   }
 
+  std::optional<PipedFailure> RunPiped(std::span<const Piped> statements) override {
+    return Pipeline(statements, false);
+  }
+
+  std::optional<PipedFailure> CommitAfter(std::span<const Piped> before) override {
+    if (before.empty()) {
+      Commit();
+      return std::nullopt;
+    }
+    return Pipeline(before, true);
+  }
+
   // A simple query, so that every answer to it is looked at: the first one decides. libpq's own
   // PQexec gives the last, and a server that ends the session right after committing would make
   // a committed transaction read as failed. An aborted transaction's COMMIT answers "ROLLBACK".
@@ -261,6 +274,108 @@ class PgConnection : public Connection {
     void operator()(PGresult* res) const { PQclear(res); }
   };
   using ResultPtr = std::unique_ptr<PGresult, ClearResult>;
+
+  // The statements (and COMMIT after them, with `commit`) in one pipeline with one sync: one round
+  // trip. Texts new to this connection are prepared first, each costing a round trip once. Every
+  // answer up to the sync is read whatever happened, so that the connection leaves pipeline mode
+  // with nothing pending; after a failure the server skips the rest (COMMIT too) up to the sync.
+  std::optional<PipedFailure> Pipeline(std::span<const Piped> statements, bool commit) {
+    if (Broken()) {
+      Error lost(ErrorKind::Connection, LostText());
+      if (commit) throw lost;
+      return PipedFailure{0, lost};
+    }
+    std::vector<const std::string*> names;
+    std::vector<TextParams> values;
+    names.reserve(statements.size());
+    values.reserve(statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+      try {
+        names.push_back(&Prepare(std::string(statements[i].sql), statements[i].params.size()));
+        values.emplace_back(statements[i].params);
+      } catch (const Error& e) {
+        if (commit && e.kind() == ErrorKind::Connection) throw;
+        return PipedFailure{i, e};
+      }
+    }
+    if (PQenterPipelineMode(conn_) != 1) {
+      if (commit) return Connection::CommitAfter(statements);
+      return Connection::RunPiped(statements);
+    }
+    bool sent = true;
+    for (size_t i = 0; i < statements.size() && sent; ++i) {
+      sent = PQsendQueryPrepared(conn_, names[i]->c_str(), values[i].count(), values[i].data(), nullptr, nullptr,
+                                 0) == 1;
+    }
+    if (sent && commit) sent = PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    if (sent) sent = PQpipelineSync(conn_) == 1;
+    if (!sent) {
+      // A message that did not reach the server whole is never run: nothing of it took effect.
+      broken_ = true;
+      PQexitPipelineMode(conn_);
+      Error lost(ErrorKind::Connection, LostText());
+      if (commit) throw lost;
+      return PipedFailure{0, lost};
+    }
+    std::optional<PipedFailure> failed;
+    bool lost = false;
+    for (size_t i = 0; i < statements.size() && !lost; ++i) {
+      ResultPtr res = TakeStatementResult();
+      if (!res) {
+        lost = true;
+        if (!failed) failed = PipedFailure{i, Error(ErrorKind::Connection, LostText())};
+        break;
+      }
+      ExecStatusType status = PQresultStatus(res.get());
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        ResultSet scratch;
+        Collect(res.release(), statements[i].want_insert_id, statements[i].out != nullptr ? *statements[i].out : scratch);
+      } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
+        failed = PipedFailure{i, StatementError(conn_, res.get())};
+        if (failed->error.kind() == ErrorKind::Connection) lost = true;
+      }
+    }
+    enum class Answer { None, Committed, RolledBack, Skipped, Refused } answer = Answer::None;
+    std::optional<Error> refusal;
+    if (commit && !lost) {
+      ResultPtr res = TakeStatementResult();
+      if (!res) {
+        lost = true;
+      } else if (PQresultStatus(res.get()) == PGRES_PIPELINE_ABORTED) {
+        answer = Answer::Skipped;
+      } else if (PQresultStatus(res.get()) == PGRES_COMMAND_OK) {
+        answer = std::string_view(PQcmdStatus(res.get())) == "ROLLBACK" ? Answer::RolledBack : Answer::Committed;
+      } else {
+        answer = Answer::Refused;
+        refusal = StatementError(conn_, res.get());
+        if (refusal->kind() == ErrorKind::Connection) lost = true;
+      }
+    }
+    if (!lost) {
+      ResultPtr sync(PQgetResult(conn_));
+      if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) lost = true;
+    }
+    if (lost || PQexitPipelineMode(conn_) != 1) broken_ = true;
+    if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    if (!commit) return failed;
+    // A statement before COMMIT that failed leaves COMMIT skipped: nothing was committed.
+    if (failed && failed->error.kind() != ErrorKind::Connection) return failed;
+    switch (answer) {
+      case Answer::Committed: return std::nullopt;
+      case Answer::RolledBack:
+        throw Error(ErrorKind::Other, "COMMIT answered ROLLBACK: the transaction had failed and was rolled back");
+      case Answer::Refused:
+        if (refusal->kind() != ErrorKind::Connection) throw *refusal;
+        throw Error(ErrorKind::Connection, refusal->what(), true);
+      case Answer::Skipped:
+        if (failed) return failed;
+        break;
+      case Answer::None: break;
+    }
+    // The connection was lost with COMMIT sent: it may have been committed or not.
+    broken_ = true;
+    throw Error(ErrorKind::Connection, LostText(), true);
+  }
 
   // The answer to the next statement of a pipeline, with the end marker (nothing) that follows it;
   // nothing when the connection failed before it came.

@@ -60,7 +60,7 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
   return ex.Query("SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE id = ?", {id});
 }
 
-void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows) {
+void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows, const char* deferred_failure) {
   if (rows.empty()) return;
   // The columns any row names, in their first order; rows that name the same ones (the common
   // case) are matched position by position.
@@ -105,7 +105,11 @@ void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> r
     }
     sql += ")";
   }
-  ex.Query(sql, params);
+  if (deferred_failure != nullptr) {
+    ex.Defer(sql, params, deferred_failure);
+  } else {
+    ex.Query(sql, params);
+  }
 }
 
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column) {

@@ -133,7 +133,9 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
 // INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement. The columns
 // are those any row names, in the order they first appear; a row that does not name one gives it
 // DEFAULT (the column default), as a one-row insert without it would. Nothing is sent for no rows.
-void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows);
+// With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text.
+void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows,
+                const char* deferred_failure = nullptr);
 // The same for a table whose key column is not named "id"; key_column is constant text.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).
