@@ -19,6 +19,9 @@
 //      drawer row), then the header, all lines in one statement, all stock rows in one statement,
 //      the drawer row and the debt.
 // Two documents therefore never wait on each other's rows in opposite orders.
+// Round trips on PostgreSQL: BEGIN goes out with the stock lock, then the code, then the header;
+// the lines, the stock rows, the drawer row and the debt are deferred writes (db::Executor::Defer),
+// which the COMMIT takes along: four in all, at any line count.
 // The caller rolls back on failure.
 #include <algorithm>
 #include <cmath>
@@ -63,11 +66,6 @@ struct StockAfter {
   int64_t jml = 0;
   double hpp = 0;
 };
-
-template <class T>
-Status StatusOf(const Result<T>& result) {
-  return result.ok() ? OkStatus() : Fail(result.error);
-}
 
 // A debt's nominal: a finite amount of 0 or more.
 inline bool ValidNominal(double nominal) { return std::isfinite(nominal) && nominal >= 0; }
@@ -182,7 +180,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
 
   if constexpr (Kind::kMayPayFromDrawer) {
     if (newest) {
-      auto moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
+      Status moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
       if (!moved.ok()) return Fail<Header>(moved.error);
     }
   }

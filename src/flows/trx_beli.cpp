@@ -75,7 +75,7 @@ struct PurchaseCreation {
     debt.Debitur_Id = in.Supplier_Id;
     debt.Nama_Debitur = in.Nama_Supplier;
     debt.Role_Debitur = in.Role_Supplier;
-    return StatusOf(model::CreateTrxHutangTx(tx, std::move(debt), scope));
+    return model::CreateTrxHutangTx(tx, debt, scope);
   }
 };
 

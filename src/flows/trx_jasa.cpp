@@ -75,12 +75,10 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
   auto code = model::NextCodeTx(tx, model::CodeKind::Jasa);
   if (!code.ok()) return Fail<R>(code.error);
   order.Jasa_Trx_Code = *code.value;
-  auto created = model::CreateTrxJasaTx(tx, std::move(order));
-  if (!created.ok()) return created;
-  R& stored = *created.value;
-  // The new row is this transaction's own until the commit, so its lock never waits.
-  auto locked = model::RowLocks::ServiceOrder(tx, stored.Jasa_Trx_Code, auth::Scope::Company(stored.Comp_Id));
+  // The new row is this transaction's own until the commit: the insert gives it as locked.
+  auto locked = model::RowLocks::NewServiceOrder(tx, std::move(order));
   if (!locked.ok()) return Fail<R>(locked.error);
+  R stored = **locked.value;
   for (auto& line : in.lines) {
     line.Comp_Id = stored.Comp_Id;
     line.Outlet_Id = stored.Outlet_Id;
@@ -88,13 +86,13 @@ Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& 
     line.Outlet_Nama = stored.Outlet_Nama;
     line.Jasa_Trx_Code = stored.Jasa_Trx_Code;
     line.Created_At = stored.Created_At;
-    auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
-    if (!added.ok()) return Fail<R>(added.error);
   }
+  // All lines in one statement, which goes out with the sum that follows.
+  if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
   auto total = model::RecomputeTrxJasaTotalTx(tx, *locked.value);
   if (!total.ok()) return Fail<R>(total.error);
   stored.Grand_Total = *total.value;
-  return created;
+  return Ok(std::move(stored));
 }
 
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,

@@ -63,7 +63,7 @@ struct SaleCreation {
     debt.Kreditur_Id = in.Header.Customer_Id;
     debt.Nama_Kreditur = in.Header.Customer_Nama;
     debt.Role_Kreditur = in.Role_Customer;
-    return StatusOf(model::CreateTrxPiutangTx(tx, std::move(debt), scope));
+    return model::CreateTrxPiutangTx(tx, debt, scope);
   }
 };
 

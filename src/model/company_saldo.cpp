@@ -95,15 +95,12 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   }
 }
 
-Result<KasLaciTables> AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row) {
+Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
+                         const char* failure) {
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
-  try {
-    row.Id = table::Insert(tx, kDrawerRows, table::FieldsButId(row));
-    return Ok(std::move(row));
-  } catch (const db::Error& e) {
-    return Fail<KasLaciTables>(kInsertFailed, e);
-  }
+  return table::CreateMany(tx, kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure, "id",
+                           table::Send::kWithNext);
 }
 
 Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
@@ -196,7 +193,9 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
   if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
   row.Keterangan = td.Keterangan;
   row.Tgl = td.Tgl;
-  if (!AppendDrawerRowTx(ex, *newest.value, std::move(row)).ok()) return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  if (!AppendDrawerRowTx(ex, *newest.value, std::move(row), kUpdateFailed).ok()) {
+    return Fail<ResponseCompanySaldo>(kUpdateFailed);
+  }
   return Ok(std::move(before));
 }
 

@@ -125,8 +125,10 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
 
 // Appends the movement that follows the locked newest row (RowLocks::Drawer) to that row's company
 // drawer: row's comp_id is the locked row's, its created_at DrawerStampAfter(newest) when empty.
-// kInsertFailed.
-Result<KasLaciTables> AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row);
+// The insert is deferred (db::Executor::Defer: it goes out with the transaction's next statement or
+// its COMMIT); `failure` is its text when it fails.
+Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
+                         const char* failure = kInsertFailed);
 
 // The newest live drawer row as RowLocks::Drawer locks it (the company row, then that row), for
 // a caller that reads its figures. kNotFound for a company without rows or outside the scope,

@@ -12,20 +12,21 @@ namespace kb::model {
 
 namespace {
 
+// A document's debt: its id is not answered, so the insert waits for the next statement.
 template <class R>
-Result<R> InsertDebt(db::Executor& tx, const table::Table& rows, R td, const auth::Scope& scope) {
-  if (!scope.Allows(td.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
-  return table::Create(tx, rows, std::move(td));
+Status InsertDocumentDebt(db::Executor& tx, const table::Table& rows, const R& td, const auth::Scope& scope) {
+  if (!scope.Allows(td.Comp_Id)) return Fail(auth::kNotAuthorized);
+  return table::CreateMany(tx, rows, std::span<const R>(&td, 1), kInsertFailed, "id", table::Send::kWithNext);
 }
 
 }  // namespace
 
-Result<TrxHutangTables> CreateTrxHutangTx(db::Executor& tx, TrxHutangTables td, const auth::Scope& scope) {
-  return InsertDebt(tx, kTrxHutangRows, std::move(td), scope);
+Status CreateTrxHutangTx(db::Executor& tx, const TrxHutangTables& td, const auth::Scope& scope) {
+  return InsertDocumentDebt(tx, kTrxHutangRows, td, scope);
 }
 
-Result<TrxPiutangTables> CreateTrxPiutangTx(db::Executor& tx, TrxPiutangTables td, const auth::Scope& scope) {
-  return InsertDebt(tx, kTrxPiutangRows, std::move(td), scope);
+Status CreateTrxPiutangTx(db::Executor& tx, const TrxPiutangTables& td, const auth::Scope& scope) {
+  return InsertDocumentDebt(tx, kTrxPiutangRows, td, scope);
 }
 
 namespace {
@@ -117,7 +118,7 @@ Result<typename K::Row> CreateDirect(db::Executor& tx, typename K::Row td, const
   if (!code.ok()) return Fail<R>(code.error);
   td.Id = 0;
   td.Trx_Code = std::move(*code.value);
-  return InsertDebt(tx, K::kRows, std::move(td), scope);
+  return table::Create(tx, K::kRows, std::move(td));
 }
 
 // A payable's date text: year-month-day (midnight in the server's zone) or RFC 3339.

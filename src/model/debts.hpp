@@ -109,11 +109,12 @@ struct TrxPiutangTables {
 inline constexpr table::Table kTrxHutangRows{TrxHutangTable, false, "comp_id"};
 inline constexpr table::Table kTrxPiutangRows{TrxPiutangTable, false, "comp_id"};
 
-// Insert the record unchanged (every column but the id, zero and null values included) on the
-// caller's transaction and give it with its new id. auth::kNotAuthorized for a company outside the
-// scope, kInsertFailed (a code already in use included).
-Result<TrxHutangTables> CreateTrxHutangTx(db::Executor& tx, TrxHutangTables td, const auth::Scope& scope);
-Result<TrxPiutangTables> CreateTrxPiutangTx(db::Executor& tx, TrxPiutangTables td, const auth::Scope& scope);
+// The debt a document opens: inserts the record unchanged (every column but the id, zero and null
+// values included) on the caller's transaction, deferred (db::Executor::Defer: it goes out with the
+// next statement or the COMMIT). auth::kNotAuthorized for a company outside the scope,
+// kInsertFailed (a code already in use included).
+Status CreateTrxHutangTx(db::Executor& tx, const TrxHutangTables& td, const auth::Scope& scope);
+Status CreateTrxPiutangTx(db::Executor& tx, const TrxPiutangTables& td, const auth::Scope& scope);
 
 
 // The update of a payable: every field that is not zero or empty is written. date and due_date are

@@ -120,9 +120,11 @@ Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes) {
     in += in.empty() ? "?" : ", ?";
     params.emplace_back((*w.row)->Id);
   }
+  // Every row is locked by this transaction (the Locked proof), so the update matches each one: its
+  // count needs no answer, and the statement goes out with the next one or the COMMIT.
   try {
     const std::string sql = "UPDATE stok SET " + jml + " END" + hpp + " END WHERE id IN (" + in + ")";
-    if (tx.Exec(sql, params) != static_cast<int64_t>(writes.size())) return Fail(kListFailed);
+    tx.Defer(sql, params, kListFailed);
   } catch (const db::Error& e) {
     return Fail(kListFailed, e);
   }

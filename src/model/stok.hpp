@@ -70,8 +70,8 @@ struct StockWrite {
 
 // Writes every stock row's quantity and average cost exactly as given (0 included: a sale may take
 // the last unit, a purchase may set a cost of 0) in one statement on the caller's transaction; each
-// row appears once. kListFailed when the write fails, matches fewer rows, or a cost is not a
-// finite number.
+// row appears once. The write is deferred (db::Executor::Defer: it goes out with the transaction's
+// next statement or its COMMIT). kListFailed when the write fails or a cost is not a finite number.
 Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes);
 
 // ---- The other operations of the table ----------------------------------------------------

@@ -42,8 +42,8 @@ std::string ByIdCondition(const Table& t, int64_t id, const auth::Scope& scope, 
 
 int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols) { return db::InsertRow(ex, t.name, cols); }
 
-void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows) {
-  db::InsertRows(ex, t.name, rows);
+void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows, const char* deferred_failure) {
+  db::InsertRows(ex, t.name, rows, deferred_failure);
 }
 
 int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {

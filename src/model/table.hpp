@@ -103,8 +103,10 @@ db::Columns ChangedFields(const R& input, std::initializer_list<std::string_view
 int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols);
 
 // Inserts every row in one statement (nothing for no rows). A column that some rows name and others
-// do not takes its default in those.
-void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows);
+// do not takes its default in those. With `deferred_failure`, the statement is deferred
+// (db::Executor::Defer): in a transaction it goes out with the next statement or the COMMIT.
+void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows,
+                const char* deferred_failure = nullptr);
 
 // Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
 // needs its names quoted).
@@ -168,15 +170,19 @@ Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const 
   }
 }
 
+// When a write is sent: at once, or with the transaction's next statement or its COMMIT
+// (db::Executor::Defer), where its failure fails the transaction with its failure text.
+enum class Send { kNow, kWithNext };
+
 // Inserts every record in one statement (FieldsButId each); nothing is sent for none.
 template <class R>
 Status CreateMany(db::Executor& ex, const Table& t, std::span<const R> records, const char* failure = kInsertFailed,
-                  std::string_view id_column = "id") {
+                  std::string_view id_column = "id", Send send = Send::kNow) {
   std::vector<db::Columns> rows;
   rows.reserve(records.size());
   for (const R& record : records) rows.push_back(FieldsButId(record, id_column));
   try {
-    InsertMany(ex, t, rows);
+    InsertMany(ex, t, rows, send == Send::kWithNext ? failure : nullptr);
     return OkStatus();
   } catch (const db::Error& e) {
     return Fail(failure, e);

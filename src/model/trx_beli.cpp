@@ -88,7 +88,7 @@ Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTab
   for (const TrxBeliDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
-  return table::CreateMany(tx, kPurchaseLines, lines);
+  return table::CreateMany(tx, kPurchaseLines, lines, kInsertFailed, "id", table::Send::kWithNext);
 }
 
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,

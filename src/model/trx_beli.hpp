@@ -130,7 +130,8 @@ Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td,
 // company and outlet) under the code, stamped at `at`: sub_total = qty x harga_beli. Purchase
 // creation and the line add both build their lines here.
 TrxBeliDetailTables NewTrxBeliLine(const TrxBeliDetailTables& body, std::string code, utils::Time at);
-// Inserts a purchase's lines in one statement. Every line's company must be within the scope
+// Inserts a purchase's lines in one statement, deferred (db::Executor::Defer: in a transaction it
+// goes out with the next statement or the COMMIT). Every line's company must be within the scope
 // (auth::kNotAuthorized). kInsertFailed.
 Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope);
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,

@@ -248,6 +248,10 @@ Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetai
   return table::Create(tx, kLines, std::move(td));
 }
 
+Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines) {
+  return table::CreateMany(tx, kLines, lines, kInsertFailed, "id", table::Send::kWithNext);
+}
+
 Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                        std::optional<int64_t> status_jasa) {
   const int64_t order_id = order->Id;
@@ -262,10 +266,16 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   } catch (const db::Error& e) {
     return Fail<double>(kListFailed, e);
   }
+  // The order row is locked by this transaction (the Locked proof), so the update matches it: its
+  // count needs no answer, and it goes out with the next statement or the COMMIT.
   try {
-    db::Columns cols{{"grand_total", sum}};
-    if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
-    if (table::Update(tx, kOrders, order_id, cols) == 0) return Fail<double>(kUpdateFailed);
+    const db::Param values[] = {sum, order_id};
+    if (status_jasa) {
+      const db::Param with_status[] = {sum, *status_jasa, order_id};
+      tx.Defer("UPDATE trx_jasa SET grand_total = ?, status_jasa = ? WHERE id = ?", with_status, kUpdateFailed);
+    } else {
+      tx.Defer("UPDATE trx_jasa SET grand_total = ? WHERE id = ?", values, kUpdateFailed);
+    }
   } catch (const db::Error& e) {
     return Fail<double>(kUpdateFailed, e);
   }

@@ -371,10 +371,14 @@ Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td);
 // Inserts the line (deleted_at and updated_at null take the column defaults) and gives it with its
 // new id. kInsertFailed.
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td);
+// Inserts a new order's lines in one statement, deferred (db::Executor::Defer: it goes out with the
+// transaction's next statement or its COMMIT). kInsertFailed.
+Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines);
 
 // Sums jasa_nominal + harga_jual_total over the lines bearing the locked order's code (an order
 // without lines sums to 0; a failed read is kListFailed, never 0) and writes the sum into the
-// order's grand_total, and status_jasa when given (kUpdateFailed). Gives the sum.
+// order's grand_total, and status_jasa when given (kUpdateFailed; the write is deferred, see
+// db::Executor::Defer). Gives the sum.
 Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                        std::optional<int64_t> status_jasa = std::nullopt);
 

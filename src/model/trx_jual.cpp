@@ -73,7 +73,7 @@ Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTab
   for (const TrxJualDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
-  return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, "trx_jual_detail_id");
+  return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, "trx_jual_detail_id", table::Send::kWithNext);
 }
 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {

@@ -170,7 +170,8 @@ Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const 
 // and the line add both build their lines here.
 TrxJualDetailTables NewTrxJualLine(const TrxJualDetailTables& body, std::string code, utils::Time at);
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope);
-// Inserts a sale's lines in one statement. Every line's company must be within the scope
+// Inserts a sale's lines in one statement, deferred (db::Executor::Defer: in a transaction it
+// goes out with the next statement or the COMMIT). Every line's company must be within the scope
 // (auth::kNotAuthorized). kInsertFailed.
 Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope);
 

@@ -197,6 +197,71 @@ TEST_P(DataLayer, TransactionsCommitOrUndo) {
   EXPECT_EQ(names.row(0).Text(0), "kept");
 }
 
+// A deferred write goes out with the next statement or the COMMIT (at once on MySQL); one that
+// fails fails the transaction with its own text: nothing after it runs, and nothing of the
+// transaction is stored, the writes before it included.
+TEST_P(DataLayer, DeferredWritesFailTheirTransactionWithTheirOwnText) {
+  const std::string too_long(300, 'x');
+  auto count = [&] { return db().Query("SELECT count(*) FROM outlet").row(0).Int(0); };
+  {
+    auto tx = db().Begin();
+    const kb::db::Param first[] = {"first"};
+    tx->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", first, "first failed");
+    // The read sees the write that went out before it.
+    EXPECT_EQ(tx->Query("SELECT count(*) FROM outlet").row(0).Int(0), 1);
+    const kb::db::Param second[] = {"second"};
+    tx->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", second, "second failed");
+    EXPECT_EQ(tx->Commit(), "");
+    EXPECT_FALSE(tx->Failed());
+  }
+  EXPECT_EQ(count(), 2);
+  struct Case {
+    const char* what;
+    bool read_after;  // a statement follows the failing write before the COMMIT
+  };
+  for (const Case& c : {Case{"failure found by the COMMIT", false}, Case{"failure found by a read", true}}) {
+    SCOPED_TRACE(c.what);
+    auto tx = db().Begin();
+    tx->Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"before"});
+    const kb::db::Param good[] = {"deferred"};
+    tx->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", good, "good failed");
+    const kb::db::Param bad[] = {too_long};
+    tx->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", bad, "Data gagal ditambahkan");
+    const kb::db::Param after[] = {"after"};
+    tx->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", after, "after failed");
+    if (c.read_after) {
+      EXPECT_THROW(tx->Query("SELECT count(*) FROM outlet"), kb::db::Error);
+      ASSERT_TRUE(tx->Failed());
+      EXPECT_EQ(tx->Failed()->text, "Data gagal ditambahkan");
+      EXPECT_FALSE(tx->Failed()->cause.empty());
+      EXPECT_THROW(tx->Query("SELECT 1"), kb::db::Error);
+    }
+    EXPECT_EQ(tx->Commit(), "Data gagal ditambahkan");
+    ASSERT_TRUE(tx->Failed());
+    EXPECT_EQ(tx->Failed()->text, "Data gagal ditambahkan");
+    EXPECT_EQ(count(), 2);
+  }
+  {
+    // A transaction that sends nothing commits and rolls back nothing.
+    auto tx = db().Begin();
+    EXPECT_EQ(tx->Commit(), "");
+    auto undone = db().Begin();
+    undone->Rollback();
+    const kb::db::Param dropped[] = {"dropped"};
+    auto left = db().Begin();
+    left->Defer("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", dropped, "dropped failed");
+    left->Rollback();
+  }
+  EXPECT_EQ(count(), 2);
+  // The connections went back to the pool in a usable state.
+  for (int i = 0; i < 3; ++i) {
+    auto tx = db().Begin();
+    tx->Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)", {"again"});
+    EXPECT_EQ(tx->Commit(), "");
+  }
+  EXPECT_EQ(count(), 5);
+}
+
 TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {
   db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
             "total_saldo, keterangan) VALUES (1, 1, 0, 0, 0, 0, 0, 'start')");

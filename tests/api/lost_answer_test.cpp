@@ -77,6 +77,7 @@ TEST_P(LostAnswer, OnlyACommittingStatementLeavesItsOutcomeUnknownAndNoneIsSentT
       {"a statement inside a transaction", "lost in a transaction", "lost in a transaction",
        [&](const std::string& brand) {
          auto tx = db_->Begin();
+         tx->Query("SELECT 1");  // the transaction has begun
          try {
            tx->Insert(insert, {brand});
            ADD_FAILURE() << "no error";
@@ -88,6 +89,26 @@ TEST_P(LostAnswer, OnlyACommittingStatementLeavesItsOutcomeUnknownAndNoneIsSentT
          EXPECT_FALSE(tx->CommitOutcomeUnknown());
        },
        true, false, 0},  // the connection went before the commit: the database rolled back
+      // On PostgreSQL BEGIN goes out with the first statement: while no answer of the transaction
+      // has come, nothing of it exists, so a lost connection is replaced and both are sent again,
+      // as a dead pooled connection is at BEGIN. On MySQL BEGIN went alone, so the insert is lost.
+      {"the first statement of a transaction", "first in a transaction", "first in a transaction",
+       [&](const std::string& brand) {
+         auto tx = db_->Begin();
+         try {
+           tx->Insert(insert, {brand});
+           EXPECT_TRUE(Postgres()) << "no error";
+         } catch (const kb::db::Error& e) {
+           EXPECT_FALSE(Postgres()) << e.what();
+           EXPECT_TRUE(e.unavailable()) << e.what();
+         }
+         if (Postgres()) {
+           EXPECT_EQ(tx->Commit(), "");
+         } else {
+           tx->Rollback();
+         }
+       },
+       !Postgres(), false, Postgres() ? 1 : 0},
       {"a write on the main handle", "lost on the main handle", "lost on the main handle",
        [&](const std::string& brand) {
          try {
@@ -194,6 +215,9 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
     const char* path;
     std::function<json(const std::string& mark)> body;
     const char* stored;  // counts the rows carrying the mark
+    // The mark goes out with the transaction's first statement: on PostgreSQL BEGIN rides with it,
+    // and a connection lost before the transaction's first answer is replaced and both sent again.
+    bool first = false;
   };
   std::vector<Write> Writes() const {
     return {
@@ -211,7 +235,7 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
          },
          "SELECT count(*) FROM trx_jual WHERE desc_keterangan = ?"},
         {"brand", "/api/v1/brand/", [this](const std::string& mark) { return json{{"comp_id", comp_}, {"nama", mark}}; },
-         "SELECT count(*) FROM brand WHERE nama = ?"},
+         "SELECT count(*) FROM brand WHERE nama = ?", true},
     };
   }
   std::string Path(const char* path) const {
@@ -259,12 +283,17 @@ TEST_P(CommitOutcome, ALostCommitAnswerSaysTheOutcomeIsUnknownAndALostStatementS
       const size_t seen = LogLines(path).size();
       proxy_->LoseAnswerTo(m.commit ? "COMMIT" : mark);
       ApiResult r = app_->Call("POST", path, owner_.token, w.body(mark));
-      EXPECT_EQ(r.status, 503);
-      EXPECT_EQ(r.body, *m.body);
       const std::string line = NewLogLine(path, seen);
-      EXPECT_NE(line.find("| 503 |"), std::string::npos) << line;
-      EXPECT_EQ(line.find("cause: commit outcome unknown: ") != std::string::npos, m.commit) << line;
-      EXPECT_EQ(Count(w.stored, mark), m.stored);
+      if (!m.commit && w.first && GetParam() == Backend::Postgres) {
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(Count(w.stored, mark), 1);
+      } else {
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(r.body, *m.body);
+        EXPECT_NE(line.find("| 503 |"), std::string::npos) << line;
+        EXPECT_EQ(line.find("cause: commit outcome unknown: ") != std::string::npos, m.commit) << line;
+        EXPECT_EQ(Count(w.stored, mark), m.stored);
+      }
 
       // The pool has replaced the cut connection: the same write goes through.
       ApiResult again = app_->Call("POST", path, owner_.token, w.body(mark + " again"));

@@ -119,7 +119,11 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
     auto tx = db().Begin();
     auto result = create(static_cast<kb::db::Executor&>(*tx));
     if (result.ok()) {
-      EXPECT_EQ(tx->Commit(), "");
+      // A deferred write that failed fails the COMMIT with its own text, as a route answers it.
+      if (std::string error = tx->Commit(); !error.empty()) {
+        if constexpr (requires { result.value.reset(); }) result.value.reset();
+        result.error = error;
+      }
     } else {
       tx->Rollback();
     }
@@ -820,6 +824,16 @@ TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
                                            {"terbayar", 0}, {"produks", Lines(lines, "stok_dipakai")}});
     EXPECT_LE(sent.size(), most) << "purchase of " << lines << " lines:\n" << ::testing::PrintToString(sent);
   }
+  // A service order's lines go out in one statement too: its count does not grow with them.
+  std::vector<size_t> order_sizes;
+  for (int lines : {1, 20}) {
+    json jasas = json::array();
+    for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
+    auto sent = Sent("/api/v1/trx_jasa/", {{"comp_id", comp_}, {"customer_nama", "Budi"}, {"jasas", jasas}});
+    order_sizes.push_back(sent.size());
+    EXPECT_LE(sent.size(), most + 1) << "service order of " << lines << " lines:\n" << ::testing::PrintToString(sent);
+  }
+  EXPECT_EQ(order_sizes[0], order_sizes[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, CreationStatements, ::testing::Values(Backend::Postgres, Backend::MySql),
