@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "http/engine.hpp"
+#include "http/request_doc.hpp"
 
 namespace kb::app {
 
@@ -19,6 +20,12 @@ struct RouteEntry {
   Check check;
   const char* name;  // "<package>.<handler>"
   http::HandlerFunc handler;
+  // What the handler reads from the request: the records it binds (http::BodyOf<Record>), the
+  // catalogue descriptor's columns and query keys (catalogue::RequestOf), or a describer of its own
+  // (app/request_docs.hpp). Required for every POST and PUT (http::NoBody for none); a route whose
+  // handler reads no body or query may leave it out. The API reference (docs/api.md) is written
+  // from it.
+  http::RequestDocFunc request = nullptr;
   // The pool of what the handler waits on (see http::Pool): kFast for the database only, kHash for
   // a password hash, kOutside for a call to an outside service (mail, Google's key set),
   // kSpreadsheet for a workbook of every matching row, kInline for a handler that never waits.

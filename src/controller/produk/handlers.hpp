@@ -1,6 +1,10 @@
 #pragma once
 #include "http/context.hpp"
 
+namespace kb::http {
+struct RequestDoc;
+}
+
 namespace kb::controller::produk {
 
 void GetAllProduk(http::Context& c);
@@ -9,5 +13,9 @@ void CreateProduk(http::Context& c);
 void UpdateProdukById(http::Context& c);
 void DeleteProdukById(http::Context& c);
 void UpdateProdukImageById(http::Context& c);
+
+// The requests of creation (with its picture) and update, for the API reference.
+http::RequestDoc CreateProdukRequest();
+http::RequestDoc UpdateProdukRequest();
 
 }  // namespace kb::controller::produk

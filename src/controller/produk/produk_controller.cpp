@@ -10,6 +10,7 @@
 #include "controller/produk/handlers.hpp"
 #include "controller/handler_steps.hpp"
 #include "flows/produk.hpp"
+#include "http/request_doc.hpp"
 #include "model/produk.hpp"
 #include "model/server.hpp"
 #include "model/stok.hpp"
@@ -229,6 +230,16 @@ void UpdateProdukImageById(http::Context& c) {
       },
       [&] { crud::AnswerDone(c, OkStatus(), {crud::kFetched, false}); });
   if (outcome != TxOutcome::Failed) picture.Keep();
+}
+
+http::RequestDoc UpdateProdukRequest() {
+  return http::TextDates(http::BodyOf<ProdukStockBody>(), {"masa_garansi"}, http::kDateTimeTextLayout);
+}
+
+http::RequestDoc CreateProdukRequest() {
+  http::RequestDoc doc = UpdateProdukRequest();
+  doc.files = {"image"};
+  return doc;
 }
 
 }  // namespace kb::controller::produk

@@ -1,6 +1,10 @@
 #pragma once
 #include "http/context.hpp"
 
+namespace kb::http {
+struct RequestDoc;
+}
+
 namespace kb::controller::shift {
 
 void GetAllShift(http::Context& c);
@@ -8,5 +12,8 @@ void GetShiftById(http::Context& c);
 void CreateShift(http::Context& c);
 void UpdateShiftById(http::Context& c);
 void DeleteShiftById(http::Context& c);
+
+// The request of creation and update, for the API reference.
+http::RequestDoc ShiftRequest();
 
 }  // namespace kb::controller::shift

@@ -2,6 +2,7 @@
 // role 1 only.
 #include "controller/crud.hpp"
 #include "controller/shift/handlers.hpp"
+#include "http/request_doc.hpp"
 #include "model/shift.hpp"
 
 namespace kb::controller::shift {
@@ -71,6 +72,12 @@ void DeleteShiftById(http::Context& c) {
   auto id = PathId(c);
   if (!id || !crud::AdminOrAnswer(c)) return;
   crud::AnswerDone(c, model::DeleteShiftById(model::Model.Main(), *id), {crud::kDeleted, true});
+}
+
+http::RequestDoc ShiftRequest() {
+  http::RequestDoc doc = http::BodyOf<model::InputShift>();
+  doc.note = "A form names the field `Nm`.";
+  return doc;
 }
 
 }  // namespace kb::controller::shift

@@ -1,0 +1,159 @@
+#include "app/api_doc.hpp"
+
+#include <exception>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "app/api_notes.hpp"
+#include "app/routes.hpp"
+
+namespace kb::app {
+
+namespace {
+
+constexpr const char* kPreface = R"(# API reference
+
+Written by `kb_api_doc` from the route table, the records each handler binds and the notes in
+`src/app/api_notes.cpp`; regenerate it with `scripts/api-doc` after changing any of them (a unit test
+fails while this file differs from what the program writes).
+
+## Requests and answers
+
+- Every answer is the envelope `{"meta":{"code","status","message","is_paginated"},"pagination","data"}`.
+  A refusal has `meta.status` `"Error"` and the refusal text in `meta.message`, with HTTP 400
+  (401, 403 or 449 when `meta.code` says so); the texts below are those fixed texts.
+- A body is JSON (`application/json`), a url-encoded form or a multipart form; a form field has the
+  same name as the JSON key. A list (such as a sale's `produks`) is given in a form as the JSON text
+  of the array.
+- Every body field is optional, and **unknown keys are ignored**: a misspelt key is not refused, its
+  value is simply not read. A `null` (or an empty form value of a number) leaves the field as if it
+  were absent. A value of the wrong type refuses the request with a text naming the field, such as
+  `json: cannot unmarshal string into field InputTrxJual.grand_total of type float64`.
+- Date-times in bodies are RFC 3339 with a zone unless the field says otherwise; a few string fields
+  are read as `YYYY-MM-DD HH:MM:SS` texts by the handler.
+- Caller: **open** (anyone), **token** (a valid token, `Authorization: Bearer <token>`), or
+  **session** (a valid token whose session is live). Refused with 401
+  `You are not authorized to access this resource.`
+- Lists read `page` (from 1) and `limit` (0 or less: every row) and answer the page block in
+  `pagination`.
+)";
+
+const char* CheckName(Check check) {
+  switch (check) {
+    case Check::kOpen: return "open";
+    case Check::kToken: return "token";
+    case Check::kSession: return "session";
+  }
+  return "?";
+}
+
+std::string RouteKey(const RouteEntry& r) { return std::string(r.method) + " " + r.path; }
+
+bool IsWrite(std::string_view method) { return method == "POST" || method == "PUT"; }
+
+// Table cells hold no pipes or line breaks.
+std::string Cell(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '|') out += "\\|";
+    else if (ch == '\n') out += ' ';
+    else out += ch;
+  }
+  return out;
+}
+
+void FieldRows(std::string& out, const std::vector<http::FieldDoc>& fields, const std::string& prefix) {
+  for (const auto& f : fields) {
+    const std::string name = prefix + f.name;
+    out += "| `" + name + "` | " + f.type + " | " + Cell(f.layout) + " |\n";
+    if (!f.fields.empty()) {
+      const bool array = f.type.starts_with("array");
+      FieldRows(out, f.fields, name + (array ? "[]." : "."));
+    }
+  }
+}
+
+std::string Codes(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "`" : ", `") + n + "`";
+  return out;
+}
+
+void WriteRoute(std::string& out, const RouteEntry& r, const http::RequestDoc& request, const RouteNote* note) {
+  out += "### `" + RouteKey(r) + "`\n\n";
+  out += "- Caller: " + std::string(CheckName(r.check));
+  if (note != nullptr && !note->rights.empty()) out += ". " + note->rights;
+  out += "\n";
+  std::vector<std::string> query = request.query;
+  if (note != nullptr) query.insert(query.end(), note->query.begin(), note->query.end());
+  const bool paged = request.paged || (note != nullptr && !note->query.empty());
+  if (paged) query.insert(query.begin(), {"page", "limit"});
+  if (!query.empty()) out += "- Query: " + Codes(query) + "\n";
+  if (!request.files.empty()) out += "- Files (multipart): " + Codes(request.files) + "\n";
+  if (note != nullptr && !note->data.empty()) out += "- Data: " + note->data + "\n";
+  if (note != nullptr && !note->refusals.empty()) {
+    out += "- Refusals:";
+    for (size_t i = 0; i < note->refusals.size(); ++i) out += (i == 0 ? " `" : ", `") + note->refusals[i] + "`";
+    out += "\n";
+  }
+  if (!request.note.empty()) out += "- Note: " + request.note + "\n";
+  if (!request.fields.empty()) {
+    out += "\n| field | type | date layout |\n|---|---|---|\n";
+    FieldRows(out, request.fields, "");
+  } else if (IsWrite(r.method)) {
+    out += "- Body: none\n";
+  }
+  out += "\n";
+}
+
+}  // namespace
+
+ApiReference WriteApiReference() {
+  ApiReference ref;
+  std::map<std::string, const RouteNote*> notes;
+  for (const auto& note : RouteNotes()) {
+    if (!notes.emplace(note.route, &note).second) ref.problems.push_back("two notes for " + note.route);
+  }
+  std::set<std::string> routes;
+  std::string& out = ref.markdown;
+  out = kPreface;
+  out += "\n## Routes\n\n| method | path | caller |\n|---|---|---|\n";
+  for (const auto& r : RouteTable()) {
+    out += "| " + std::string(r.method) + " | `" + r.path + "` | " + CheckName(r.check) + " |\n";
+  }
+  out += "\n";
+  std::string section;
+  for (const auto& r : RouteTable()) {
+    const std::string key = RouteKey(r);
+    routes.insert(key);
+    const std::string path = r.path;
+    const size_t slash = path.find('/', 8);  // past "/api/v1/"
+    const std::string area = slash == std::string::npos ? path : path.substr(0, slash + 1);
+    if (area != section) {
+      section = area;
+      out += "## `" + area + "`\n\n";
+    }
+    auto found = notes.find(key);
+    const RouteNote* note = found == notes.end() ? nullptr : found->second;
+    if (note == nullptr) ref.problems.push_back("no note for the route " + key + " (app/api_notes.cpp)");
+    if (r.request == nullptr && IsWrite(r.method)) {
+      ref.problems.push_back("no request description for " + key + " (RouteEntry::request, http::NoBody for none)");
+    }
+    http::RequestDoc request;
+    if (r.request != nullptr) {
+      try {
+        request = r.request();
+      } catch (const std::exception& e) {
+        ref.problems.push_back("the request description of " + key + " failed: " + e.what());
+      }
+    }
+    WriteRoute(out, r, request, note);
+  }
+  for (const auto& [key, note] : notes) {
+    if (!routes.contains(key)) ref.problems.push_back("a note names no route: " + key);
+  }
+  return ref;
+}
+
+}  // namespace kb::app

@@ -1,0 +1,37 @@
+#include "catalogue/request_doc.hpp"
+
+namespace kb::catalogue {
+
+namespace {
+
+const char* TypeName(Type type) {
+  switch (type) {
+    case Type::Int: return "integer";
+    case Type::Double: return "number";
+    case Type::Bool: return "boolean";
+    case Type::Text: return "string";
+    case Type::Time: return "date-time";
+  }
+  return "value";
+}
+
+}  // namespace
+
+// The same columns BindRow reads: the body columns, on an update those of the input only.
+http::RequestDoc Describe(const Descriptor& d, Request request) {
+  http::RequestDoc doc;
+  if (request == Request::kList) {
+    doc.paged = true;
+    for (const char* key : d.query_keys) doc.query.emplace_back(key);
+    return doc;
+  }
+  for (const Column& col : d.columns) {
+    if (col.role != Role::Body || (request == Request::kUpdate && !col.in_input)) continue;
+    http::FieldDoc field{col.key, TypeName(col.type), "", {}};
+    if (col.type == Type::Time) field.layout = http::kRfc3339Layout;
+    doc.fields.push_back(std::move(field));
+  }
+  return doc;
+}
+
+}  // namespace kb::catalogue
