@@ -196,7 +196,7 @@ TEST_P(Readme, FirstRequestsAnswerSuccess) {
   EXPECT_EQ(Count(db, "SELECT is_lunas FROM trx_jual WHERE trx_code = '" + code + "'"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM payment_piutang WHERE nominal_bayar = 700000"), 1);
   // The expense with its amount and purpose.
-  auto expense = db.Db().Query("SELECT total_harga, description FROM pengeluaran");
+  auto expense = db.Db().Query("SELECT total_harga, description FROM trx_pengeluaran");
   ASSERT_EQ(expense.rows(), 1u);
   EXPECT_DOUBLE_EQ(expense.row(0).Double(0), 50000);
   EXPECT_EQ(expense.row(0).Text(1), "Listrik");
