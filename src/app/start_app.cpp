@@ -23,6 +23,7 @@
 #include "middlewares/middlewares.hpp"
 #include "model/server.hpp"
 #include "model/trx_code.hpp"
+#include "services/upload/upload.hpp"
 
 namespace kb::app {
 
@@ -73,6 +74,43 @@ void ConnectObjectStore() {
   }
 }
 
+// Settings with which the server starts but a first day fails: a warning each, as for a short
+// JWT_SECRET.
+void WarnAboutSettings() {
+  if (common::Jwtsecret.size() < auth::kMinSecretBytes) {
+    std::cerr << "warning: JWT_SECRET is shorter than " << auth::kMinSecretBytes
+              << " bytes; no token is issued or accepted until it is longer" << std::endl;
+  }
+  auto ttl = auth::ParseTimeToLive(common::Jwttimetolive);
+  if (!ttl.ok()) {
+    std::cerr << "warning: JWT_TIME_TO_LIVE is not a whole number of seconds; every sign-in answers "
+                 "\"Please try to login later\""
+              << std::endl;
+  } else if (*ttl.value <= 0) {
+    std::cerr << "warning: JWT_TIME_TO_LIVE is not above 0; every token has expired when it is issued" << std::endl;
+  }
+  if (!services::upload::KnownFileStore(common::WhereFileStored)) {
+    std::cerr << "warning: GCS_WHERE_FILE_STORED is neither \"local\", \"s3\" nor \"gcs\"; uploaded pictures "
+                 "are dropped"
+              << std::endl;
+  }
+}
+
+// The one line that says where and how the server serves.
+std::string ListeningLine(const std::string& address) {
+  std::string database = "no database";
+  if (common::Db_port_connect == "true") {
+    database = common::Dbdriver + " at " + common::Host + ":" + common::Db_port + "/" + common::Database;
+  } else if (common::Db_port_connect == "false") {
+    database = common::Dbdriver + " through " + common::Unixsocket + "/" + common::Database;
+  }
+  const std::string uploads = services::upload::KnownFileStore(common::WhereFileStored) ? common::WhereFileStored
+                                                                                         : std::string("dropped");
+  return "listening on " + address + " (every interface), " +
+         (common::Routermode == "release" ? "release" : "debug") + " mode, database " + database + ", uploads " +
+         uploads;
+}
+
 // SIGTERM and SIGINT are taken by sigwait() alone: blocked here, before any thread starts, every
 // thread inherits the mask, so neither ends the process in the middle of a request.
 sigset_t BlockStopSignals() {
@@ -117,10 +155,7 @@ void StartApp() {
   sigset_t stop_signals = BlockStopSignals();
   ConnectDatabase();
   ConnectObjectStore();
-  if (common::Jwtsecret.size() < auth::kMinSecretBytes) {
-    std::cerr << "warning: JWT_SECRET is shorter than " << auth::kMinSecretBytes
-              << " bytes; no token is issued or accepted until it is longer" << std::endl;
-  }
+  WarnAboutSettings();
 
   static http::Engine router;
   router.SetDebug(common::Routermode != "release");
@@ -144,7 +179,10 @@ void StartApp() {
     }
   }
   http::Shutdown shutdown = StopOnSignal(stop_signals, grace.value_or(common::kDefaultShutdownGraceSeconds));
-  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, &shutdown);
+  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, &shutdown,
+                                           [](const std::string& address) {
+                                             std::printf("%s\n", ListeningLine(address).c_str());
+                                           });
   Fatal(error);
 }
 

@@ -492,7 +492,8 @@ std::size_t Connections::Drain(std::chrono::seconds grace) {
 
 }  // namespace
 
-std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown) {
+std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown,
+                           const std::function<void(const std::string& address)>& listening) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
@@ -516,6 +517,11 @@ std::string ListenAndServe(const std::string& port, const Engine& engine, const 
   if (ec) return "listen tcp :" + port + ": listen: " + LowerFirst(ec.message());
 
   if (engine.Debug()) std::printf("[debug] Listening and serving HTTP on :%s\n", port.c_str());
+  if (listening) {
+    const tcp::endpoint bound = acceptor.local_endpoint(ec);
+    const std::string host = ec ? std::string("?") : bound.address().to_string();
+    listening((bound.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(*number));
+  }
   std::fflush(stdout);
 
   Workers workers;

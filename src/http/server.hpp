@@ -23,7 +23,9 @@ struct Shutdown {
 };
 
 // Binds every interface on the port and serves until the process ends, or with a shutdown until it
-// is asked to stop. Returns only on failure, with the error's text.
-std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown = nullptr);
+// is asked to stop. Once the socket listens, `listening` (when set) is called with its address
+// ("[::]:2222", or "0.0.0.0:2222" without IPv6). Returns only on failure, with the error's text.
+std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown = nullptr,
+                           const std::function<void(const std::string& address)>& listening = {});
 
 }  // namespace kb::http

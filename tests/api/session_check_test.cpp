@@ -106,6 +106,61 @@ TEST(StartUp, DatabaseThatRefusesEndsTheProcess) {
   EXPECT_NE(unknown.Stderr().find("unsupported database driver: Postgres"), std::string::npos);
 }
 
+// Settings with which the server starts but signs nobody in or drops the pictures: each gives one
+// warning line at start-up, and the good value none.
+TEST(StartUp, WarnsAboutSettingsThatBreakSignInOrUploads) {
+  const struct {
+    std::string line;
+    const char* warning;  // nullptr: no warning mentions the setting
+  } cases[] = {
+      {"JWT_TIME_TO_LIVE=", "warning: JWT_TIME_TO_LIVE is not a whole number of seconds"},
+      {"JWT_TIME_TO_LIVE=1d", "warning: JWT_TIME_TO_LIVE is not a whole number of seconds"},
+      {"JWT_TIME_TO_LIVE=0", "warning: JWT_TIME_TO_LIVE is not above 0"},
+      {"JWT_TIME_TO_LIVE=86400", nullptr},
+      {"GCS_WHERE_FILE_STORED=", "warning: GCS_WHERE_FILE_STORED is neither"},
+      {"GCS_WHERE_FILE_STORED=Local", "warning: GCS_WHERE_FILE_STORED is neither"},
+      {"GCS_WHERE_FILE_STORED=local", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string name = c.line.substr(0, c.line.find('='));
+    std::vector<std::string> env{"JWT_SECRET=" + kSecret, "ROUTER_MODE=release", "JWT_TIME_TO_LIVE=60",
+                                 "GCS_WHERE_FILE_STORED=local", c.line};
+    ServerProcess server(env);
+    ASSERT_TRUE(server.running()) << server.Stderr();
+    const std::string err = server.Stderr();
+    if (c.warning == nullptr) {
+      EXPECT_EQ(err.find("warning: " + name), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    }
+  }
+}
+
+// One line says where the server listens (every interface, IPv6 where the machine has it), in
+// which mode, on which database and upload store; the debug mode's own line stays.
+TEST(StartUp, ListeningLine) {
+  const struct {
+    std::vector<std::string> env;
+    std::string rest;
+  } cases[] = {
+      {{"ROUTER_MODE=release", "GCS_WHERE_FILE_STORED=local"}, "release mode, database no database, uploads local"},
+      {{}, "debug mode, database no database, uploads dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    ServerProcess server(c.env);
+    ASSERT_TRUE(server.running());
+    const std::string out = server.Stdout();
+    const std::string port = std::to_string(server.port());
+    const std::string tail = ":" + port + " (every interface), " + c.rest + "\n";
+    EXPECT_TRUE(out.find("listening on [::]" + tail) != std::string::npos ||
+                out.find("listening on 0.0.0.0" + tail) != std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("[debug] Listening and serving HTTP on :" + port) != std::string::npos, c.env.empty()) << out;
+  }
+}
+
 TEST(StartUp, PortRules) {
   ServerProcess blank({"MAIN_PORT= 8080"});
   EXPECT_EQ(blank.WaitExit(), 1);

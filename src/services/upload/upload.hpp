@@ -33,6 +33,10 @@ inline constexpr const char* kFolderProduk = "/produk";
 
 inline constexpr const char* kNotMultipart = "request Content-Type isn't multipart/form-data";
 
+// Whether GCS_WHERE_FILE_STORED names a store ("gcs", "s3" or "local", exact); with any other
+// value an upload is dropped and its address is empty.
+inline bool KnownFileStore(std::string_view where) { return where == "gcs" || where == "s3" || where == "local"; }
+
 // The file part `field` of the request, read in place from the request's parsed body: nullptr when
 // the body is a multipart form without that part; the form reader's error when the body is no
 // readable multipart form.
