@@ -120,7 +120,7 @@ Notes Build() {
                {kNotFound, kNotAuthorized}, {}});
   n.push_back({"POST /api/v1/trx_beli/", kCompanyRows, "the stored header; stock, average cost, the drawer and the payable follow",
                {"Qty tidak valid", "Harga tidak valid", "Stok dipakai tidak valid", "Nominal tidak valid",
-                "Saldo tidak cukup", kNotAuthorized, kTxFailed}, {}});
+                "Saldo tidak cukup", kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}, {}});
   n.push_back({"DELETE /api/v1/trx_beli/:code", kCompanyRows, "null", {kNotFound, kNotAuthorized, kTxFailed}, {}});
   n.push_back({"PUT /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, "the line as stored",
                {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
@@ -137,7 +137,7 @@ Notes Build() {
   n.push_back({"POST /api/v1/trx_jual/", kCompanyRows,
                "the stored header; stock and the receivable follow",
                {"Qty tidak valid", "Harga tidak valid", "Nominal tidak valid", "Stok habis", "Stok kurang",
-                kNotAuthorized, kTxFailed}, {}});
+                kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}, {}});
   n.push_back({"DELETE /api/v1/trx_jual/:code", kCompanyRows, "the deleted header", {kNotFound, kNotAuthorized, kTxFailed}, {}});
   n.push_back({"PUT /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, "the line as stored",
                {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
