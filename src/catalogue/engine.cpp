@@ -373,7 +373,10 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
         case KeyEffect::Search: {
           if (value.empty()) break;
           std::string cond;
-          std::string pattern = key.prefix ? std::string(value) + "%" : "%" + std::string(value) + "%";
+          std::string pattern;
+          pattern.reserve(value.size() + 2);
+          if (!key.prefix) pattern.push_back('%');
+          pattern.append(value).push_back('%');
           if (!key.case_sensitive) pattern = Lower(pattern);
           for (const char* col : key.columns) {
             if (!cond.empty()) cond += " OR ";

@@ -294,7 +294,11 @@ std::string StatementForLog(std::string_view sql, std::span<const Param> params,
       case Param::Kind::Int: out += std::to_string(p.i); break;
       case Param::Kind::Double: out += DoubleText(p.d); break;
       case Param::Kind::Bool: out += BoolLiteral(dialect, p.b); break;
-      case Param::Kind::Time: out += "'" + utils::FormatRfc3339(p.t) + "'"; break;
+      case Param::Kind::Time:
+        out.push_back('\'');
+        out.append(utils::FormatRfc3339(p.t));
+        out.push_back('\'');
+        break;
       case Param::Kind::Text: {
         out.push_back('\'');
         for (char c : p.s) {

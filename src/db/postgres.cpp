@@ -29,7 +29,8 @@ std::string NumberPlaceholders(std::string_view sql) {
       quote = ch;
       out.push_back(ch);
     } else if (ch == '?') {
-      out += "$" + std::to_string(++n);
+      out.push_back('$');
+      out.append(std::to_string(++n));
     } else {
       out.push_back(ch);
     }
@@ -263,7 +264,8 @@ class PgConnection : public Connection {
   const std::string& Prepare(const std::string& sql, size_t nparams) {
     auto it = prepared_.find(sql);
     if (it != prepared_.end()) return it->second;
-    std::string name = "s" + std::to_string(prepared_.size());
+    std::string name(1, 's');
+    name.append(std::to_string(prepared_.size()));
     PGresult* res = PQprepare(conn_, name.c_str(), NumberPlaceholders(sql).c_str(), static_cast<int>(nparams), nullptr);
     if (PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res);
     PQclear(res);

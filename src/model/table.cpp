@@ -53,7 +53,9 @@ int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& 
 int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
                     std::initializer_list<db::Param> params) {
   if (!t.soft_delete) return db::UpdateRow(ex, t.name, cols, where, params);
-  return db::UpdateRow(ex, t.name, cols, "(" + std::string(where) + ") AND deleted_at IS NULL", params);
+  std::string live_where(1, '(');
+  live_where.append(where).append(") AND deleted_at IS NULL");
+  return db::UpdateRow(ex, t.name, cols, live_where, params);
 }
 
 int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id) {
@@ -94,7 +96,11 @@ std::string SearchPattern(SearchForm form, std::string_view value) {
   switch (form) {
     case SearchForm::LowerContains: return utils::LikeContains(value);
     case SearchForm::LowerPrefix: return utils::LikePrefix(value);
-    case SearchForm::Contains: return "%" + std::string(value) + "%";
+    case SearchForm::Contains: {
+      std::string pattern(1, '%');
+      pattern.append(value).push_back('%');
+      return pattern;
+    }
   }
   return {};
 }
