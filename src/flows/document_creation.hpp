@@ -96,14 +96,15 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 // Kind (see trx_jual.cpp, trx_beli.cpp) provides:
 //   Checked: the request as its check passed it (the input as `in`, with Header and Produks, each
 //     request line holding the columns of its stored line as Row), LineRow: the stored line;
-//   kCode (model::CodeKind), kMayPayFromDrawer, PaysFromDrawer(in);
+//   kCode (model::CodeKind), PaysFromDrawer(in);
 //   InsertHeader(tx, header, checked, scope) -> Result<Header>, with what the kind sets on the
 //     header besides code, creator and stamp;
 //   NewLine(body, code, at) -> LineRow (the model's line builder), InsertLines(tx, lines, scope) ->
 //     Status (one statement);
 //   NextStock(stock, line) -> Result<StockAfter>;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
-//   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer.
+//   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
+//     kind without it never does).
 template <class Kind>
 auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
     -> Result<decltype(checked.in.Header)> {
@@ -178,7 +179,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<Header>(written.error);
   if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<Header>(set.error);
 
-  if constexpr (Kind::kMayPayFromDrawer) {
+  if constexpr (requires { &Kind::DrawerRow; }) {
     if (newest) {
       Status moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
       if (!moved.ok()) return Fail<Header>(moved.error);

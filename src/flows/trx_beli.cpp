@@ -14,7 +14,6 @@ struct PurchaseCreation {
   using Checked = CheckedTrxBeli;
   using LineRow = model::TrxBeliDetailTables;
   static constexpr model::CodeKind kCode = model::CodeKind::Beli;
-  static constexpr bool kMayPayFromDrawer = true;
   static bool PaysFromDrawer(const InputTrxBeli& in) { return in.Header.Use_Kas; }
   static bool OpensDebt(const InputTrxBeli& in) { return in.Header.Hutang_Piutang == 1; }
   static double DebtNominal(const InputTrxBeli& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }

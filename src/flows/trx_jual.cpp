@@ -29,7 +29,6 @@ struct SaleCreation {
   using Checked = CheckedTrxJual;
   using LineRow = model::TrxJualDetailTables;
   static constexpr model::CodeKind kCode = model::CodeKind::Jual;
-  static constexpr bool kMayPayFromDrawer = false;
   static bool PaysFromDrawer(const InputTrxJual&) { return false; }
   static bool OpensDebt(const InputTrxJual& in) { return in.Header.Is_Lunas == 0; }
   static double DebtNominal(const InputTrxJual& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total_Ppn; }

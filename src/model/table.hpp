@@ -189,32 +189,6 @@ Status CreateMany(db::Executor& ex, const Table& t, std::span<const R> records, 
   }
 }
 
-// The column helpers of the writes still to move to FieldsButId: every field but the id and the
-// unset stamps (InsertColumns); every field but the id and deleted_at that is not null
-// (StoredColumns).
-template <class R>
-db::Columns InsertColumns(const R& record) {
-  db::Columns cols;
-  R::Fields(record, [&](std::string_view name, const auto& field) {
-    if (name == "id") return;
-    using F = std::remove_cvref_t<decltype(field)>;
-    if constexpr (std::is_same_v<F, std::optional<utils::Time>>) {
-      if (!field) return;
-    }
-    cols.emplace_back(name, db::Param(field));
-  });
-  return cols;
-}
-
-template <class R>
-db::Columns StoredColumns(const R& record) {
-  db::Columns cols;
-  for (auto& col : db::AllColumns(record, {"id", "deleted_at"})) {
-    if (col.second.kind != db::Param::Kind::Null) cols.push_back(std::move(col));
-  }
-  return cols;
-}
-
 namespace detail {
 template <class F>
 void AssignParam(F& field, const db::Param& p) {
@@ -249,11 +223,6 @@ void ApplyColumns(R& record, const db::Columns& cols) {
       if (col == name) detail::AssignParam(field, value);
     }
   });
-}
-
-// The former name of Update, for the writes still to move to it.
-inline int64_t WriteColumns(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
-  return Update(ex, t, id, cols);
 }
 
 // Soft tables: stamps deleted_at; others: removes the row. Gives the rows matched.

@@ -79,8 +79,8 @@ Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTab
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
   try {
-    td.Trx_Jual_Detail_Id = db::InsertRow(tx, TrxJualDetailTable, db::AllColumns(td, {"trx_jual_detail_id"}),
-                                          "trx_jual_detail_id");
+    td.Trx_Jual_Detail_Id =
+        db::InsertRow(tx, TrxJualDetailTable, table::FieldsButId(td, "trx_jual_detail_id"), "trx_jual_detail_id");
     return Ok(std::move(td));
   } catch (const db::Error& e) {
     return Fail<TrxJualDetailTables>(kInsertFailed, e);
