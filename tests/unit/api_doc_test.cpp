@@ -27,7 +27,7 @@ TEST(ApiReference, CommittedFileMatchesTheGenerator) {
 }
 
 // A record's description follows its Fields list: types, nested records, arrays and date layouts.
-struct Line {
+struct DocLine {
   int64_t Id = 0;
   double Price = 0;
   template <class Self, class V>
@@ -41,7 +41,7 @@ struct Document {
   std::string Code;
   std::optional<kb::utils::Time> Date;
   bool Paid = false;
-  std::vector<Line> Lines;
+  std::vector<DocLine> Lines;
   std::string Due;
   static constexpr bool kFormDatesAreDays = true;
   template <class Self, class V>
