@@ -98,8 +98,9 @@ TEST_P(ApiReferenceFields, EveryListedFieldIsReadUnderItsRecordName) {
     EXPECT_TRUE(names_it) << route << " " << sent.dump() << " should be refused naming " << p.record << "."
                           << p.key << ": " << r.body;
   }
-  // Every route with a body record but registration: catalogue, documents, debts, settings, ...
-  EXPECT_GT(probes, 300);
+  // 613 when written: the fields of every route with a body record but registration, with those of
+  // the records of the documents' and payments' lists. Far fewer means routes fell out of the probes.
+  EXPECT_GT(probes, 550);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, ApiReferenceFields, ::testing::Values(Backend::Postgres, Backend::MySql),
