@@ -1,5 +1,6 @@
 #include "app/api_doc.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
@@ -148,12 +149,40 @@ ApiReference WriteApiReference() {
         ref.problems.push_back("the request description of " + key + " failed: " + e.what());
       }
     }
+    if (IsWrite(r.method) && !request.fields.empty() && request.record.empty()) {
+      ref.problems.push_back("the request description of " + key +
+                             " names no record (RequestDoc::record, the name binding errors give)");
+    }
+    if (!request.bind_failure.empty() &&
+        (note == nullptr || std::find(note->refusals.begin(), note->refusals.end(), request.bind_failure) ==
+                                note->refusals.end())) {
+      ref.problems.push_back("the note of " + key + " does not list the text `" + request.bind_failure +
+                             "` its handler answers for a body that does not bind");
+    }
     WriteRoute(out, r, request, note);
   }
   for (const auto& [key, note] : notes) {
     if (!routes.contains(key)) ref.problems.push_back("a note names no route: " + key);
   }
   return ref;
+}
+
+std::vector<BodyFieldProbe> BodyFieldProbes() {
+  std::vector<BodyFieldProbe> out;
+  for (const auto& r : RouteTable()) {
+    if (r.request == nullptr) continue;
+    const http::RequestDoc request = r.request();
+    if (request.record.empty()) continue;
+    for (const auto& f : request.fields) {
+      out.push_back({r.method, r.path, request.record, "", false, f.name, f.type, request.bind_failure});
+      // The binder reads a nested record's fields under the name of the field that holds it.
+      const bool array = f.type.starts_with("array");
+      for (const auto& inner : f.fields) {
+        out.push_back({r.method, r.path, f.name, f.name, array, inner.name, inner.type, request.bind_failure});
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace kb::app

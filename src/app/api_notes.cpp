@@ -1,5 +1,6 @@
 // The notes of the API reference, in the route table's order. Texts quoted as refusals are the
-// handlers' fixed meta.message texts; a binding error (a value of the wrong type) is not repeated.
+// handlers' fixed meta.message texts; a binding error (a value of the wrong type) is not repeated,
+// but a handler's fixed text for any body that does not bind is (RequestDoc::bind_failure).
 #include "app/api_notes.hpp"
 
 namespace kb::app {
@@ -22,25 +23,36 @@ const std::string kAdminWrites = "Installation-wide list: every signed-in caller
 
 using Notes = std::vector<RouteNote>;
 
-// The five routes of a catalogue list served by the catalogue engine.
+// The refusals with the fixed text a handler answers for a body that does not bind, when it has one.
+std::vector<std::string> With(std::vector<std::string> refusals, const std::string& bind_failure) {
+  if (!bind_failure.empty()) refusals.insert(refusals.begin(), bind_failure);
+  return refusals;
+}
+
+// The five routes of a catalogue list served by the catalogue engine; create_bind and update_bind
+// are the fixed texts the create and the update answer for a body that does not bind (empty: the
+// binder's own text).
 void Catalogue(Notes& n, const std::string& base, const std::string& id_path, const std::string& rights,
-               const std::string& row) {
+               const std::string& row, const std::string& create_bind = "", const std::string& update_bind = "") {
   n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}, {}});
   n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}, {}});
-  n.push_back({"POST " + base, rights, "the stored " + row + " row", {kNotAuthorized, kInsertFailed, kTxFailed}, {}});
-  n.push_back({"PUT " + id_path, rights + "; fields left zero or empty are not written",
-               "the " + row + " row", {kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, {}});
+  n.push_back({"POST " + base, rights, "the stored " + row + " row",
+               With({kNotAuthorized, kInsertFailed, kTxFailed}, create_bind), {}});
+  n.push_back({"PUT " + id_path, rights + "; fields left zero or empty are not written", "the " + row + " row",
+               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind), {}});
   n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}, {}});
 }
 
-// A by-id resource with list, read, create, update and delete.
+// A by-id resource with list, read, create, update and delete; update_bind is the fixed text the
+// update answers for a body that does not bind (empty: the binder's own text).
 void ById(Notes& n, const std::string& base, const std::string& rights, const std::string& row,
-          std::vector<std::string> query) {
+          std::vector<std::string> query, const std::string& update_bind = "") {
   const std::string id_path = base + ":id";
   n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}, std::move(query)});
   n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}, {}});
   n.push_back({"POST " + base, rights, "the stored " + row + " row", {kNotAuthorized, kInsertFailed, kTxFailed}, {}});
-  n.push_back({"PUT " + id_path, rights, "the " + row + " row", {kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, {}});
+  n.push_back({"PUT " + id_path, rights, "the " + row + " row",
+               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind), {}});
   n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}, {}});
 }
 
@@ -53,7 +65,7 @@ Notes Build() {
                {kInvalidFormat, "record not found"}, {}});
   n.push_back({"POST /api/v1/auth/register", "", "the new account with its company",
                {"email sudah terdaftar", "nomor HP sudah terdaftar", kTxFailed}, {}});
-  n.push_back({"POST /api/v1/auth/login_with_google", "", "the token and the account", {kNotAuthorized}, {}});
+  n.push_back({"POST /api/v1/auth/login_with_google", "", "the token and the account", {kInvalidFormat, kNotAuthorized}, {}});
   n.push_back({"POST /api/v1/auth/forgot_password", "", "null; a reset code is mailed to the address",
                {"record not found"}, {}});
   n.push_back({"POST /api/v1/auth/logout", "", "null; the session ends", {kNotAuthorized}, {}});
@@ -96,7 +108,7 @@ Notes Build() {
   n.push_back({"POST /api/v1/trx_jasa/d", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}, {}});
 
   Catalogue(n, "/api/v1/kerusakan/", "/api/v1/kerusakan/:id", kCompanyRows, "damage");
-  Catalogue(n, "/api/v1/tags/", "/api/v1/tags/:id", kAdminWrites, "tag");
+  Catalogue(n, "/api/v1/tags/", "/api/v1/tags/:id", kAdminWrites, "tag", kInvalidFormat, kInvalidFormat);
   Catalogue(n, "/api/v1/model/", "/api/v1/model/:id", kCompanyRows, "device model");
   Catalogue(n, "/api/v1/group/", "/api/v1/group/:id", kAdminWrites, "product group");
   Catalogue(n, "/api/v1/kategori/", "/api/v1/kategori/:id", kCompanyRows, "category");
@@ -160,8 +172,9 @@ Notes Build() {
 
   n.push_back({"GET /api/v1/trx_hutang/unique_code", "", "a preview of the next payable code", {}, {}});
   ById(n, "/api/v1/trx_hutang/", kCompanyRows, "payable", {"search", "comp_id", "debitur_id", "role_debitur", "nama_debitur", "outlet_id"});
-  ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)", {"search", "comp_id", "outlet_id", "hutang_id"});
-  ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", {"search", "comp_id", "outlet_id"});
+  ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)", {"search", "comp_id", "outlet_id", "hutang_id"},
+       kInvalidFormat);
+  ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", {"search", "comp_id", "outlet_id"}, kInvalidFormat);
 
   for (const std::string kind : {"general", "company"}) {
     const std::string base = "/api/v1/roles/" + kind;
@@ -187,9 +200,9 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_piutang/unique_code", "", "a preview of the next receivable code", {}, {}});
   ById(n, "/api/v1/trx_piutang/", kCompanyRows, "receivable", {"search", "comp_id", "kreditur_id", "role_kreditur", "nama_kreditur", "outlet_id"});
   ById(n, "/api/v1/py_piutang/", kCompanyRows, "receivable payment (with its receivable)", {"search", "comp_id", "outlet_id", "piutang_id"});
-  ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", {"search", "comp_id", "outlet_id"});
+  ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", {"search", "comp_id", "outlet_id"}, kInvalidFormat);
 
-  Catalogue(n, "/api/v1/alat/", "/api/v1/alat/:id", kCompanyRows, "tool");
+  Catalogue(n, "/api/v1/alat/", "/api/v1/alat/:id", kCompanyRows, "tool", "Error");
 
   n.push_back({"GET /api/v1/shift/", "", "a page of shifts", {kListFailed}, {"search"}});
   n.push_back({"GET /api/v1/shift/:id", "", "the shift", {kInvalidId, kNotFound}, {}});
@@ -199,7 +212,7 @@ Notes Build() {
                {kInvalidId, kNotAuthorized, kDeleteFailed}, {}});
 
   n.push_back({"POST /api/v1/stok/", kCompanyRows, "the stored stock row", {kNotAuthorized, "Jumlah tidak valid", kTxFailed}, {}});
-  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows, "the stock row", {kInvalidId, kNotFound, kTxFailed}, {}});
+  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows, "the stock row", {kInvalidId, kInvalidFormat, kNotFound, kTxFailed}, {}});
   n.push_back({"DELETE /api/v1/stok/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}, {}});
 
   Catalogue(n, "/api/v1/status/work", "/api/v1/status/work/:id", kAdminWrites, "work status");

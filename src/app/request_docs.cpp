@@ -16,12 +16,17 @@ http::RequestDoc WithFiles(http::RequestDoc doc, std::vector<std::string> files)
   return doc;
 }
 
+http::RequestDoc Named(http::RequestDoc doc, std::string record) {
+  doc.record = std::move(record);
+  return doc;
+}
+
 }  // namespace
 
-http::RequestDoc Register() { return WithFiles(http::BodyOf<model::RegisterInputUser>(), {"photo"}); }
+http::RequestDoc Register() { return WithFiles(http::BodyAs<"RegisterInputUser", model::RegisterInputUser>(), {"photo"}); }
 
 http::RequestDoc ForgotPassword() {
-  http::RequestDoc doc = http::BodyOf<model::UserTables>();
+  http::RequestDoc doc = http::BodyAs<"UserTables", model::UserTables>();
   doc.note = "Only `email` is used. A form body may give `format`, the mail service's body format (default `json`).";
   return doc;
 }
@@ -34,16 +39,17 @@ http::RequestDoc CodePreview() {
   return doc;
 }
 
-http::RequestDoc CreateCompany() { return WithFiles(http::BodyOf<model::InputCompany>(), {"comp_image"}); }
+http::RequestDoc CreateCompany() { return WithFiles(http::BodyAs<"InputCompany", model::InputCompany>(), {"comp_image"}); }
 
 http::RequestDoc CompanyImage() { return WithFiles(http::NoBody(), {"comp_image"}); }
 
 http::RequestDoc ProdukImage() { return WithFiles(http::NoBody(), {"image"}); }
 
-http::RequestDoc CreateUser() { return WithFiles(http::BodyOf<model::InputUser>(), {"photo"}); }
+http::RequestDoc CreateUser() { return WithFiles(http::BodyAs<"InputUser", model::InputUser>(), {"photo"}); }
 
 http::RequestDoc CreateTrxJasa() {
-  http::RequestDoc doc = http::TextDates(http::BodyOf<flows::InputTrxJasa, flows::KerusakanBody>(),
+  // Both records bind under the name InputTrxJasa.
+  http::RequestDoc doc = http::TextDates(Named(http::BodyOf<flows::InputTrxJasa, flows::KerusakanBody>(), "InputTrxJasa"),
                                          {"tgl", "tgl_bayar", "tgl_lunas", "tgl_masuk", "tgl_keluar", "tgl_transaksi"},
                                          http::kDateTimeTextLayout);
   doc.note = "`kerusakan` is read from a JSON body only.";
@@ -51,20 +57,22 @@ http::RequestDoc CreateTrxJasa() {
 }
 
 http::RequestDoc UpdateTrxJasa() {
-  return http::TextDates(http::BodyOf<model::UpdateTrxJasa>(), {"tgl", "tgl_bayar", "tgl_lunas"},
+  return http::TextDates(http::BodyAs<"UpdateTrxJasa", model::UpdateTrxJasa>(), {"tgl", "tgl_bayar", "tgl_lunas"},
                          http::kDateTimeTextLayout);
 }
 
 http::RequestDoc CreateTrxJual() {
-  return http::TextDates(http::BodyOf<flows::InputTrxJual>(), {"tgl_bayar", "tgl_lunas"}, http::kDateTimeTextLayout);
+  return http::TextDates(http::BodyAs<"InputTrxJual", flows::InputTrxJual>(), {"tgl_bayar", "tgl_lunas"},
+                         http::kDateTimeTextLayout);
 }
 
 http::RequestDoc UpdateTrxHutang() {
-  return http::TextDates(http::BodyOf<model::InputTrxHutang>(), {"date", "due_date"}, http::kDayOrRfc3339Layout);
+  return http::TextDates(http::BodyAs<"InputTrxHutang", model::InputTrxHutang>(), {"date", "due_date"},
+                         http::kDayOrRfc3339Layout);
 }
 
 http::RequestDoc UpdateTrxPiutang() {
-  http::RequestDoc doc = http::BodyOf<model::InputTrxPiutang>();
+  http::RequestDoc doc = http::BodyAs<"InputTrxPiutang", model::InputTrxPiutang>();
   doc.note = "`outlet_id` is written whenever the body gives it.";
   return doc;
 }

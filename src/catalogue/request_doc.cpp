@@ -31,6 +31,10 @@ http::RequestDoc Describe(const Descriptor& d, Request request) {
     if (col.type == Type::Time) field.layout = http::kRfc3339Layout;
     doc.fields.push_back(std::move(field));
   }
+  const bool update = request == Request::kUpdate;
+  doc.record = update ? d.input_name : d.name;
+  const char* failure = update ? d.update_bind_failure : d.create_bind_failure;
+  if (failure != nullptr) doc.bind_failure = failure;
   return doc;
 }
 

@@ -4,6 +4,8 @@
 // table names each route's description (app::RouteEntry::request), and the API reference is written
 // from it, so the reference lists exactly what the binding reads. Only the standard library and the
 // time type: the header is included by the route table and the records' describers, not by handlers.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -37,6 +39,13 @@ struct RequestDoc {
   std::vector<std::string> query;       // query parameters the handler reads (besides page and limit)
   bool paged = false;                   // the list reads page and limit
   std::string note;                     // what the body's description alone does not say
+  // The record name the handler passes to the binder: a value of the wrong type is refused with
+  // "json: cannot unmarshal ... into field <record>.<key> ...". Empty when no binder reads the
+  // body's fields (the handler reads them itself).
+  std::string record;
+  // The handler's fixed answer for any body that does not bind, in place of the binder's text;
+  // empty when the binder's text is answered.
+  std::string bind_failure;
 };
 
 using RequestDocFunc = RequestDoc (*)();
@@ -110,6 +119,23 @@ RequestDoc BodyOf() {
     }
   };
   (add(doc_detail::FieldsOf<R>()), ...);
+  return doc;
+}
+
+// A text given as a template argument (the record name and fixed failure text of BodyAs).
+template <std::size_t N>
+struct FixedText {
+  char text[N];
+  constexpr FixedText(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+
+// The body of a handler that binds the record R under the name Record and, when BindFailure is
+// not empty, answers that fixed text for any body that does not bind.
+template <FixedText Record, class R, FixedText BindFailure = "">
+RequestDoc BodyAs() {
+  RequestDoc doc = BodyOf<R>();
+  doc.record = Record.text;
+  doc.bind_failure = BindFailure.text;
   return doc;
 }
 

@@ -233,7 +233,9 @@ void UpdateProdukImageById(http::Context& c) {
 }
 
 http::RequestDoc UpdateProdukRequest() {
-  return http::TextDates(http::BodyOf<ProdukStockBody>(), {"masa_garansi"}, http::kDateTimeTextLayout);
+  http::RequestDoc doc = http::TextDates(http::BodyOf<ProdukStockBody>(), {"masa_garansi"}, http::kDateTimeTextLayout);
+  doc.record = kRecordName;
+  return doc;
 }
 
 http::RequestDoc CreateProdukRequest() {

@@ -13,7 +13,8 @@ void CreateShift(http::Context& c);
 void UpdateShiftById(http::Context& c);
 void DeleteShiftById(http::Context& c);
 
-// The request of creation and update, for the API reference.
-http::RequestDoc ShiftRequest();
+// The requests of creation and update, for the API reference.
+http::RequestDoc CreateShiftRequest();
+http::RequestDoc UpdateShiftRequest();
 
 }  // namespace kb::controller::shift

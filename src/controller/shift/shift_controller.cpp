@@ -74,9 +74,16 @@ void DeleteShiftById(http::Context& c) {
   crud::AnswerDone(c, model::DeleteShiftById(model::Model.Main(), *id), {crud::kDeleted, true});
 }
 
-http::RequestDoc ShiftRequest() {
+http::RequestDoc CreateShiftRequest() {
   http::RequestDoc doc = http::BodyOf<model::InputShift>();
   doc.note = "A form names the field `Nm`.";
+  doc.record = "InputShift";
+  return doc;
+}
+
+http::RequestDoc UpdateShiftRequest() {
+  http::RequestDoc doc = CreateShiftRequest();
+  doc.bind_failure = kInvalidFormat;
   return doc;
 }
 
