@@ -63,8 +63,8 @@
 
 namespace kb::app {
 
-// Handlers still to be built are registered as nullptr and answer 501 "Not implemented". The
-// column after the handler is what the handler reads from the request (see RouteEntry::request),
+// One line per route: method, path, check, name and handler. The column after the handler is what
+// the handler reads from the request (see RouteEntry::request; nullptr for nothing),
 // then, when given, the pool of what the handler waits on, followed by kUpload for a handler that
 // stores an uploaded file (see RouteEntry and PoolOf).
 using http::Pool;

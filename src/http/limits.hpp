@@ -41,7 +41,7 @@ inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for 
 // Password hashing (sign-in, a password set by a staff update, registration and staff creation
 // with the local file store): bcrypt is about 55 ms of CPU per hash and nothing else, so four
 // threads hash on at most half of the 8 cores, leaving the rest to the reads, and keep sign-in's
-// rate (bench/run --sign-ins, see the README). 256 waiting sign-ins at about 70/s are under four
+// rate (bench/run --sign-ins, see docs/benchmark.md). 256 waiting sign-ins at about 70/s are under four
 // seconds of waiting; beyond that a client is better told 503.
 inline constexpr int kHashWorkerThreads = 4;
 inline constexpr std::size_t kHashQueueLimit = 256;
