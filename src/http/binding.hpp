@@ -16,6 +16,7 @@
 
 #include "http/context.hpp"
 #include "utils/time.hpp"
+#include "utils/type_traits.hpp"
 #include "utils/result.hpp"
 
 namespace kb::http {
@@ -109,14 +110,8 @@ template <class R>
 Status BindFields(const Body& body, R& record, std::string_view record_name);
 
 namespace detail {
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+using utils::IsOptional;
+using utils::IsVector;
 
 template <class T>
 Status AssignAny(const BodyValue& v, T& out, std::string_view record, std::string_view field) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "utils/time.hpp"
+#include "utils/type_traits.hpp"
 
 namespace kb::http {
 
@@ -51,14 +52,8 @@ struct RequestDoc {
 using RequestDocFunc = RequestDoc (*)();
 
 namespace doc_detail {
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+using utils::IsOptional;
+using utils::IsVector;
 
 template <class T>
 concept Record = requires(T& t) { T::Fields(t, [](std::string_view, auto&) {}); };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "utils/time.hpp"
+#include "utils/type_traits.hpp"
 
 namespace kb::json {
 
@@ -87,15 +88,8 @@ class Writer {
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
+using utils::IsOptional;
+using utils::IsVector;
 
 template <class T>
 inline constexpr bool kIsCharacter =
