@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,32 +59,19 @@ static std::string ReadAll(const std::string& path) {
 
 namespace {
 
-// Whether the process holds a listening TCP socket on the port: ports picked by one test can be
-// taken by another test's server in between, and a connection alone would then reach the wrong one.
-bool ListensOn(int pid, int port) {
-  std::vector<std::string> inodes;
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) {
-        inodes.push_back("socket:[" + inode + "]");
-      }
-    }
-  }
-  if (inodes.empty()) return false;
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::error_code link_ec;
-    std::string target = std::filesystem::read_symlink(fd.path(), link_ec).string();
-    for (const auto& inode : inodes) {
-      if (target == inode) return true;
+// Whether the server said that it listens on the port: it prints (and flushes) that line once its
+// own socket listens. Ports picked by one test can be taken by another test's server in between,
+// and a connection alone would then reach the wrong one; the line names the port this process
+// bound. Reading the small log file is cheap, unlike the system's socket tables, which hold every
+// socket of the machine and cost a busy test run more than the servers it waits for.
+bool SaysItListens(const std::string& dir, int port) {
+  const std::string out = ReadAll(dir + "/stdout.log");
+  const std::string port_text = ":" + std::to_string(port) + " (";
+  for (size_t at = out.find("listening on "); at != std::string::npos; at = out.find("listening on ", at + 1)) {
+    const size_t end = out.find('\n', at);
+    if (end == std::string::npos) return false;  // the line is still being written
+    if ((at == 0 || out[at - 1] == '\n') && out.substr(at, end - at).find(port_text) != std::string::npos) {
+      return true;
     }
   }
   return false;
@@ -108,28 +96,37 @@ ServerProcess::ServerProcess(std::vector<std::string> env_lines, bool write_env,
       for (const auto& line : lines) text += line + "\n";
       WriteFile(dir_ + "/.env", text);
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-      int out = ::open((dir_ + "/stdout.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open((dir_ + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv;
-      std::string binary = KB_SERVER_BINARY;
-      argv.push_back(binary.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(binary.c_str(), argv.data());
-      ::_exit(127);
+    // posix_spawn and not fork: a fork copies the page tables of this sanitizer-instrumented
+    // process (its shadow memory among them) only for the child to replace them at once, which
+    // cost the test run more CPU than the starts of the servers themselves.
+    const std::string binary = KB_SERVER_BINARY;
+    const std::string out = dir_ + "/stdout.log", err = dir_ + "/stderr.log";
+    std::vector<std::string> words = {binary};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      exit_status_ = 127;  // as a shell reports a program it could not run
+      return;
     }
+    pid_ = pid;
     if (!args.empty()) return;
     // A sanitizer build on a busy (or two-core) machine can take long to connect its pool.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (ListensOn(pid_, port_)) return;
+      if (SaysItListens(dir_, port_)) return;
       if (!running()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Another test's server took the port in between: start again on another one.
     if (has_port || running() || Stderr().find("address already in use") == std::string::npos) return;
