@@ -1,5 +1,7 @@
 #include "db_support.hpp"
 
+#include <libpq-fe.h>
+#include <mysql.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace kbtest {
@@ -27,18 +32,6 @@ std::string UniqueName() {
   return "kbtest_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
 }
 
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) {
-    if (ch == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out + "'";
-}
-
 }  // namespace
 
 int Shell(const std::string& command) {
@@ -52,44 +45,161 @@ bool BackendAvailable(Backend b) {
   return !Env(b == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT").empty();
 }
 
+// The databases are made and dropped over the client libraries, in the test's own process: a
+// client program per step (a shell, the client, and Debian's Perl wrapper in front of psql) cost a
+// test run more CPU than many of its cases.
+namespace {
+
+std::string ReadSchema(const std::string& file) {
+  std::ifstream in(std::string(KB_SOURCE_DIR) + "/db/" + file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read db/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One PostgreSQL session; every statement must succeed.
+class PgSession {
+ public:
+  PgSession(const std::string& host, const std::string& port, const std::string& user, const std::string& password,
+            const std::string& database) {
+    const char* keys[] = {"host", "port", "user", "password", "dbname", nullptr};
+    const char* values[] = {host.c_str(), port.c_str(), user.c_str(), password.c_str(), database.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const std::string error = PQerrorMessage(conn_);
+      PQfinish(conn_);
+      throw std::runtime_error("cannot reach the test PostgreSQL server: " + error);
+    }
+  }
+  ~PgSession() { PQfinish(conn_); }
+  PgSession(const PgSession&) = delete;
+  PgSession& operator=(const PgSession&) = delete;
+
+  // Runs one statement or a script of several (as one simple query); gives the first row's first value.
+  std::string Run(const std::string& sql) {
+    PGresult* result = PQexec(conn_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    std::string value;
+    if (status == PGRES_TUPLES_OK && PQntuples(result) > 0) value = PQgetvalue(result, 0, 0);
+    const std::string error = PQresultErrorMessage(result);
+    PQclear(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error(error);
+    return value;
+  }
+
+ private:
+  PGconn* conn_ = nullptr;
+};
+
+// One MariaDB session that takes scripts of several statements; every statement must succeed.
+class MySqlSession {
+ public:
+  MySqlSession(const std::string& host, const std::string& port, const std::string& user,
+               const std::string& password, const std::string& database) {
+    conn_ = mysql_init(nullptr);
+    if (conn_ == nullptr ||
+        mysql_real_connect(conn_, host.c_str(), user.c_str(), password.c_str(),
+                           database.empty() ? nullptr : database.c_str(), std::stoi(port), nullptr,
+                           CLIENT_MULTI_STATEMENTS) == nullptr) {
+      const std::string error = conn_ == nullptr ? "out of memory" : mysql_error(conn_);
+      if (conn_ != nullptr) mysql_close(conn_);
+      throw std::runtime_error("cannot reach the test MariaDB server: " + error);
+    }
+  }
+  ~MySqlSession() { mysql_close(conn_); }
+  MySqlSession(const MySqlSession&) = delete;
+  MySqlSession& operator=(const MySqlSession&) = delete;
+
+  void Run(const std::string& sql) {
+    int status = mysql_real_query(conn_, sql.data(), sql.size());
+    while (status == 0) {
+      if (MYSQL_RES* result = mysql_store_result(conn_)) mysql_free_result(result);
+      status = mysql_next_result(conn_);  // 0: another result, -1: no more, >0: an error
+    }
+    if (status > 0) throw std::runtime_error(mysql_error(conn_));
+  }
+
+ private:
+  MYSQL* conn_ = nullptr;
+};
+
+// A database on the PostgreSQL server that holds the schema, made once per server and schema text
+// and copied by every test database after it (a copy costs a fraction of running the schema again).
+// Test processes run side by side: an advisory lock lets one of them make it while the others wait.
+std::string PostgresTemplate(PgSession& admin, const std::string& host, const std::string& port,
+                             const std::string& user, const std::string& password) {
+  static const std::string schema = ReadSchema("postgres.sql");
+  static const size_t digest = std::hash<std::string>{}(schema);
+  char name[40];
+  std::snprintf(name, sizeof name, "kbtest_schema_%016zx", digest);
+  const std::string lock = std::to_string(static_cast<int64_t>(digest & 0x7fffffffffffffff));
+  admin.Run("SELECT pg_advisory_lock(" + lock + ")");
+  try {
+    if (admin.Run("SELECT count(*) FROM pg_database WHERE datname = '" + std::string(name) + "'") == "0") {
+      // Made under another name and renamed when whole, so that a process that died half-way leaves
+      // no template that looks ready.
+      const std::string loading = std::string(name) + "_loading";
+      admin.Run("DROP DATABASE IF EXISTS " + loading + " WITH (FORCE)");
+      admin.Run("CREATE DATABASE " + loading);
+      {
+        PgSession load(host, port, user, password, loading);
+        load.Run(schema);
+      }
+      admin.Run("ALTER DATABASE " + loading + " RENAME TO " + name);
+    }
+  } catch (...) {
+    admin.Run("SELECT pg_advisory_unlock(" + lock + ")");
+    throw;
+  }
+  admin.Run("SELECT pg_advisory_unlock(" + lock + ")");
+  return name;
+}
+
+}  // namespace
+
 TestDatabase::TestDatabase(Backend backend, bool load_schema) : backend_(backend), name_(UniqueName()) {
-  const std::string schema_dir = std::string(KB_SOURCE_DIR) + "/db/";
   if (backend == Backend::Postgres) {
     host_ = Env("KB_TEST_PG_HOST");
     port_ = Env("KB_TEST_PG_PORT");
     user_ = Env("KB_TEST_PG_USER");
     password_ = Env("KB_TEST_PG_PASSWORD");
-    std::string base = "PGPASSWORD=" + Quoted(password_) + " psql -q -X -v ON_ERROR_STOP=1 -h " + host_ + " -p " +
-                       port_ + " -U " + Quoted(user_);
-    if (Shell(base + " -d postgres -c 'CREATE DATABASE " + name_ + "' >/dev/null") != 0) {
-      throw std::runtime_error("cannot create the test database on PostgreSQL");
-    }
-    if (load_schema && Shell(base + " -d " + name_ + " -f " + schema_dir + "postgres.sql >/dev/null") != 0) {
-      throw std::runtime_error("cannot load db/postgres.sql");
+    PgSession admin(host_, port_, user_, password_, "postgres");
+    try {
+      const std::string from = load_schema ? PostgresTemplate(admin, host_, port_, user_, password_) : "template1";
+      admin.Run("CREATE DATABASE " + name_ + " TEMPLATE " + from);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot create the test database on PostgreSQL: ") + e.what());
     }
   } else {
     host_ = Env("KB_TEST_MYSQL_HOST");
     port_ = Env("KB_TEST_MYSQL_PORT");
     user_ = Env("KB_TEST_MYSQL_USER");
     password_ = Env("KB_TEST_MYSQL_PASSWORD");
-    std::string base = "mariadb -h " + host_ + " -P " + port_ + " -u " + Quoted(user_) + " -p" + Quoted(password_);
-    if (Shell(base + " -e 'CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci'") != 0) {
-      throw std::runtime_error("cannot create the test database on MariaDB");
-    }
-    if (load_schema && Shell(base + " " + name_ + " < " + schema_dir + "mysql.sql") != 0) {
-      throw std::runtime_error("cannot load db/mysql.sql");
+    static const std::string schema = ReadSchema("mysql.sql");
+    try {
+      MySqlSession admin(host_, port_, user_, password_, "");
+      admin.Run("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+      if (load_schema) {
+        MySqlSession load(host_, port_, user_, password_, name_);
+        load.Run(schema);
+      }
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot create the test database on MariaDB: ") + e.what());
     }
   }
 }
 
 TestDatabase::~TestDatabase() {
   db_.reset();
-  if (backend_ == Backend::Postgres) {
-    Shell("PGPASSWORD=" + Quoted(password_) + " psql -q -X -h " + host_ + " -p " + port_ + " -U " + Quoted(user_) +
-          " -d postgres -c 'DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)' >/dev/null 2>&1");
-  } else {
-    Shell("mariadb -h " + host_ + " -P " + port_ + " -u " + Quoted(user_) + " -p" + Quoted(password_) +
-          " -e 'DROP DATABASE IF EXISTS " + name_ + "' >/dev/null 2>&1");
+  try {
+    if (backend_ == Backend::Postgres) {
+      PgSession(host_, port_, user_, password_, "postgres").Run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } else {
+      MySqlSession(host_, port_, user_, password_, "").Run("DROP DATABASE IF EXISTS " + name_);
+    }
+  } catch (const std::exception&) {
+    // The server may be down on purpose (a test of an outage); its folder goes with it.
   }
 }
 
