@@ -499,6 +499,36 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
     for (const auto& [table, where] : scope_of) snap[table] = rows_of(table, where);
     return snap;
   };
+  // A digest of the same rows, every table in one statement: taken after each route, so that the
+  // whole rows (one statement a table) are read again only after a route that changed something.
+  std::string digest_sql;
+  for (const auto& [table, where] : scope_of) {
+    std::string part;
+    if (pg) {
+      part = "SELECT '" + table + "', count(*)::text || ':' || md5(coalesce(string_agg(t::text, E'\\n' ORDER BY " +
+             "t::text), '')) FROM " + quoted(table) + " t WHERE " + where;
+    } else {
+      std::string cells;
+      auto names = db.Query("SELECT column_name FROM information_schema.columns WHERE table_schema = DATABASE() "
+                            "AND table_name = ? ORDER BY ordinal_position",
+                            {table});
+      for (size_t i = 0; i < names.rows(); ++i) {
+        cells += std::string(cells.empty() ? "" : ", ") + "COALESCE(CAST(" + quoted(std::string(names.row(i).Text(0))) +
+                 " AS CHAR), 'NULL')";
+      }
+      // The sum of the rows' checksums too: GROUP_CONCAT stops at its length limit.
+      part = "SELECT '" + table + "', CONCAT(COUNT(*), ':', COALESCE(SUM(CRC32(r)), 0), ':', " +
+             "MD5(COALESCE(GROUP_CONCAT(r ORDER BY r SEPARATOR '\\n'), ''))) FROM (SELECT CONCAT_WS('|', " + cells +
+             ") AS r FROM " + quoted(table) + " WHERE " + where + ") x";
+    }
+    digest_sql += (digest_sql.empty() ? "" : " UNION ALL ") + part;
+  }
+  auto digest = [&] {
+    std::map<std::string, std::string> digests;
+    auto set = db.Query(digest_sql);
+    for (size_t i = 0; i < set.rows(); ++i) digests[std::string(set.row(i).Text(0))] = set.row(i).Text(1);
+    return digests;
+  };
   for (const auto& [table, where] : scope_of) {
     if (!shared_tables.count(table)) {
       EXPECT_FALSE(rows_of(table, where).empty()) << "no row of A in " << table;
@@ -539,6 +569,19 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
 
   int routes = 0, calls = 0;
   auto before = snapshot();
+  auto before_digest = digest();
+  ASSERT_EQ(before_digest.size(), scope_of.size());
+  {
+    // The digest sees a change of one cell, and a NULL where a text was.
+    auto name = db.Query("SELECT comp_name FROM company WHERE id = " + A);
+    const std::string kept(name.row(0).Text(0));
+    db.Exec("UPDATE company SET comp_name = ? WHERE id = " + A, {kept + "x"});
+    EXPECT_NE(digest()["company"], before_digest["company"]);
+    db.Exec("UPDATE company SET comp_name = NULL WHERE id = " + A);
+    EXPECT_NE(digest()["company"], before_digest["company"]);
+    db.Exec("UPDATE company SET comp_name = ? WHERE id = " + A, {kept});
+    EXPECT_EQ(digest(), before_digest);
+  }
   for (const auto& route : kb::app::RouteTable()) {
     if (route.check != kb::app::Check::kSession) continue;
     ++routes;
@@ -587,12 +630,15 @@ TEST_P(TenancySweep, CompanyBReachesNothingOfCompanyA) {
         }
       }
     }
+    auto after_digest = digest();
+    if (after_digest == before_digest) continue;
     auto after = snapshot();
     for (const auto& [table, rows] : before) {
       EXPECT_EQ(after[table], rows) << method << " " << templ << " changed " << table
                                     << (IsShared(templ) ? " (installation-wide)" : " of company A");
     }
     before = std::move(after);
+    before_digest = std::move(after_digest);
   }
 
   // B's rows never point at A's: no cell of them holds an id, code or text of A's.
