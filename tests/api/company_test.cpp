@@ -23,7 +23,7 @@ using kbtest::kMultipartType;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
+const std::string kCompanyPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg-body";
 
 
@@ -77,7 +77,7 @@ TEST_P(Company, CreationWritesCompanyMembershipDrawerAndSettings) {
                    {"comp_alamat", "Jl. Merdeka 1"},
                    {"comp_email", "maju@toko.id"},
                    {"comp_phone", "08123456"},
-                   {"comp_image", kPng, "logo.png"}},
+                   {"comp_image", kCompanyPng, "logo.png"}},
                   owner_.token);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.message(), "Data berhasil ditambahkan");
@@ -102,7 +102,7 @@ TEST_P(Company, CreationWritesCompanyMembershipDrawerAndSettings) {
   ASSERT_EQ(image.rfind(prefix, 0), 0u) << image;
   auto files = StoredFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(files[0]), kPng);
+  EXPECT_EQ(ReadFile(files[0]), kCompanyPng);
   EXPECT_EQ(image.substr(image.size() - files[0].filename().string().size()), files[0].filename().string());
   EXPECT_EQ(files[0].extension(), ".png");
 
@@ -278,7 +278,7 @@ TEST_P(Company, UpdateDeleteAndImageNeedTheOwner) {
     EXPECT_EQ(del.status, 400);
     EXPECT_EQ(del.message(), "Data gagal dihapus");
     auto img = app_->CallRaw("POST", "/api/v1/toko/update_image/" + std::to_string(id), who->token,
-                             Multipart({{"comp_image", kPng, "x.png"}}), kMultipartType);
+                             Multipart({{"comp_image", kCompanyPng, "x.png"}}), kMultipartType);
     EXPECT_EQ(img.message(), "Data tidak ditemukan");
   }
   EXPECT_TRUE(StoredFiles().empty());
@@ -418,7 +418,7 @@ TEST_P(Company, ImageUploadChecksSizeExtensionAndContent) {
   auto upload = [&](const std::string& content, const std::string& filename) {
     return app_->CallRaw("POST", path, owner_.token, Multipart({{"comp_image", content, filename}}), kMultipartType);
   };
-  std::string largest = kPng + std::string(10485760 - kPng.size(), 'x');
+  std::string largest = kCompanyPng + std::string(10485760 - kCompanyPng.size(), 'x');
   const std::string size_message = "file size too large, maximum allowed is 10 MB";
   const std::string ext_message = "file extension not allowed, only .png, .jpg, and .jpeg are allowed";
   struct Case {
@@ -430,13 +430,13 @@ TEST_P(Company, ImageUploadChecksSizeExtensionAndContent) {
       {largest + "x", "logo.gif", size_message},
       {"plain text, not an image", "logo.png", "file content is not a PNG image"},
       {kJpeg, "logo.png", "file content is not a PNG image"},
-      {kPng, "logo.jpeg", "file content is not a JPEG image"},
-      {kPng, "logo.PNG", ext_message},
-      {kPng, "logo", ext_message},
-      {kPng, "logo.gif", ext_message},
+      {kCompanyPng, "logo.jpeg", "file content is not a JPEG image"},
+      {kCompanyPng, "logo.PNG", ext_message},
+      {kCompanyPng, "logo", ext_message},
+      {kCompanyPng, "logo.gif", ext_message},
       {largest, "logo.png", ""},
       {kJpeg, "photo.backup.jpg", ""},
-      {kPng, "../../../etc/evil.png", ""},
+      {kCompanyPng, "../../../etc/evil.png", ""},
   };
   size_t stored = 0;
   for (const auto& c : cases) {

@@ -46,7 +46,7 @@ const char* OpName(Op op) {
 }
 bool Writes(Op op) { return op == Op::CreateBrand || op == Op::CreateSale || op == Op::TopUp; }
 
-struct Outcome {
+struct RestartOutcome {
   Op op;
   Clock::time_point start, end;
   int status = 0;  // 0: no answer (the client's own bound of 30 s passed, or the connection broke)
@@ -86,8 +86,8 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
   }
   kb::db::Database& db() { return app_->db().Db(); }
 
-  Outcome Send(Op op, int client, int n) {
-    Outcome o{op, Clock::now(), {}, 0, {}, {}};
+  RestartOutcome Send(Op op, int client, int n) {
+    RestartOutcome o{op, Clock::now(), {}, 0, {}, {}};
     if (Writes(op)) o.mark = std::string(OpName(op)) + " " + std::to_string(client) + "-" + std::to_string(n);
     try {
       ApiResult r;
@@ -139,7 +139,7 @@ class DatabaseRestart : public ::testing::TestWithParam<Backend> {
 TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
   constexpr int kClients = 8;
   std::atomic<bool> stop{false};
-  std::vector<std::vector<Outcome>> outcomes(kClients);
+  std::vector<std::vector<RestartOutcome>> outcomes(kClients);
   std::vector<std::thread> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.emplace_back([&, i] {
@@ -183,7 +183,7 @@ TEST_P(DatabaseRestart, OnlyAnswers503WhileDownAndLosesNoAnsweredWrite) {
 
   // Every route of the mix works again, without restarting the server.
   for (Op op : kOps) {
-    Outcome o = Send(op, kClients, 0);
+    RestartOutcome o = Send(op, kClients, 0);
     EXPECT_EQ(o.status, 200) << OpName(op) << ": " << o.body;
   }
 

@@ -34,7 +34,7 @@ using kbtest::kMultipartType;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "gcs-png-body";
+const std::string kGcsPng = std::string("\x89PNG\r\n\x1a\n", 8) + "gcs-png-body";
 const std::string kClientEmail = "uploader@shop-project.iam.gserviceaccount.com";
 const std::string kKeyId = "key-1";
 const std::string kAccessToken = "ya29.test-access-token";
@@ -186,7 +186,7 @@ class GcsStore : public ::testing::TestWithParam<Backend> {
                                     {"password", "rahasia1"},
                                     {"nama", "Foto"},
                                     {"no_hp", phone},
-                                    {"photo", kPng, "me.png"}}),
+                                    {"photo", kGcsPng, "me.png"}}),
                          kMultipartType);
   }
   int64_t Rows() {
@@ -217,7 +217,7 @@ TEST_P(GcsStore, UploadAnswersTheObjectsAddressAndStoresItsBytes) {
       R"(public/data_upload/user/\d{4}/\d{2}/\d{2}/)"
       R"([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}_\d+\.png)");
   EXPECT_TRUE(std::regex_match(object, kObject)) << object;
-  EXPECT_EQ(google_.Objects(), (std::map<std::string, std::string>{{object, kPng}}));
+  EXPECT_EQ(google_.Objects(), (std::map<std::string, std::string>{{object, kGcsPng}}));
   EXPECT_EQ(db().Query("SELECT photo FROM login WHERE email = 'foto@toko.id'").row(0).Text(0), photo);
 
   // The folder, the stored name and the object path, one line each.

@@ -21,7 +21,7 @@
 using kb::auth::GoogleIdTokenOptions;
 using kb::auth::GoogleIdTokenVerifier;
 using kbtest::TestRsaKey;
-using nlohmann::json;
+using njson = nlohmann::json;
 
 namespace {
 
@@ -35,7 +35,7 @@ class GoogleIdToken : public ::testing::Test {
           std::lock_guard lock(mutex_);
           kbtest::StubResponse r;
           r.status = status_;
-          r.body = json{{"keys", keys_}}.dump();
+          r.body = njson{{"keys", keys_}}.dump();
           if (!cache_control_.empty()) r.headers.emplace_back("Cache-Control", cache_control_);
           return r;
         }) {}
@@ -45,24 +45,24 @@ class GoogleIdToken : public ::testing::Test {
     return std::make_unique<GoogleIdTokenVerifier>(
         GoogleIdTokenOptions{stub_.Url("/oauth2/v3/certs"), std::move(client_ids), [this] { return now_.load(); }});
   }
-  json Claims() const {
+  njson Claims() const {
     return {{"iss", "https://accounts.google.com"}, {"azp", "web-client"},       {"aud", "android-client"},
             {"sub", "110248495921238986420"},       {"email", "budi@gmail.com"}, {"email_verified", true},
             {"iat", now_.load()},                   {"exp", now_.load() + 3600}};
   }
-  static json Header(const std::string& kid = "key-1") { return {{"alg", "RS256"}, {"kid", kid}, {"typ", "JWT"}}; }
-  static std::string Token(const json& claims, const std::string& kid = "key-1") {
+  static njson Header(const std::string& kid = "key-1") { return {{"alg", "RS256"}, {"kid", kid}, {"typ", "JWT"}}; }
+  static std::string Token(const njson& claims, const std::string& kid = "key-1") {
     return TestRsaKey::Shared().Jwt(Header(kid), claims);
   }
   size_t Fetches() { return stub_.Requests().size(); }
   // The token with other claims under the original signature.
   std::string Tampered(const std::string& token) const {
-    json c = Claims();
+    njson c = Claims();
     c["sub"] = "999";
     return token.substr(0, token.find('.')) + "." + kb::auth::Base64UrlEncode(c.dump()) + token.substr(token.rfind('.'));
   }
   // What the key-set server answers from now on.
-  void Serve(int status, std::vector<json> keys, std::string cache_control) {
+  void Serve(int status, std::vector<njson> keys, std::string cache_control) {
     std::lock_guard lock(mutex_);
     status_ = status;
     keys_ = std::move(keys);
@@ -70,7 +70,7 @@ class GoogleIdToken : public ::testing::Test {
   }
 
   std::mutex mutex_;  // guards the answer below, read on the stub's threads
-  std::vector<json> keys_ = {TestRsaKey::Shared().Jwk("key-1")};
+  std::vector<njson> keys_ = {TestRsaKey::Shared().Jwk("key-1")};
   std::string cache_control_ = kGoogleCacheControl;
   int status_ = 200;
   std::atomic<int64_t> now_{kStart};
@@ -80,18 +80,18 @@ class GoogleIdToken : public ::testing::Test {
 TEST_F(GoogleIdToken, AcceptsGoogleTokensAndGivesSubjectAndEmail) {
   struct Case {
     const char* name;
-    std::function<void(json&)> change;
+    std::function<void(njson&)> change;
   };
   const std::vector<Case> cases = {
-      {"as Google issues it", [](json&) {}},
-      {"issuer without scheme", [](json& c) { c["iss"] = "accounts.google.com"; }},
-      {"the other client id", [](json& c) { c["aud"] = "web-client"; }},
-      {"email_verified as text", [](json& c) { c["email_verified"] = "true"; }},
-      {"expired within the clock skew", [this](json& c) { c["exp"] = now_.load() - 30; }},
+      {"as Google issues it", [](njson&) {}},
+      {"issuer without scheme", [](njson& c) { c["iss"] = "accounts.google.com"; }},
+      {"the other client id", [](njson& c) { c["aud"] = "web-client"; }},
+      {"email_verified as text", [](njson& c) { c["email_verified"] = "true"; }},
+      {"expired within the clock skew", [this](njson& c) { c["exp"] = now_.load() - 30; }},
   };
   auto verifier = Verifier();
   for (const auto& c : cases) {
-    json claims = Claims();
+    njson claims = Claims();
     c.change(claims);
     auto identity = verifier->Verify(Token(claims));
     ASSERT_TRUE(identity.ok()) << c.name << ": " << identity.error;
@@ -102,12 +102,12 @@ TEST_F(GoogleIdToken, AcceptsGoogleTokensAndGivesSubjectAndEmail) {
 
 TEST_F(GoogleIdToken, RefusesEveryOtherToken) {
   const TestRsaKey other = TestRsaKey::Generate();
-  const auto raw_jwt = [](const json& header, const json& claims, const std::string& signature) {
+  const auto raw_jwt = [](const njson& header, const njson& claims, const std::string& signature) {
     return kb::auth::Base64UrlEncode(header.dump()) + "." + kb::auth::Base64UrlEncode(claims.dump()) + "." +
            kb::auth::Base64UrlEncode(signature);
   };
-  const auto with = [this](const char* key, json value) {
-    json c = Claims();
+  const auto with = [this](const char* key, njson value) {
+    njson c = Claims();
     if (value.is_discarded()) {
       c.erase(key);
     } else {
@@ -115,8 +115,8 @@ TEST_F(GoogleIdToken, RefusesEveryOtherToken) {
     }
     return Token(c);
   };
-  const json removed = json(json::value_t::discarded);
-  const std::string input = kb::auth::Base64UrlEncode(json{{"alg", "HS256"}, {"kid", "key-1"}}.dump()) + "." +
+  const njson removed = njson(njson::value_t::discarded);
+  const std::string input = kb::auth::Base64UrlEncode(njson{{"alg", "HS256"}, {"kid", "key-1"}}.dump()) + "." +
                             kb::auth::Base64UrlEncode(Claims().dump());
   const std::string good = Token(Claims());
 
@@ -131,7 +131,7 @@ TEST_F(GoogleIdToken, RefusesEveryOtherToken) {
       {"signed by another key", other.Jwt(Header(), Claims()), "invalid signature"},
       {"claims changed after signing", Tampered(good), "invalid signature"},
       {"other audience", with("aud", "someone-else"), "audience"},
-      {"audience as a list", with("aud", json::array({"web-client"})), "audience"},
+      {"audience as a list", with("aud", njson::array({"web-client"})), "audience"},
       {"wrong issuer", with("iss", "https://accounts.example.com"), "issuer"},
       {"alg none", raw_jwt({{"alg", "none"}, {"kid", "key-1"}}, Claims(), ""), "not a JWT"},
       {"alg none with a signature", raw_jwt({{"alg", "none"}, {"kid", "key-1"}}, Claims(), "x"), "alg"},
@@ -249,18 +249,18 @@ TEST_F(GoogleIdToken, UnusableKeySetRefusesUntilAFetchSucceeds) {
   struct Case {
     const char* name;
     int status;
-    std::vector<json> keys;
+    std::vector<njson> keys;
   };
-  json wrong_use = TestRsaKey::Shared().Jwk("key-1");
+  njson wrong_use = TestRsaKey::Shared().Jwk("key-1");
   wrong_use["use"] = "enc";
-  json small = TestRsaKey::Shared().Jwk("key-1");
+  njson small = TestRsaKey::Shared().Jwk("key-1");
   small["n"] = kb::auth::Base64UrlEncode(std::string(128, '\xC5'));  // a 1024-bit modulus
   const std::vector<Case> cases = {
       {"server error", 500, {TestRsaKey::Shared().Jwk("key-1")}},
       {"no keys", 200, {}},
       {"key for encryption", 200, {wrong_use}},
       {"key too short", 200, {small}},
-      {"not a key", 200, {json{{"kty", "EC"}, {"kid", "key-1"}}}},
+      {"not a key", 200, {njson{{"kty", "EC"}, {"kid", "key-1"}}}},
   };
   for (const auto& c : cases) {
     Serve(c.status, c.keys, kGoogleCacheControl);

@@ -17,11 +17,11 @@ using kbtest::ApiResult;
 using kbtest::App;
 using kbtest::Backend;
 using kbtest::TestRsaKey;
-using nlohmann::json;
+using njson = nlohmann::json;
 
 namespace {
 
-constexpr const char* kPath = "/api/v1/auth/login_with_google";
+constexpr const char* kSignInPath = "/api/v1/auth/login_with_google";
 constexpr const char* kSubject = "110248495921238986420";
 constexpr const char* kTokenRefused = "Token Google tidak valid";
 
@@ -30,7 +30,7 @@ class GoogleSignIn : public ::testing::TestWithParam<Backend> {
   GoogleSignIn()
       : certs_([](const kbtest::StubRequest&) {
           kbtest::StubResponse r;
-          r.body = json{{"keys", {TestRsaKey::Shared().Jwk("key-1")}}}.dump();
+          r.body = njson{{"keys", {TestRsaKey::Shared().Jwk("key-1")}}}.dump();
           r.headers.emplace_back("Cache-Control", "public, max-age=600");
           return r;
         }) {}
@@ -51,21 +51,21 @@ class GoogleSignIn : public ::testing::TestWithParam<Backend> {
     return db().Query(sql, params).row(0).Int(0);
   }
 
-  static json Claims(const std::string& email = "budi@gmail.com") {
+  static njson Claims(const std::string& email = "budi@gmail.com") {
     const int64_t now = std::time(nullptr);
     return {{"iss", "https://accounts.google.com"}, {"aud", "android-client.apps"}, {"sub", kSubject},
             {"email", email},                       {"email_verified", true},       {"iat", now},
             {"exp", now + 3600}};
   }
-  static std::string IdToken(const json& claims = Claims()) {
+  static std::string IdToken(const njson& claims = Claims()) {
     return TestRsaKey::Shared().Jwt({{"alg", "RS256"}, {"kid", "key-1"}}, claims);
   }
   // The posted google_uid and email differ from the token's on purpose: only the token's count.
-  static json Body(const std::string& id_token, const std::string& name = "Budi Santoso") {
+  static njson Body(const std::string& id_token, const std::string& name = "Budi Santoso") {
     return {{"google_uid", "posted-uid"}, {"name", name},            {"photo", "https://lh3.example.com/budi.jpg"},
             {"email", "posted@example.com"},  {"id_token", id_token}};
   }
-  ApiResult SignIn(const json& body) { return app_->Call("POST", kPath, "", body); }
+  ApiResult SignIn(const njson& body) { return app_->Call("POST", kSignInPath, "", body); }
   int CheckToken(const std::string& token) { return app_->Call("GET", "/api/v1/auth/check_token", token).status; }
 
   kbtest::HttpStub certs_;
@@ -160,7 +160,7 @@ TEST_P(GoogleSignIn, ReturningAccountKeepsItsDataAndEndsItsOtherSessions) {
 TEST_P(GoogleSignIn, FormBodySignsInToo) {
   const std::string form = "google_uid=posted-uid&name=Budi&photo=https%3A%2F%2Flh3.example.com%2Fb.jpg"
                            "&email=posted%40example.com&id_token=" + IdToken();
-  auto r = app_->CallRaw("POST", kPath, "", form, "application/x-www-form-urlencoded");
+  auto r = app_->CallRaw("POST", kSignInPath, "", form, "application/x-www-form-urlencoded");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.data()["user"]["photo"], "https://lh3.example.com/b.jpg");
   EXPECT_EQ(r.data()["user"]["google_uid"], kSubject);
@@ -174,12 +174,12 @@ TEST_P(GoogleSignIn, IncompleteBodyIsInvalidFormat) {
   };
   const std::string token = IdToken();
   const auto without = [&](const char* key) {
-    json b = Body(token);
+    njson b = Body(token);
     b.erase(key);
     return b.dump();
   };
-  const auto with = [&](const char* key, json value) {
-    json b = Body(token);
+  const auto with = [&](const char* key, njson value) {
+    njson b = Body(token);
     b[key] = std::move(value);
     return b.dump();
   };
@@ -195,7 +195,7 @@ TEST_P(GoogleSignIn, IncompleteBodyIsInvalidFormat) {
       {"empty form field", "google_uid=u&name=&photo=p&email=e&id_token=" + token, "application/x-www-form-urlencoded"},
   };
   for (const auto& c : cases) {
-    auto r = app_->CallRaw("POST", kPath, "", c.body, c.content_type);
+    auto r = app_->CallRaw("POST", kSignInPath, "", c.body, c.content_type);
     EXPECT_EQ(r.status, 400) << c.name;
     EXPECT_EQ(r.message(), "Invalid format") << c.name << ": " << r.body;
     EXPECT_EQ(r.meta()["status"], "Error") << c.name;
@@ -206,11 +206,11 @@ TEST_P(GoogleSignIn, IncompleteBodyIsInvalidFormat) {
 
 TEST_P(GoogleSignIn, RefusedTokenWritesNothingAndLogsOnlyTheCause) {
   const TestRsaKey other = TestRsaKey::Generate();
-  json expired = Claims();
+  njson expired = Claims();
   expired["exp"] = std::time(nullptr) - 3600;
-  json audience = Claims();
+  njson audience = Claims();
   audience["aud"] = "someone-else.apps";
-  json unverified = Claims();
+  njson unverified = Claims();
   unverified["email_verified"] = false;
   struct Case {
     const char* name;
@@ -228,7 +228,7 @@ TEST_P(GoogleSignIn, RefusedTokenWritesNothingAndLogsOnlyTheCause) {
     EXPECT_EQ(r.status, 400) << c.name;
     EXPECT_EQ(r.message(), kTokenRefused) << c.name << ": " << r.body;
     EXPECT_TRUE(r.data().is_null()) << c.name;
-    const std::string line = app_->server().RequestLogLine("POST", kPath);
+    const std::string line = app_->server().RequestLogLine("POST", kSignInPath);
     EXPECT_NE(line.find("| cause: Google token refused: " + std::string(c.cause)), std::string::npos) << line;
     EXPECT_EQ(line.find(c.token.substr(c.token.rfind('.') + 1)), std::string::npos) << line;
   }

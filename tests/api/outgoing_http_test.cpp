@@ -12,7 +12,7 @@
 namespace {
 
 using kb::services::outgoing::FailureKind;
-using kb::services::outgoing::Request;
+using OutgoingRequest = kb::services::outgoing::Request;
 using kb::services::outgoing::Send;
 
 TEST(OutgoingHttp, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
@@ -23,7 +23,7 @@ TEST(OutgoingHttp, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
     res.headers = {{"Cache-Control", "public, max-age=60"}};
     return res;
   });
-  Request req;
+  OutgoingRequest req;
   req.method = "PUT";
   req.url = stub.Url("/a/b?x=1");
   req.headers = {{"Content-Type", "text/plain"}, {"X-Empty", ""}};
@@ -52,7 +52,7 @@ TEST(OutgoingHttp, FailuresAreToldApart) {
     res.hang = true;
     return res;
   });
-  Request slow;
+  OutgoingRequest slow;
   slow.url = hanging.Url("/");
   slow.total_timeout_ms = 300;
   const auto started = std::chrono::steady_clock::now();
@@ -61,7 +61,7 @@ TEST(OutgoingHttp, FailuresAreToldApart) {
   ASSERT_FALSE(timed_out.result.ok());
   EXPECT_EQ(timed_out.kind, FailureKind::kTimeout);
 
-  Request refused;
+  OutgoingRequest refused;
   refused.url = "http://127.0.0.1:1/";  // port 1: no test server can listen there
   auto down = Send(refused);
   ASSERT_FALSE(down.result.ok());
@@ -69,7 +69,7 @@ TEST(OutgoingHttp, FailuresAreToldApart) {
   EXPECT_NE(down.result.error.find("127.0.0.1"), std::string::npos) << down.result.error;
 
   for (const char* url : {"", "file:///etc/passwd", "ftp://127.0.0.1/"}) {
-    Request bad;
+    OutgoingRequest bad;
     bad.url = url;
     auto out = Send(bad);
     EXPECT_FALSE(out.result.ok()) << url;
@@ -81,7 +81,7 @@ TEST(OutgoingHttp, DebugLogShowsNoCredentials) {
   kbtest::HttpStub stub;
   const std::string saved = kb::common::Routermode;
   kb::common::Routermode = "debug";
-  Request req;
+  OutgoingRequest req;
   req.method = "POST";
   req.url = stub.Url("/token?secret-query=s3cr3tq");
   req.headers = {{"Authorization", "Bearer s3cr3ta"}, {"API-Key", "s3cr3tk"}, {"X-Amz-Acl", "public-read"},

@@ -24,17 +24,17 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
-const std::string kNotAuthorized = "You are not authorized to access this resource.";
+const std::string kProdukPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png-body";
+const std::string kProdukNotAuthorized = "You are not authorized to access this resource.";
 
-std::string ReadFile(const std::filesystem::path& p) {
+std::string ReadStoredFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-std::vector<std::string> Keys(const json& object) {
+std::vector<std::string> KeysOf(const json& object) {
   std::vector<std::string> keys;
   for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
   return keys;
@@ -110,15 +110,15 @@ TEST_P(Produk, CreationStoresProductStockAndPicture) {
                    {"hpp", "150000.5"},
                    {"id", "999"},
                    {"created_by", "777"},
-                   {"image", kPng, "layar.png"}},
+                   {"image", kProdukPng, "layar.png"}},
                   owner_);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.message(), "Data berhasil diambil");
   EXPECT_FALSE(r.meta()["is_paginated"].get<bool>());
   EXPECT_TRUE(r.json["pagination"].is_null());
-  EXPECT_EQ(Keys(r.data()), (std::vector<std::string>{"produk", "stok"}));
+  EXPECT_EQ(KeysOf(r.data()), (std::vector<std::string>{"produk", "stok"}));
   json p = r.data()["produk"];
-  EXPECT_EQ(Keys(p), kProdukKeys);
+  EXPECT_EQ(KeysOf(p), kProdukKeys);
   const int64_t id = p["id"];
   EXPECT_NE(id, 999);
   EXPECT_EQ(p["comp_id"], comp_);
@@ -131,7 +131,7 @@ TEST_P(Produk, CreationStoresProductStockAndPicture) {
   EXPECT_EQ(p["created_by"], owner_.id);
   EXPECT_EQ(p["masa_garansi"], "2025-01-31T10:20:30Z");
   json s = r.data()["stok"];
-  EXPECT_EQ(Keys(s), (std::vector<std::string>{"id", "jml", "produk_id", "hpp"}));
+  EXPECT_EQ(KeysOf(s), (std::vector<std::string>{"id", "jml", "produk_id", "hpp"}));
   EXPECT_EQ(s["jml"], 12);
   EXPECT_EQ(s["produk_id"], id);
   EXPECT_EQ(s["hpp"], 150000.5);
@@ -142,7 +142,7 @@ TEST_P(Produk, CreationStoresProductStockAndPicture) {
   ASSERT_EQ(image.rfind(prefix, 0), 0u) << image;
   auto files = StoredFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ReadFile(files[0]), kPng);
+  EXPECT_EQ(ReadStoredFile(files[0]), kProdukPng);
   EXPECT_EQ(image.substr(image.size() - files[0].filename().string().size()), files[0].filename().string());
   auto row = db().Query("SELECT image, created_by, masa_garansi, created_at FROM produk WHERE id = ?", {id});
   ASSERT_EQ(row.rows(), 1u);
@@ -180,8 +180,8 @@ TEST_P(Produk, RefusedCreationsStoreNothing) {
       {"url-encoded body", "comp_id=" + comp + "&nama=X", "application/x-www-form-urlencoded",
        "request Content-Type isn't multipart/form-data"},
       {"another company", Multipart({{"comp_id", std::to_string(other_comp_)}, {"nama", "X"}}), kMultipartType,
-       kNotAuthorized},
-      {"no company", Multipart({{"nama", "X"}}), kMultipartType, kNotAuthorized},
+       kProdukNotAuthorized},
+      {"no company", Multipart({{"nama", "X"}}), kMultipartType, kProdukNotAuthorized},
       {"bad warranty date", Multipart({{"comp_id", comp}, {"masa_garansi", "31-01-2025"}}), kMultipartType,
        "parsing time \"31-01-2025\"*"},
       {"warranty out of range", Multipart({{"comp_id", comp}, {"masa_garansi", "2025-02-30 00:00:00"}}),
@@ -189,7 +189,7 @@ TEST_P(Produk, RefusedCreationsStoreNothing) {
       {"quantity not a number", Multipart({{"comp_id", comp}, {"jml", "lima"}}), kMultipartType, "*"},
       {"picture not an image", Multipart({{"comp_id", comp}, {"image", "plain text", "x.png"}}), kMultipartType,
        "file content is not a PNG image"},
-      {"picture of another kind", Multipart({{"comp_id", comp}, {"image", kPng, "x.gif"}}), kMultipartType,
+      {"picture of another kind", Multipart({{"comp_id", comp}, {"image", kProdukPng, "x.gif"}}), kMultipartType,
        ext_message},
       {"name too long", Multipart({{"comp_id", comp}, {"nama", std::string(300, 'n')}}), kMultipartType,
        "Data gagal ditambahkan"},
@@ -215,19 +215,19 @@ TEST_P(Produk, FailedCreationRemovesItsStoredPicture) {
   // The picture is stored before the transaction; a step after it (here the stock row) fails, and
   // the rollback takes the file with it.
   db().Exec("ALTER TABLE stok ADD CONSTRAINT no_seven CHECK (jml <> 7)");
-  auto r = Create({{"comp_id", std::to_string(comp_)}, {"jml", "7"}, {"image", kPng, "a.png"}}, owner_);
+  auto r = Create({{"comp_id", std::to_string(comp_)}, {"jml", "7"}, {"image", kProdukPng, "a.png"}}, owner_);
   EXPECT_EQ(r.status, 400) << r.body;
   EXPECT_EQ(r.message(), "Data gagal ditambahkan");
   EXPECT_EQ(Count("SELECT count(*) FROM produk"), 0);
   EXPECT_TRUE(StoredFiles().empty());
   // A refused product (a reference of another company) keeps no file either.
-  auto refused = Create({{"comp_id", std::to_string(comp_)}, {"brand_id", "999"}, {"image", kPng, "a.png"}}, owner_);
+  auto refused = Create({{"comp_id", std::to_string(comp_)}, {"brand_id", "999"}, {"image", kProdukPng, "a.png"}}, owner_);
   EXPECT_EQ(refused.status, 400) << refused.body;
   EXPECT_TRUE(StoredFiles().empty());
 }
 
 TEST_P(Produk, PictureSizeLimitOnCreateAndPictureUpdate) {
-  const std::string largest = kPng + std::string(10485760 - kPng.size(), 'x');
+  const std::string largest = kProdukPng + std::string(10485760 - kProdukPng.size(), 'x');
   const std::string too_large = "file size too large, maximum allowed is 10 MB";
   auto over = Create({{"comp_id", std::to_string(comp_)}, {"image", largest + "x", "big.png"}}, owner_);
   EXPECT_EQ(over.status, 400);
@@ -253,10 +253,10 @@ TEST_P(Produk, PictureSizeLimitOnCreateAndPictureUpdate) {
   EXPECT_EQ(app_->Call("POST", path, owner_.token, {{"image", "x"}}).message(),
             "request Content-Type isn't multipart/form-data");
   // Another company's product reads as missing, and no file is kept for it.
-  EXPECT_EQ(upload({{"image", kPng, "a.png"}}, other_).message(), "Data tidak ditemukan");
-  EXPECT_EQ(upload({{"image", kPng, "a.png"}}, owner_).json["meta"]["message"], "Data berhasil diambil");
+  EXPECT_EQ(upload({{"image", kProdukPng, "a.png"}}, other_).message(), "Data tidak ditemukan");
+  EXPECT_EQ(upload({{"image", kProdukPng, "a.png"}}, owner_).json["meta"]["message"], "Data berhasil diambil");
   EXPECT_EQ(app_->CallRaw("POST", "/api/v1/produk/update_image/abc", owner_.token,
-                          Multipart({{"image", kPng, "a.png"}}), kMultipartType)
+                          Multipart({{"image", kProdukPng, "a.png"}}), kMultipartType)
                 .message(),
             "Invalid ID format");
   EXPECT_EQ(StoredFiles().size(), 2u);
@@ -266,7 +266,7 @@ TEST_P(Produk, PictureSizeLimitOnCreateAndPictureUpdate) {
   for (const auto& f : StoredFiles()) found |= stored.size() >= f.filename().string().size() &&
                                               stored.substr(stored.size() - f.filename().string().size()) ==
                                                   f.filename().string() &&
-                                              std::filesystem::file_size(f) == kPng.size();
+                                              std::filesystem::file_size(f) == kProdukPng.size();
   EXPECT_TRUE(found) << stored;
 }
 
@@ -287,7 +287,7 @@ TEST_P(Produk, ListWithStockCriteriaAndTenancy) {
   std::vector<std::string> keys = kProdukKeys;
   keys.push_back("jml");
   keys.push_back("hpp");
-  EXPECT_EQ(Keys(rows[0]), keys);
+  EXPECT_EQ(KeysOf(rows[0]), keys);
   EXPECT_EQ(rows[0]["jml"], 0);
   EXPECT_EQ(rows[0]["hpp"], 0);
   EXPECT_EQ(rows[2]["jml"], 3);
@@ -343,7 +343,7 @@ TEST_P(Produk, UpdateWritesProductAndStock) {
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.message(), "Data berhasil diupdate");
   EXPECT_FALSE(r.meta()["is_paginated"].get<bool>());
-  EXPECT_EQ(Keys(r.data()), kProdukKeys);
+  EXPECT_EQ(KeysOf(r.data()), kProdukKeys);
   EXPECT_EQ(r.data()["nama"], "Baru");
   EXPECT_EQ(r.data()["created_by"], owner_.id);
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{7, 1500}));
@@ -359,7 +359,7 @@ TEST_P(Produk, UpdateWritesProductAndStock) {
       {"quantity 0 is written, cost 0 keeps", {{"ket", "a"}, {"jml", 0}, {"hpp", 0}}, "", {0, 1500}},
       {"no quantity keeps it", {{"ket", "b"}, {"hpp", 2000}}, "", {0, 2000}},
       {"quantity given", {{"ket", "c"}, {"jml", 4}}, "", {4, 2000}},
-      {"another company's comp_id", {{"comp_id", other_comp_}, {"jml", 1}}, kNotAuthorized, {4, 2000}},
+      {"another company's comp_id", {{"comp_id", other_comp_}, {"jml", 1}}, kProdukNotAuthorized, {4, 2000}},
       {"wrong type", {{"nama", 5}}, "*", {4, 2000}},
   };
   for (const auto& c : cases) {
@@ -493,7 +493,7 @@ TEST_P(Produk, StockRoutes) {
   auto made = app_->Call("POST", "/api/v1/stok/", owner_.token, {{"produk_id", id}, {"jml", 0}, {"hpp", 0}, {"id", 5}});
   ASSERT_EQ(made.status, 200) << made.body;
   EXPECT_TRUE(made.meta()["is_paginated"].get<bool>());
-  EXPECT_EQ(Keys(made.data()), (std::vector<std::string>{"id", "jml", "produk_id", "hpp"}));
+  EXPECT_EQ(KeysOf(made.data()), (std::vector<std::string>{"id", "jml", "produk_id", "hpp"}));
   EXPECT_NE(made.data()["id"], 5);
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{0, 0}));
 }
@@ -550,7 +550,7 @@ TEST_P(Produk, StockCountsSetTheStock) {
   EXPECT_EQ(r.message(), "Data berhasil diambil");
   EXPECT_TRUE(r.meta()["is_paginated"].get<bool>());
   json d = r.data();
-  EXPECT_EQ(Keys(d), (std::vector<std::string>{"id", "outlet_id", "outlet_name", "comp_id", "comp_name", "prd_id",
+  EXPECT_EQ(KeysOf(d), (std::vector<std::string>{"id", "outlet_id", "outlet_name", "comp_id", "comp_name", "prd_id",
                                                "prd_name", "jumlah_tercatat", "jumlah_dihitung", "selisih", "date",
                                                "keterangan", "created_by", "created_name", "created_at",
                                                "updated_at"}));
@@ -573,7 +573,7 @@ TEST_P(Produk, StockCountsSetTheStock) {
     json body;
     std::string message;
   } refusals[] = {
-      {"another company", {{"comp_id", other_comp_}, {"prd_id", theirs}, {"jumlah_dihitung", 1}}, kNotAuthorized},
+      {"another company", {{"comp_id", other_comp_}, {"prd_id", theirs}, {"jumlah_dihitung", 1}}, kProdukNotAuthorized},
       {"a product of another company", {{"comp_id", comp_}, {"prd_id", theirs}, {"jumlah_dihitung", 1}},
        "Data tidak ditemukan"},
       {"a missing product", {{"comp_id", comp_}, {"prd_id", 99999}, {"jumlah_dihitung", 1}}, "Data tidak ditemukan"},
@@ -636,7 +636,7 @@ TEST_P(Produk, StockCountsSetTheStock) {
   } refused[] = {
       {json::object(), "Data gagal diupdate", &owner_},
       {{{"prd_id", theirs}, {"jumlah_dihitung", 9}}, "Data tidak ditemukan", &owner_},
-      {{{"comp_id", other_comp_}}, kNotAuthorized, &owner_},
+      {{{"comp_id", other_comp_}}, kProdukNotAuthorized, &owner_},
       {{{"jumlah_dihitung", "x"}}, "Invalid format", &owner_},
       {{{"jumlah_dihitung", 9}}, "Data tidak ditemukan", &other_},
   };
@@ -727,7 +727,7 @@ TEST_P(Produk, FiguresBelowZeroAreRefusedAndStoreNothing) {
   const std::string form = "application/x-www-form-urlencoded";
   const std::string any = "*";  // a reader's refusal: its own text
   const auto new_produk = [&](const std::string& jml, const std::string& hpp) {
-    return Multipart({{"comp_id", comp}, {"nama", "Baru"}, {"jml", jml}, {"hpp", hpp}, {"image", kPng, "b.png"}});
+    return Multipart({{"comp_id", comp}, {"nama", "Baru"}, {"jml", jml}, {"hpp", hpp}, {"image", kProdukPng, "b.png"}});
   };
   struct Case {
     const char* method;

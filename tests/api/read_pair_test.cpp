@@ -11,12 +11,11 @@
 
 using kbtest::Backend;
 using kbtest::TestDatabase;
-using kb::db::Param;
 using kb::db::SpeculativeRead;
 
 namespace {
 
-SpeculativeRead Read(std::string sql, std::vector<Param> params = {}) {
+SpeculativeRead Read(std::string sql, std::vector<kb::db::Param> params = {}) {
   auto read = SpeculativeRead::Of(std::move(sql), std::move(params));
   if (!read) throw std::logic_error("not a speculative read");
   return *read;

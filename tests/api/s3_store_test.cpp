@@ -31,12 +31,12 @@ using kbtest::kMultipartType;
 
 namespace {
 
-const std::string kBucket = "kb-bucket";
+const std::string kS3Bucket = "kb-bucket";
 const std::string kAccessKey = "KBTESTACCESSKEY";
 const std::string kSecretKey = "kb-test-secret/0123456789+abcdef";
 const std::string kDomain = "https://cdn.example.test";
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string("\xff\x00\x7f", 3) + "png";
-const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + "jpeg";
+const std::string kS3Png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string("\xff\x00\x7f", 3) + "png";
+const std::string kS3Jpeg = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + "jpeg";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,7 +52,7 @@ std::string S3rverPackage() {
   return dir;
 }
 
-// One s3rver with the bucket kBucket and the key pair kAccessKey / kSecretKey, on a free loopback
+// One s3rver with the bucket kS3Bucket and the key pair kAccessKey / kSecretKey, on a free loopback
 // port, in its own temporary folder; stopped and removed with the object. Virtual-hosted requests
 // reach it as <bucket>.s3.localhost:<port> (every *.localhost name is loopback to libcurl).
 class LocalS3 {
@@ -93,13 +93,13 @@ class LocalS3 {
   // An unsigned request for an object of the bucket, as an anonymous reader sends it.
   HttpResult Get(const std::string& target) const {
     return kbtest::ServerProcess::RequestTo(port_, "GET", target, "",
-                                            {{"Host", kBucket + ".s3.localhost:" + std::to_string(port_)}});
+                                            {{"Host", kS3Bucket + ".s3.localhost:" + std::to_string(port_)}});
   }
   // The object files s3rver keeps in the bucket's folder.
   size_t StoredObjects() const {
     size_t n = 0;
     std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ + "/data/" + kBucket, ec)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ + "/data/" + kS3Bucket, ec)) {
       const std::string name = e.path().filename().string();
       if (name.size() > 15 && name.compare(name.size() - 15, 15, "._S3rver_object") == 0) ++n;
     }
@@ -111,7 +111,7 @@ class LocalS3 {
     port_ = kbtest::FreePort();
     const std::string script = std::string(KB_SOURCE_DIR) + "/tests/api/s3rver_front.js";
     std::vector<std::string> args = {"node", script, S3rverPackage(), dir_ + "/data", std::to_string(port_),
-                                     kBucket, kAccessKey, kSecretKey};
+                                     kS3Bucket, kAccessKey, kSecretKey};
     const std::string out = dir_ + "/stdout.log", err = dir_ + "/stderr.log";
     int pid = ::fork();
     if (pid == 0) {
@@ -150,7 +150,7 @@ class S3Store : public ::testing::TestWithParam<Backend> {
   }
   // The server storing in s3_, with the given secret key and further .env lines.
   void StartApp(const std::string& secret = kSecretKey, std::vector<std::string> extra = {}) {
-    std::vector<std::string> lines = {"GCS_WHERE_FILE_STORED=s3",         "NAME_BUCKET=" + kBucket,
+    std::vector<std::string> lines = {"GCS_WHERE_FILE_STORED=s3",         "NAME_BUCKET=" + kS3Bucket,
                                       "S3_DOMAIN_URL=" + kDomain + "/",   "DO_ACCESS_KEY=" + kAccessKey,
                                       "DO_SECRET_KEY=" + secret,          "DO_REGION=us-east-1",
                                       "DO_ENDPOINT=" + s3_->Endpoint()};
@@ -187,8 +187,8 @@ TEST_P(S3Store, UploadLandsInTheBucketAndAnswersItsAddress) {
     std::string content;
     const char* filename;
     const char* type;
-  } cases[] = {{"alpha", kPng, "logo.png", "image/png"}, {"beta", kJpeg, "foto.jpeg", "image/jpeg"}};
-  const std::regex address(kDomain + "/" + kBucket +
+  } cases[] = {{"alpha", kS3Png, "logo.png", "image/png"}, {"beta", kS3Jpeg, "foto.jpeg", "image/jpeg"}};
+  const std::regex address(kDomain + "/" + kS3Bucket +
                            R"(/(public/data_upload/toko/\d{4}/\d{2}/\d{2}/[0-9a-f-]{36}_\d+)(\.png|\.jpeg))");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename);
@@ -221,7 +221,7 @@ TEST_P(S3Store, UploadLandsInTheBucketAndAnswersItsAddress) {
 TEST_P(S3Store, WrongSecretKeyIsRefusedByTheStoreAndWritesNothing) {
   // In debug mode, where every outgoing request is logged.
   StartApp("not-the-secret", {"ROUTER_MODE=debug"});
-  ApiResult r = CreateCompany("alpha", kPng, "logo.png");
+  ApiResult r = CreateCompany("alpha", kS3Png, "logo.png");
   EXPECT_EQ(r.status, 400) << r.body;
   EXPECT_EQ(r.message(), "failed to upload file: status 403 SignatureDoesNotMatch");
   EXPECT_TRUE(r.data().is_null());
@@ -231,7 +231,7 @@ TEST_P(S3Store, WrongSecretKeyIsRefusedByTheStoreAndWritesNothing) {
             std::string::npos)
       << app_->server().Stdout();
   const std::string log = app_->server().Stdout() + app_->server().Stderr();
-  EXPECT_NE(log.find("[outgoing] PUT http://" + kBucket + ".s3.localhost:"), std::string::npos) << log;
+  EXPECT_NE(log.find("[outgoing] PUT http://" + kS3Bucket + ".s3.localhost:"), std::string::npos) << log;
   for (const std::string& secret : {std::string("not-the-secret"), kAccessKey, std::string("AWS4-HMAC-SHA256")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
   }
@@ -243,10 +243,10 @@ TEST_P(S3Store, WrongSecretKeyIsRefusedByTheStoreAndWritesNothing) {
 TEST_P(S3Store, StoreDownAnswersTheTransportFailureAndWritesNothing) {
   StartApp();
   s3_->Stop();
-  ApiResult r = CreateCompany("alpha", kPng, "logo.png");
+  ApiResult r = CreateCompany("alpha", kS3Png, "logo.png");
   EXPECT_EQ(r.status, 400) << r.body;
   const std::string message = r.message();
-  EXPECT_EQ(message.rfind("failed to upload file: Failed to connect to " + kBucket + ".s3.localhost port", 0), 0u)
+  EXPECT_EQ(message.rfind("failed to upload file: Failed to connect to " + kS3Bucket + ".s3.localhost port", 0), 0u)
       << message;
   ExpectNothingWritten();
 }

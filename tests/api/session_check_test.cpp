@@ -16,7 +16,7 @@ using kbtest::TestDatabase;
 namespace {
 
 const std::string kSecret = "test-secret-0123456789-abcdefghijklmnop";
-const std::string kRefusal =
+const std::string kSessionRefusal =
     R"({"meta":{"code":401,"status":"Error","message":"You are not authorized to access this resource.",)"
     R"("is_paginated":false},"pagination":null,"data":null})";
 
@@ -55,7 +55,7 @@ TEST_P(SessionCheck, RefusesWithoutALiveSession) {
 
   HttpResult none = server_->Request("GET", "/api/v1/dashboard/info");
   EXPECT_EQ(none.status, 401);
-  EXPECT_EQ(none.body, kRefusal);
+  EXPECT_EQ(none.body, kSessionRefusal);
   EXPECT_EQ(Get("/api/v1/dashboard/info", "not-a-token").status, 401);
   EXPECT_EQ(Get("/api/v1/dashboard/info", Token(session.value->AuthUUID, 5, "-10")).status, 401);  // expired
   EXPECT_EQ(Get("/api/v1/dashboard/info", Token("00000000-0000-4000-8000-000000000000", 5)).status, 401);
@@ -73,7 +73,7 @@ TEST_P(SessionCheck, RefusesWithoutALiveSession) {
   auto again = kb::model::CreateAuth(database_->Db(), 5);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(Get("/api/v1/dashboard/info", live).status, 401);
-  EXPECT_EQ(Get("/api/v1/auth/check_token", "garbage").body, kRefusal);
+  EXPECT_EQ(Get("/api/v1/auth/check_token", "garbage").body, kSessionRefusal);
 
   // Session identifiers never reach the statement log.
   std::string log = server_->Stdout();

@@ -15,7 +15,7 @@ using kbtest::Backend;
 
 namespace {
 
-const std::string kNotAuthorized = "You are not authorized to access this resource.";
+const std::string kReadNotAuthorized = "You are not authorized to access this resource.";
 
 class SessionRead : public ::testing::TestWithParam<Backend> {
  public:  // the cases' changes reach the fixture
@@ -70,7 +70,7 @@ TEST_P(SessionRead, ASessionThatLostItsRightNeverGetsTheRow) {
        [](SessionRead& t) { EXPECT_EQ(t.app_->Call("POST", "/api/v1/auth/logout", t.owner_.token).status, 200); }},
       {"session row gone", 401, nullptr,
        [](SessionRead& t) { t.db().Exec("DELETE FROM login_auths WHERE user_id = ?", {t.owner_.id}); }},
-      {"account deleted", 0, kNotAuthorized.c_str(),
+      {"account deleted", 0, kReadNotAuthorized.c_str(),
        [](SessionRead& t) { t.db().Exec("UPDATE login SET deleted_at = CURRENT_TIMESTAMP WHERE id = ?", {t.owner_.id}); }},
       {"removed from the company", 0, nullptr,
        [](SessionRead& t) {

@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "png";
+const std::string kSlowPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "png";
 const std::string kPassword = "rahasia1";
 
 StubResponse Hang(const StubRequest&) {
@@ -137,7 +137,7 @@ class SlowWork : public ::testing::TestWithParam<Backend> {
     to.Send("POST", "/api/v1/toko/",
             kbtest::Multipart({{"comp_name", "Toko " + std::to_string(i)},
                                {"comp_email", "toko" + std::to_string(i) + "@toko.id"},
-                               {"comp_image", kPng, "logo.png"}}),
+                               {"comp_image", kSlowPng, "logo.png"}}),
             {{"Content-Type", kbtest::kMultipartType}, {"Authorization", "Bearer " + owner_.token}});
   }
   void Spreadsheet(Requests& to) {

@@ -23,7 +23,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 // n copies of a character (a UTF-8 sequence of one or more bytes).
-std::string Repeat(const std::string& ch, size_t n) {
+std::string RepeatText(const std::string& ch, size_t n) {
   std::string out;
   out.reserve(ch.size() * n);
   for (size_t i = 0; i < n; ++i) out += ch;
@@ -78,9 +78,9 @@ TEST_P(OverlongTexts, AreRefusedAndStoreNothing) {
     EXPECT_NE(db().Query("SELECT @@SESSION.sql_mode").row(0).Text(0).find("STRICT_ALL_TABLES"), std::string::npos);
   }
   const std::string comp = std::to_string(comp_);
-  const std::string x256 = Repeat("x", 256);
+  const std::string x256 = RepeatText("x", 256);
   // Two-byte characters: 256 of them are over the limit, counted in characters on both databases.
-  const std::string e256 = Repeat("\xC3\xA9", 256);
+  const std::string e256 = RepeatText("\xC3\xA9", 256);
   struct Case {
     const char* what;
     const char* method;
@@ -125,7 +125,7 @@ TEST_P(OverlongTexts, AreRefusedAndStoreNothing) {
        {{"saldo", 1000}, {"keterangan", x256}}},
   };
   // What a server that is not strict stores: the text cut to 255 characters.
-  const std::string x255 = Repeat("x", 255), e255 = Repeat("\xC3\xA9", 255);
+  const std::string x255 = RepeatText("x", 255), e255 = RepeatText("\xC3\xA9", 255);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string rows = std::string("SELECT count(*) FROM ") + c.table;

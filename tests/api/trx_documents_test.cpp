@@ -21,7 +21,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-struct Kind {
+struct DocKind {
   const char* name;
   std::string path;      // the routes' base, with the trailing slash
   const char* prefix;    // of its codes
@@ -33,7 +33,7 @@ struct Kind {
   bool omits_null_stamps;
 };
 
-const Kind kKinds[] = {
+const DocKind kDocKinds[] = {
     {"sale", "/api/v1/trx_jual/", "JLI", "trx_jual", "trx_jual_detail", "trx_jual_code", "harga_jual_total", true, true},
     {"purchase", "/api/v1/trx_beli/", "BLI", "trx_beli", "trx_beli_detail", "trx_beli_code", "harga_beli", false,
      false},
@@ -58,12 +58,12 @@ class TrxDocuments : public ::testing::TestWithParam<Backend> {
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 10, 50)", {id});
     return id;
   }
-  static std::string Code(const Kind& k, int n) { return std::string(k.prefix) + "-01012026-0000000" + std::to_string(n); }
-  void Doc(const Kind& k, const std::string& code, int64_t comp, const std::string& customer = "", int64_t customer_id = 0) {
+  static std::string Code(const DocKind& k, int n) { return std::string(k.prefix) + "-01012026-0000000" + std::to_string(n); }
+  void Doc(const DocKind& k, const std::string& code, int64_t comp, const std::string& customer = "", int64_t customer_id = 0) {
     db().Exec(std::string("INSERT INTO ") + k.header + " (trx_code, comp_id, customer_nama, customer_id) VALUES (?, ?, ?, ?)",
               {code, comp, customer, customer_id});
   }
-  void Line(const Kind& k, const std::string& code, int64_t produk, int64_t comp, int64_t qty = 1, double price = 100) {
+  void Line(const DocKind& k, const std::string& code, int64_t produk, int64_t comp, int64_t qty = 1, double price = 100) {
     db().Exec(std::string("INSERT INTO ") + k.lines + " (" + k.code_col + ", produk_id, comp_id, qty, " + k.price +
                   ", sub_total) VALUES (?, ?, ?, ?, ?, ?)",
               {code, produk, comp, qty, price, static_cast<double>(qty) * price});
@@ -72,7 +72,7 @@ class TrxDocuments : public ::testing::TestWithParam<Backend> {
     return db().Query(sql, params).row(0).Int(0);
   }
   // The lines under a code: "produk_id:qty:sub_total" each, ordered.
-  std::vector<std::string> Lines(const Kind& k, const std::string& code) {
+  std::vector<std::string> Lines(const DocKind& k, const std::string& code) {
     auto rows = db().Query(std::string("SELECT produk_id, qty, sub_total FROM ") + k.lines + " WHERE " + k.code_col +
                                " = ? ORDER BY produk_id, qty",
                            {code});
@@ -93,7 +93,7 @@ class TrxDocuments : public ::testing::TestWithParam<Backend> {
 };
 
 TEST_P(TrxDocuments, ListsAreScopedAndFilteredWithTheirOwnTotals) {
-  for (const Kind& k : kKinds) {
+  for (const DocKind& k : kDocKinds) {
     SCOPED_TRACE(k.name);
     const std::string c1 = Code(k, 1), c2 = Code(k, 2), c3 = Code(k, 3);
     std::string lower_c1 = c1;
@@ -138,7 +138,7 @@ TEST_P(TrxDocuments, ListsAreScopedAndFilteredWithTheirOwnTotals) {
 }
 
 TEST_P(TrxDocuments, OneDocumentCarriesItsLinesWithTheirProducts) {
-  for (const Kind& k : kKinds) {
+  for (const DocKind& k : kDocKinds) {
     SCOPED_TRACE(k.name);
     const std::string full = Code(k, 1), empty = Code(k, 2), broken = Code(k, 3), theirs = Code(k, 4);
     Doc(k, full, a_);
@@ -198,7 +198,7 @@ TEST_P(TrxDocuments, OneDocumentCarriesItsLinesWithTheirProducts) {
 }
 
 TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
-  for (const Kind& k : kKinds) {
+  for (const DocKind& k : kDocKinds) {
     SCOPED_TRACE(k.name);
     const std::string doc = Code(k, 1), other = Code(k, 2), theirs = Code(k, 3);
     Doc(k, doc, a_);
@@ -260,21 +260,21 @@ TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
     EXPECT_EQ(Lines(k, other), (std::vector<std::string>{L(pa2_, 3, 100), L(pa2_, 3, 200)}));
   }
   // The kinds' own fields.
-  Line(kKinds[0], Code(kKinds[0], 1), pa1_, a_);
-  ApiResult laba = app_->Call("PUT", "/api/v1/trx_jual/d/" + Code(kKinds[0], 1) + "/" + std::to_string(pa1_),
+  Line(kDocKinds[0], Code(kDocKinds[0], 1), pa1_, a_);
+  ApiResult laba = app_->Call("PUT", "/api/v1/trx_jual/d/" + Code(kDocKinds[0], 1) + "/" + std::to_string(pa1_),
                               owner_.token, {{"laba", 2500}});
   EXPECT_EQ(laba.status, 200) << laba.body;
   EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE produk_id = ? AND laba = 2500", {pa1_}), 1);
   // A sale line's own key and package flag are never written.
-  ApiResult key = app_->Call("PUT", "/api/v1/trx_jual/d/" + Code(kKinds[0], 1) + "/" + std::to_string(pa1_),
+  ApiResult key = app_->Call("PUT", "/api/v1/trx_jual/d/" + Code(kDocKinds[0], 1) + "/" + std::to_string(pa1_),
                              owner_.token, {{"trx_jual_detail_id", 999999}, {"is_package", true}, {"qty", 4}});
   EXPECT_EQ(key.status, 200) << key.body;
   EXPECT_EQ(key.data()["trx_jual_detail_id"], 0);
   EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE trx_jual_detail_id = 999999 OR is_package = ?", {true}),
             0);
   EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail WHERE produk_id = ? AND qty = 4", {pa1_}), 1);
-  Line(kKinds[1], Code(kKinds[1], 1), pa1_, a_);
-  const std::string beli = "/api/v1/trx_beli/d/" + Code(kKinds[1], 1) + "/" + std::to_string(pa1_);
+  Line(kDocKinds[1], Code(kDocKinds[1], 1), pa1_, a_);
+  const std::string beli = "/api/v1/trx_beli/d/" + Code(kDocKinds[1], 1) + "/" + std::to_string(pa1_);
   ApiResult stok = app_->Call("PUT", beli, owner_.token, {{"stok_dipakai", -1}});
   EXPECT_EQ(stok.message(), "Stok dipakai tidak valid") << stok.body;
   stok = app_->Call("PUT", beli, owner_.token, {{"stok_dipakai", 20}});
@@ -284,7 +284,7 @@ TEST_P(TrxDocuments, LineUpdatesWriteOnlyWhatTheyCarryWhereTheCallerMay) {
 }
 
 TEST_P(TrxDocuments, LineAddsComputeTheirTotalAndLeaveStockAlone) {
-  for (const Kind& k : kKinds) {
+  for (const DocKind& k : kDocKinds) {
     SCOPED_TRACE(k.name);
     const std::string doc = Code(k, 1), theirs = Code(k, 2), unknown = Code(k, 9);
     Doc(k, doc, a_);
@@ -337,14 +337,14 @@ TEST_P(TrxDocuments, LineAddsComputeTheirTotalAndLeaveStockAlone) {
     EXPECT_EQ(Count(std::string("SELECT count(*) FROM ") + k.lines), 2);
   }
   // A purchase line refuses a negative stock figure; no line add moves stock or cost.
-  ApiResult stok = app_->Call("POST", "/api/v1/trx_beli/d/" + Code(kKinds[1], 1), owner_.token,
+  ApiResult stok = app_->Call("POST", "/api/v1/trx_beli/d/" + Code(kDocKinds[1], 1), owner_.token,
                               {{"produk_id", pa1_}, {"qty", 1}, {"comp_id", a_}, {"stok_dipakai", -3}});
   EXPECT_EQ(stok.message(), "Stok dipakai tidak valid") << stok.body;
   EXPECT_EQ(Count("SELECT count(*) FROM stok WHERE produk_id = ? AND jml = 10 AND hpp = 50", {pa1_}), 1);
 }
 
 TEST_P(TrxDocuments, DeletionsRemoveWhatTheyNameAndNothingElse) {
-  for (const Kind& k : kKinds) {
+  for (const DocKind& k : kDocKinds) {
     SCOPED_TRACE(k.name);
     const std::string doc = Code(k, 1), theirs = Code(k, 2);
     Doc(k, doc, a_);
@@ -390,8 +390,8 @@ TEST_P(TrxDocuments, DeletionsRemoveWhatTheyNameAndNothingElse) {
 
 // Deleting the newest document leaves the code counter where it was: its code is not issued again.
 TEST_P(TrxDocuments, DeletedNewestCodeIsNotIssuedAgain) {
-  const std::pair<const Kind*, kb::model::CodeKind> kinds[] = {{&kKinds[0], kb::model::CodeKind::Jual},
-                                                               {&kKinds[1], kb::model::CodeKind::Beli}};
+  const std::pair<const DocKind*, kb::model::CodeKind> kinds[] = {{&kDocKinds[0], kb::model::CodeKind::Jual},
+                                                               {&kDocKinds[1], kb::model::CodeKind::Beli}};
   for (const auto& [k, code_kind] : kinds) {
     SCOPED_TRACE(k->name);
     auto next = [&, kind = code_kind] {

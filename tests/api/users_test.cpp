@@ -13,7 +13,7 @@ namespace {
 
 const std::string kBoundary = "----kbuserstestboundary81c2";
 const std::string kMultipartType = "multipart/form-data; boundary=" + kBoundary;
-const char* kNotAuthorized = "You are not authorized to access this resource.";
+const char* kUsersNotAuthorized = "You are not authorized to access this resource.";
 
 std::string Multipart(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string body;
@@ -131,9 +131,9 @@ TEST_P(Users, CreateRefusalsWriteNothing) {
     const char* message;
   } cases[] = {
       {owner_.token, {{"email", "n1@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", std::to_string(y_)}},
-       kNotAuthorized},
-      {owner_.token, {{"email", "n2@x.id"}, {"password", "p"}, {"role_id", "2"}}, kNotAuthorized},
-      {member.token, {{"email", "n3@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", x}}, kNotAuthorized},
+       kUsersNotAuthorized},
+      {owner_.token, {{"email", "n2@x.id"}, {"password", "p"}, {"role_id", "2"}}, kUsersNotAuthorized},
+      {member.token, {{"email", "n3@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", x}}, kUsersNotAuthorized},
       {owner_.token,
        {{"email", "n4@x.id"}, {"password", "p"}, {"role_id", "2"}, {"comp_id", x},
         {"outlet_id", std::to_string(outlet_y_)}},
@@ -281,9 +281,9 @@ TEST_P(Users, UpdateRefusalsChangeNothing) {
        "Data tidak ditemukan"},
       {"takeover via the account's company", x_, ani, other_.token, {{"email", "mine@y.id"}, {"password", "taken"}},
        "Data tidak ditemukan"},
-      {"staff updating a colleague", x_, budi, ani_token, {{"nama", "Hacked"}}, kNotAuthorized},
-      {"staff raising its own role", x_, ani, ani_token, {{"nama", "Ani"}, {"role_id", 1}}, kNotAuthorized},
-      {"moving to another company", x_, ani, owner_.token, {{"nama", "Ani"}, {"comp_id", y_}}, kNotAuthorized},
+      {"staff updating a colleague", x_, budi, ani_token, {{"nama", "Hacked"}}, kUsersNotAuthorized},
+      {"staff raising its own role", x_, ani, ani_token, {{"nama", "Ani"}, {"role_id", 1}}, kUsersNotAuthorized},
+      {"moving to another company", x_, ani, owner_.token, {{"nama", "Ani"}, {"comp_id", y_}}, kUsersNotAuthorized},
       {"another company's outlet", x_, ani, owner_.token, {{"nama", "Ani"}, {"outlet_id", outlet_y_}},
        "Data tidak ditemukan"},
       {"account not in the named company", y_, ani, ani_token, {{"nama", "Ani"}}, "record not found"},
@@ -320,11 +320,11 @@ TEST_P(Users, SharedAccountNeedsEveryOwner) {
   for (const auto& body : {nlohmann::ordered_json{{"password", "owned"}}, nlohmann::ordered_json{{"email", "a@x.id"}},
                            nlohmann::ordered_json{{"hp", "0800"}}}) {
     auto r = Put(x_, ani, owner_.token, body);
-    EXPECT_EQ(r.message(), kNotAuthorized) << body.dump();
+    EXPECT_EQ(r.message(), kUsersNotAuthorized) << body.dump();
   }
   auto del = app_->Call("DELETE", "/api/v1/user/" + std::to_string(ani), owner_.token);
   EXPECT_EQ(del.status, 400);
-  EXPECT_EQ(del.message(), kNotAuthorized);
+  EXPECT_EQ(del.message(), kUsersNotAuthorized);
   EXPECT_EQ(Column("password", ani), hash);
   EXPECT_EQ(Count("SELECT count(*) FROM login WHERE id = ? AND deleted_at IS NULL", {ani}), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM company_user WHERE user_id = ? AND deleted_at IS NULL", {ani}), 2);

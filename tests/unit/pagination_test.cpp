@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-http::Context WithQuery(const std::string& raw_query) {
+http::Context WithPageQuery(const std::string& raw_query) {
   http::Request r;
   r.method = "GET";
   r.path = "/api/v1/outlet";
@@ -63,7 +63,7 @@ TEST(PaginationFromRequest, ReadsLastValidValuesAndKeepsDefaults) {
       {"sort=name&search=kopi&page=2", 10, 2},
   };
   for (const auto& tc : cases) {
-    const http::Context c = WithQuery(tc.query);
+    const http::Context c = WithPageQuery(tc.query);
     const Pagination p = GeneratePaginationFromRequest(c);
     EXPECT_EQ(p.Limit, tc.limit) << tc.query;
     EXPECT_EQ(p.Page, tc.page) << tc.query;

@@ -13,8 +13,8 @@
 namespace kb::utils {
 namespace {
 
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
 constexpr int64_t kDec14At20Utc = 1797278400;  // 2026-12-14 20:00:00 UTC
 constexpr int64_t kDec15At03Utc = 1797303600;  // 2026-12-15 03:00:00 UTC
@@ -113,10 +113,10 @@ TEST(UniqueCode, CalendarDates) {
 TEST(UniqueCode, ExtremeInstantsAndOffsetsDoNotOverflow) {
   // Far outside any real calendar; what matters is a well-formed answer and no undefined behaviour.
   const std::vector<std::pair<int64_t, int>> cases = {
-      {kMax, std::numeric_limits<int>::max()},
-      {kMin, std::numeric_limits<int>::min()},
-      {kMax, 0},
-      {kMin, 0},
+      {kInt64Max, std::numeric_limits<int>::max()},
+      {kInt64Min, std::numeric_limits<int>::min()},
+      {kInt64Max, 0},
+      {kInt64Min, 0},
       {0, std::numeric_limits<int>::max()},
       {0, std::numeric_limits<int>::min()},
   };
