@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     (flags & 16) != 0 ? "Invalid id" : nullptr};
 
   http::Context c(fuzz::MakeRequest("", text, ""));
-  const std::string built = utils::BuildSearchCriteria(
-      c, {"search", "kode", "note", "status", "comp_id", "outlet_id", "tanggal", "order", "sort"});
+  static constexpr std::string_view kQueryKeys[] = {"search",    "kode",    "note",  "status", "comp_id",
+                                                     "outlet_id", "tanggal", "order", "sort"};
+  const std::string built = utils::BuildSearchCriteria(c, kQueryKeys);
   Apply(built, rules);
   Apply(text, rules);
   for (std::string_view part : utils::SplitCriteria(text)) {

@@ -87,9 +87,7 @@ void WriteRoute(std::string& out, const RouteEntry& r, const http::RequestDoc& r
   if (note != nullptr && !note->rights.empty()) out += ". " + note->rights;
   out += "\n";
   std::vector<std::string> query = request.query;
-  if (note != nullptr) query.insert(query.end(), note->query.begin(), note->query.end());
-  const bool paged = request.paged || (note != nullptr && !note->query.empty());
-  if (paged) query.insert(query.begin(), {"page", "limit"});
+  if (request.paged) query.insert(query.begin(), {"page", "limit"});
   if (!query.empty()) out += "- Query: " + Codes(query) + "\n";
   if (!request.files.empty()) out += "- Files (multipart): " + Codes(request.files) + "\n";
   if (note != nullptr && !note->data.empty()) out += "- Data: " + note->data + "\n";
@@ -140,6 +138,13 @@ ApiReference WriteApiReference() {
     if (note == nullptr) ref.problems.push_back("no note for the route " + key + " (app/api_notes.cpp)");
     if (r.request == nullptr && IsWrite(r.method)) {
       ref.problems.push_back("no request description for " + key + " (RouteEntry::request, http::NoBody for none)");
+    }
+    // A GET of a path that ends in no parameter is a list or a view, which reads query keys: its
+    // handler's key constant must reach the reference (a new list that forgets it is caught here).
+    if (r.request == nullptr && std::string_view(r.method) == "GET" && path.find("/:") == std::string::npos) {
+      ref.problems.push_back("no request description for " + key +
+                             " (http::PagedQuery or http::FilterQuery of its handler's query keys; "
+                             "http::NoBody for none)");
     }
     http::RequestDoc request;
     if (r.request != nullptr) {

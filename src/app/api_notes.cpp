@@ -34,78 +34,75 @@ std::vector<std::string> With(std::vector<std::string> refusals, const std::stri
 // binder's own text).
 void Catalogue(Notes& n, const std::string& base, const std::string& id_path, const std::string& rights,
                const std::string& row, const std::string& create_bind = "", const std::string& update_bind = "") {
-  n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}, {}});
-  n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}, {}});
+  n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}});
   n.push_back({"POST " + base, rights, "the stored " + row + " row",
-               With({kNotAuthorized, kInsertFailed, kTxFailed}, create_bind), {}});
+               With({kNotAuthorized, kInsertFailed, kTxFailed}, create_bind)});
   n.push_back({"PUT " + id_path, rights + "; fields left zero or empty are not written", "the " + row + " row",
-               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind), {}});
-  n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}, {}});
+               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind)});
+  n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}});
 }
 
 // A by-id resource with list, read, create, update and delete; update_bind is the fixed text the
 // update answers for a body that does not bind (empty: the binder's own text).
 void ById(Notes& n, const std::string& base, const std::string& rights, const std::string& row,
-          std::vector<std::string> query, const std::string& update_bind = "") {
+          const std::string& update_bind = "") {
   const std::string id_path = base + ":id";
-  n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}, std::move(query)});
-  n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}, {}});
-  n.push_back({"POST " + base, rights, "the stored " + row + " row", {kNotAuthorized, kInsertFailed, kTxFailed}, {}});
+  n.push_back({"GET " + base, rights, "a page of " + row + " rows", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET " + id_path, rights, "the " + row + " row", {kInvalidId, kNotFound, kReadFailed}});
+  n.push_back({"POST " + base, rights, "the stored " + row + " row", {kNotAuthorized, kInsertFailed, kTxFailed}});
   n.push_back({"PUT " + id_path, rights, "the " + row + " row",
-               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind), {}});
-  n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}, {}});
+               With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind)});
+  n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}});
 }
 
 Notes Build() {
   Notes n;
-  n.push_back({"GET /api/v1/", "", "null; the message greets the caller", {}, {}});
-  n.push_back({"GET /api/v1/auth/check_token", "", "the token's claims", {kNotAuthorized}, {}});
-  n.push_back({"GET /api/v1/auth/refresh_token", "", "a new token with the account", {kNotAuthorized}, {}});
+  n.push_back({"GET /api/v1/", "", "null; the message greets the caller", {}});
+  n.push_back({"GET /api/v1/auth/check_token", "", "the token's claims", {kNotAuthorized}});
+  n.push_back({"GET /api/v1/auth/refresh_token", "", "a new token with the account", {kNotAuthorized}});
   n.push_back({"POST /api/v1/auth/login", "", "the token, the account and its memberships",
-               {kInvalidFormat, "record not found"}, {}});
+               {kInvalidFormat, "record not found"}});
   n.push_back({"POST /api/v1/auth/register", "", "the new account with its company",
-               {"email sudah terdaftar", "nomor HP sudah terdaftar", kTxFailed}, {}});
-  n.push_back({"POST /api/v1/auth/login_with_google", "", "the token and the account", {kInvalidFormat, kNotAuthorized}, {}});
+               {"email sudah terdaftar", "nomor HP sudah terdaftar", kTxFailed}});
+  n.push_back({"POST /api/v1/auth/login_with_google", "", "the token and the account", {kInvalidFormat, kNotAuthorized}});
   n.push_back({"POST /api/v1/auth/forgot_password", "", "null; a reset code is mailed to the address",
-               {"record not found"}, {}});
-  n.push_back({"POST /api/v1/auth/logout", "", "null; the session ends", {kNotAuthorized}, {}});
-  n.push_back({"GET /api/v1/list_phone_code/", "", "a page of dialling codes", {kListFailed},
-               {"order_by", "order_direction", "search"}});
+               {"record not found"}});
+  n.push_back({"POST /api/v1/auth/logout", "", "null; the session ends", {kNotAuthorized}});
+  n.push_back({"GET /api/v1/list_phone_code/", "", "a page of dialling codes", {kListFailed}});
 
   n.push_back({"GET /api/v1/toko/", "The caller's companies", "a page of companies, each with its cash drawer balance",
-               {kListFailed, kNotAuthorized}, {"order_by", "order_direction", "search", "comp_id", "user_id"}});
-  n.push_back({"GET /api/v1/toko/:id", "A company of the caller", "the company with its balance", {kNotFound}, {}});
+               {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/toko/:id", "A company of the caller", "the company with its balance", {kNotFound}});
   n.push_back({"POST /api/v1/toko/", "", "the new company (the caller becomes its owner) with its opening balance",
-               {kNotAuthorized, kTxFailed}, {}});
+               {kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/toko/:id", "The company's owner", "the company with its balance",
-               {kNotFound, kUpdateFailed}, {}});
+               {kNotFound, kUpdateFailed}});
   n.push_back({"POST /api/v1/toko/update_image/:id", "The company's owner", "the company with its new logo address",
-               {kNotFound, "file size too large, maximum allowed is 10 MB"}, {}});
-  n.push_back({"DELETE /api/v1/toko/:id", "The company's owner", "null", {kNotFound, kDeleteFailed}, {}});
+               {kNotFound, "file size too large, maximum allowed is 10 MB"}});
+  n.push_back({"DELETE /api/v1/toko/:id", "The company's owner", "null", {kNotFound, kDeleteFailed}});
   n.push_back({"POST /api/v1/toko/:id/saldo", "A company of the caller", "the company with its new balance",
-               {kNotFound, kTxFailed}, {}});
+               {kNotFound, kTxFailed}});
 
   Catalogue(n, "/api/v1/jasa/", "/api/v1/jasa/:id", kCompanyRows, "service");
   Catalogue(n, "/api/v1/jenis_jasa/", "/api/v1/jenis_jasa/:id", kAdminWrites, "service type");
 
-  n.push_back({"GET /api/v1/trx_jasa/unique_code", "", "a preview of the next service-order code", {}, {}});
-  n.push_back({"GET /api/v1/trx_jasa/", kCompanyRows, "a page of service orders", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "outlet_id", "start_date", "end_date"}});
-  n.push_back({"GET /api/v1/trx_jasa/d", kCompanyRows, "a page of service-order lines", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "outlet_id", "start_date", "end_date"}});
+  n.push_back({"GET /api/v1/trx_jasa/unique_code", "", "a preview of the next service-order code", {}});
+  n.push_back({"GET /api/v1/trx_jasa/", kCompanyRows, "a page of service orders", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/trx_jasa/d", kCompanyRows, "a page of service-order lines", {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/trx_jasa/:code", kCompanyRows, "`trx_jasa` (the order) and `trx_jasa_detail` (its lines)",
-               {kNotFound, kNotAuthorized}, {}});
+               {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jasa/", kCompanyRows, "the stored order",
-               {"Format tanggal tidak valid", kNotAuthorized, kTxFailed}, {}});
+               {"Format tanggal tidak valid", kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jasa/:code", kCompanyRows, "the order as stored",
-               {"Format tanggal tidak valid", kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {"Format tanggal tidak valid", kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jasa/:code", kCompanyRows, "null; the order and its lines are removed",
-               {kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jasa/d/:code/:trx_jasa_id", kCompanyRows, "the line as stored",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jasa/d/:code/:trx_jasa_id", kCompanyRows, "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"POST /api/v1/trx_jasa/d", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
+  n.push_back({"POST /api/v1/trx_jasa/d", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
   Catalogue(n, "/api/v1/kerusakan/", "/api/v1/kerusakan/:id", kCompanyRows, "damage");
   Catalogue(n, "/api/v1/tags/", "/api/v1/tags/:id", kAdminWrites, "tag", kInvalidFormat, kInvalidFormat);
@@ -114,128 +111,117 @@ Notes Build() {
   Catalogue(n, "/api/v1/kategori/", "/api/v1/kategori/:id", kCompanyRows, "category");
   Catalogue(n, "/api/v1/brand/", "/api/v1/brand/:id", kCompanyRows, "brand");
 
-  n.push_back({"GET /api/v1/produk/", kCompanyRows, "a page of products with their stock", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "id_jenis_jasa", "outlet_id"}});
-  n.push_back({"GET /api/v1/produk/:id", kCompanyRows, "the product with its stock", {kInvalidId, kNotFound}, {}});
+  n.push_back({"GET /api/v1/produk/", kCompanyRows, "a page of products with their stock", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/produk/:id", kCompanyRows, "the product with its stock", {kInvalidId, kNotFound}});
   n.push_back({"POST /api/v1/produk/", kCompanyRows, "`produk` (the stored product with its picture address) and `stok`",
-               {kNotAuthorized, "Jumlah tidak valid", "Harga tidak valid", kTxFailed}, {}});
+               {kNotAuthorized, "Jumlah tidak valid", "Harga tidak valid", kTxFailed}});
   n.push_back({"PUT /api/v1/produk/:id", kCompanyRows, "the product with its stock",
-               {kInvalidId, kNotAuthorized, kNotFound, kTxFailed}, {}});
-  n.push_back({"DELETE /api/v1/produk/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}, {}});
+               {kInvalidId, kNotAuthorized, kNotFound, kTxFailed}});
+  n.push_back({"DELETE /api/v1/produk/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}});
   n.push_back({"POST /api/v1/produk/update_image/:id", kCompanyRows, "the product with its new picture address",
-               {kInvalidId, kNotFound, "file size too large, maximum allowed is 10 MB"}, {}});
+               {kInvalidId, kNotFound, "file size too large, maximum allowed is 10 MB"}});
 
-  n.push_back({"GET /api/v1/trx_beli/unique_code", "", "a preview of the next purchase code", {}, {}});
-  n.push_back({"GET /api/v1/trx_beli/", kCompanyRows, "a page of purchases", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "outlet_id", "customer_id", "customer_nama", "trx_code"}});
+  n.push_back({"GET /api/v1/trx_beli/unique_code", "", "a preview of the next purchase code", {}});
+  n.push_back({"GET /api/v1/trx_beli/", kCompanyRows, "a page of purchases", {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/trx_beli/:code", kCompanyRows, "`trx_beli` (the header) and `produks` (its lines, each with its `produk`)",
-               {kNotFound, kNotAuthorized}, {}});
+               {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_beli/", kCompanyRows, "the stored header; stock, average cost, the drawer and the payable follow",
                {"Qty tidak valid", "Harga tidak valid", "Stok dipakai tidak valid", "Nominal tidak valid",
-                "Saldo tidak cukup", kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"DELETE /api/v1/trx_beli/:code", kCompanyRows, "null", {kNotFound, kNotAuthorized, kTxFailed}, {}});
+                "Saldo tidak cukup", kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
+  n.push_back({"DELETE /api/v1/trx_beli/:code", kCompanyRows, "null", {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, "the line as stored",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"POST /api/v1/trx_beli/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
+  n.push_back({"POST /api/v1/trx_beli/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
-  n.push_back({"GET /api/v1/trx_jual/unique_code", "", "a preview of the next sale code", {}, {}});
-  n.push_back({"GET /api/v1/trx_jual/", kCompanyRows, "a page of sales", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "comp_nama", "outlet_id", "outlet_nama", "customer_id", "customer_nama", "trx_code",
-                "teknisi_id", "teknisi_nama"}});
+  n.push_back({"GET /api/v1/trx_jual/unique_code", "", "a preview of the next sale code", {}});
+  n.push_back({"GET /api/v1/trx_jual/", kCompanyRows, "a page of sales", {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/trx_jual/:code", kCompanyRows, "`trx_beli` (the sale's header, under that key) and `produks` (its lines)",
-               {kNotFound, kNotAuthorized}, {}});
+               {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jual/", kCompanyRows,
                "the stored header; stock and the receivable follow",
                {"Qty tidak valid", "Harga tidak valid", "Nominal tidak valid", "Stok habis", "Stok kurang",
-                kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"DELETE /api/v1/trx_jual/:code", kCompanyRows, "the deleted header", {kNotFound, kNotAuthorized, kTxFailed}, {}});
+                kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
+  n.push_back({"DELETE /api/v1/trx_jual/:code", kCompanyRows, "the deleted header", {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, "the line as stored",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"POST /api/v1/trx_jual/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
+  n.push_back({"POST /api/v1/trx_jual/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
   n.push_back({"GET /api/v1/user/", "Members of the caller's companies", "a page of accounts with their memberships",
-               {kListFailed, kNotAuthorized}, {"search", "comp_id", "role_id", "outlet_id"}});
+               {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/user/:id", "Members of the caller's companies", "the account with its memberships",
-               {kInvalidId, kNotFound, kNotAuthorized}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/user/", "A member of the named company", "the new account with its membership",
-               {"email sudah terdaftar", "nomor HP sudah terdaftar", kNotAuthorized, kTxFailed}, {}});
+               {"email sudah terdaftar", "nomor HP sudah terdaftar", kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/user/:comp_id/:id", "A member of the company in the path", "the account with its membership",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/user/:id", "Members of the caller's companies", "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kDeleteFailed}, {}});
+               {kInvalidId, kNotFound, kNotAuthorized, kDeleteFailed}});
 
   Catalogue(n, "/api/v1/tipe_payment/", "/api/v1/tipe_payment/:id", kAdminWrites, "payment type");
 
-  n.push_back({"GET /api/v1/trx_hutang/unique_code", "", "a preview of the next payable code", {}, {}});
-  ById(n, "/api/v1/trx_hutang/", kCompanyRows, "payable", {"search", "comp_id", "debitur_id", "role_debitur", "nama_debitur", "outlet_id"});
-  ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)", {"search", "comp_id", "outlet_id", "hutang_id"},
+  n.push_back({"GET /api/v1/trx_hutang/unique_code", "", "a preview of the next payable code", {}});
+  ById(n, "/api/v1/trx_hutang/", kCompanyRows, "payable");
+  ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)",
        kInvalidFormat);
-  ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", {"search", "comp_id", "outlet_id"}, kInvalidFormat);
+  ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", kInvalidFormat);
 
   for (const std::string kind : {"general", "company"}) {
     const std::string base = "/api/v1/roles/" + kind;
-    n.push_back({"GET " + base, "", "a page of " + kind + " roles", {kListFailed}, {"search"}});
-    n.push_back({"POST " + base, "General role 1 only", "the stored role", {kNotAuthorized, kInsertFailed, kTxFailed}, {}});
-    n.push_back({"PUT " + base + "/:id", "General role 1 only", "the role", {kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed}, {}});
+    n.push_back({"GET " + base, "", "a page of " + kind + " roles", {kListFailed}});
+    n.push_back({"POST " + base, "General role 1 only", "the stored role", {kNotAuthorized, kInsertFailed, kTxFailed}});
+    n.push_back({"PUT " + base + "/:id", "General role 1 only", "the role", {kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed}});
     n.push_back({"DELETE " + base + "/:id", "General role 1 only; a role in use stays", "null",
-                 {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}, {}});
+                 {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}});
   }
 
-  ById(n, "/api/v1/profile/", kCompanyRows, "contact profile", {"search", "comp_id", "outlet_id"});
-  ById(n, "/api/v1/outlet/", kCompanyRows, "outlet", {"search", "comp_id"});
+  ById(n, "/api/v1/profile/", kCompanyRows, "contact profile");
+  ById(n, "/api/v1/outlet/", kCompanyRows, "outlet");
 
   const std::string kDashboard = "Companies of the caller";
-  const std::vector<std::string> kDashboardQuery{"comp_id", "outlet_id", "start_date", "end_date"};
   for (const std::string view : {"info", "chart_penjualan", "chart_jasa", "profit_teknisi", "penjualan_terbanyak",
                                  "count_status_jasa", "teknisitask", "service_terbanyak", "chart_service"}) {
     n.push_back({"GET /api/v1/dashboard/" + view, kDashboard, "the dashboard figures of the period",
-                 {"missing required filter parameters", kNotAuthorized}, {}});
-    n.back().query = kDashboardQuery;
+                 {"missing required filter parameters", kNotAuthorized}});
   }
 
-  n.push_back({"GET /api/v1/trx_piutang/unique_code", "", "a preview of the next receivable code", {}, {}});
-  ById(n, "/api/v1/trx_piutang/", kCompanyRows, "receivable", {"search", "comp_id", "kreditur_id", "role_kreditur", "nama_kreditur", "outlet_id"});
-  ById(n, "/api/v1/py_piutang/", kCompanyRows, "receivable payment (with its receivable)", {"search", "comp_id", "outlet_id", "piutang_id"});
-  ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", {"search", "comp_id", "outlet_id"}, kInvalidFormat);
+  n.push_back({"GET /api/v1/trx_piutang/unique_code", "", "a preview of the next receivable code", {}});
+  ById(n, "/api/v1/trx_piutang/", kCompanyRows, "receivable");
+  ById(n, "/api/v1/py_piutang/", kCompanyRows, "receivable payment (with its receivable)");
+  ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", kInvalidFormat);
 
   Catalogue(n, "/api/v1/alat/", "/api/v1/alat/:id", kCompanyRows, "tool", "Error");
 
-  n.push_back({"GET /api/v1/shift/", "", "a page of shifts", {kListFailed}, {"search"}});
-  n.push_back({"GET /api/v1/shift/:id", "", "the shift", {kInvalidId, kNotFound}, {}});
-  n.push_back({"POST /api/v1/shift/", "General role 1 only", "the stored shift", {kNotAuthorized, kTxFailed}, {}});
-  n.push_back({"PUT /api/v1/shift/:id", "General role 1 only", "the shift", {kInvalidId, kInvalidFormat, kNotAuthorized, kNotFound}, {}});
+  n.push_back({"GET /api/v1/shift/", "", "a page of shifts", {kListFailed}});
+  n.push_back({"GET /api/v1/shift/:id", "", "the shift", {kInvalidId, kNotFound}});
+  n.push_back({"POST /api/v1/shift/", "General role 1 only", "the stored shift", {kNotAuthorized, kTxFailed}});
+  n.push_back({"PUT /api/v1/shift/:id", "General role 1 only", "the shift", {kInvalidId, kInvalidFormat, kNotAuthorized, kNotFound}});
   n.push_back({"DELETE /api/v1/shift/:id", "General role 1 only; a shift in use stays", "null",
-               {kInvalidId, kNotAuthorized, kDeleteFailed}, {}});
+               {kInvalidId, kNotAuthorized, kDeleteFailed}});
 
-  n.push_back({"POST /api/v1/stok/", kCompanyRows, "the stored stock row", {kNotAuthorized, "Jumlah tidak valid", kTxFailed}, {}});
-  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows, "the stock row", {kInvalidId, kInvalidFormat, kNotFound, kTxFailed}, {}});
-  n.push_back({"DELETE /api/v1/stok/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}, {}});
+  n.push_back({"POST /api/v1/stok/", kCompanyRows, "the stored stock row", {kNotAuthorized, "Jumlah tidak valid", kTxFailed}});
+  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows, "the stock row", {kInvalidId, kInvalidFormat, kNotFound, kTxFailed}});
+  n.push_back({"DELETE /api/v1/stok/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}});
 
   Catalogue(n, "/api/v1/status/work", "/api/v1/status/work/:id", kAdminWrites, "work status");
   Catalogue(n, "/api/v1/status/jasa", "/api/v1/status/jasa/:id", kAdminWrites, "service status");
 
-  n.push_back({"GET /api/v1/settings/", kCompanyRows, "a page of settings rows", {kListFailed, kNotAuthorized},
-               {"search", "comp_id", "outlet_id"}});
-  n.push_back({"GET /api/v1/settings/:id", kCompanyRows, "the settings row", {kInvalidId, kNotFound}, {}});
+  n.push_back({"GET /api/v1/settings/", kCompanyRows, "a page of settings rows", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/settings/:id", kCompanyRows, "the settings row", {kInvalidId, kNotFound}});
   n.push_back({"PUT /api/v1/settings/:id", kCompanyRows, "the settings row",
-               {kInvalidId, kInvalidFormat, kNotAuthorized, kNotFound, kUpdateFailed}, {}});
-  n.push_back({"DELETE /api/v1/settings/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}, {}});
-
-  const std::vector<std::string> kReportQuery{"comp_id", "outlet_id", "start_date", "end_date"};
+               {kInvalidId, kInvalidFormat, kNotAuthorized, kNotFound, kUpdateFailed}});
+  n.push_back({"DELETE /api/v1/settings/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}});
   auto report = [&](const std::string& area, std::initializer_list<const char*> views) {
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/" + view, "Companies of the caller",
-                   "a spreadsheet file (not the JSON envelope)", {"missing required filter parameters"}, {}});
-      n.back().query = kReportQuery;
+                   "a spreadsheet file (not the JSON envelope)", {"missing required filter parameters"}});
     }
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/table/" + view, "Companies of the caller",
-                   "a page of the report's rows", {"missing required filter parameters"}, {}});
-      n.back().query = kReportQuery;
+                   "a page of the report's rows", {"missing required filter parameters"}});
     }
   };
   report("servis", {"omset", "pengeluaran_sparepart", "nett_profit", "hasil_perteknisi"});

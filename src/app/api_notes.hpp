@@ -1,8 +1,8 @@
 #pragma once
 // What the API reference says about each route that the code does not state in a form a program can
-// read: the rights rules of the handler, what the answer's data holds, the fixed refusal texts, and
-// the query keys of the lists whose handlers name them in place. Keyed by "METHOD path"; every route
-// has one entry and every entry names a route (the API reference test checks both).
+// read: the rights rules of the handler, what the answer's data holds and the fixed refusal texts
+// (the query keys come from the route table). Keyed by "METHOD path"; every route has one entry and
+// every entry names a route (the API reference test checks both).
 #include <string>
 #include <vector>
 
@@ -13,7 +13,6 @@ struct RouteNote {
   std::string rights;                 // who may call it beyond the route's check; empty: anyone it admits
   std::string data;                   // what the answer's data holds on success
   std::vector<std::string> refusals;  // the fixed texts of its refusals (meta.message)
-  std::vector<std::string> query;     // query keys of a list whose handler names them in place
 };
 
 const std::vector<RouteNote>& RouteNotes();

@@ -21,10 +21,11 @@ struct RouteEntry {
   const char* name;  // "<package>.<handler>"
   http::HandlerFunc handler;
   // What the handler reads from the request: the records it binds (http::BodyOf<Record>), the
-  // catalogue descriptor's columns and query keys (catalogue::RequestOf), or a describer of its own
-  // (app/request_docs.hpp). Required for every POST and PUT (http::NoBody for none); a route whose
-  // handler reads no body or query may leave it out. The API reference (docs/api.md) is written
-  // from it.
+  // catalogue descriptor's columns and query keys (catalogue::RequestOf), the query-key constant a
+  // list or view handler passes to its criteria (http::PagedQuery, http::FilterQuery), or a
+  // describer of its own (app/request_docs.hpp). Required for every POST and PUT and for every GET
+  // of a path without parameters (http::NoBody for none); a read by path parameters that reads
+  // nothing else may leave it out. The API reference (docs/api.md) is written from it.
   http::RequestDocFunc request = nullptr;
   // The pool of what the handler waits on (see http::Pool): kFast for the database only, kHash for
   // a password hash, kOutside for a call to an outside service (mail, Google's key set),

@@ -4,7 +4,7 @@
 // resource's order, a write in one transaction, and the answers. Each resource's handler file keeps
 // its own messages, flags and order of checks.
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -130,7 +130,7 @@ struct ListShape {
 // The list handler: paging request, criteria from the query keys, list(executor, pagination,
 // criteria), then the page block built from the pagination as the list left it.
 template <class List>
-void ListRows(http::Context& c, std::initializer_list<std::string_view> keys, const ListShape& shape, List&& list) {
+void ListRows(http::Context& c, std::span<const std::string_view> keys, const ListShape& shape, List&& list) {
   utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
   std::string criteria = utils::BuildSearchCriteria(c, keys);
   auto result = list(model::Model.Main(), pagination, criteria);
@@ -165,7 +165,7 @@ void ScopedById(http::Context& c, Op&& op, Success success) {
 // failure form), then ListRows with list(executor, pagination, criteria, scope), limited to the
 // caller's companies.
 template <class List>
-void ScopedListRows(http::Context& c, std::initializer_list<std::string_view> keys, const ListShape& shape,
+void ScopedListRows(http::Context& c, std::span<const std::string_view> keys, const ListShape& shape,
                     List&& list) {
   const auth::Caller* caller = CallerOrAnswer(c, shape.failure);
   if (caller == nullptr) return;

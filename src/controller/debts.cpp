@@ -5,8 +5,8 @@
 // reads, updates and deletes reach only debts of the caller's companies.
 #include "controller/debts.hpp"
 
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "controller/crud.hpp"
@@ -62,7 +62,7 @@ struct PiutangRoutes {
 
 // The list, with the query keys of its criteria text.
 template <class K>
-void List(http::Context& c, std::initializer_list<std::string_view> keys) {
+void List(http::Context& c, std::span<const std::string_view> keys) {
   crud::ScopedListRows(c, keys, {K::kWord}, K::kList);
 }
 
@@ -140,7 +140,7 @@ void Delete(http::Context& c) {
 
 namespace hutang {
 void GetAllTrxHutang(http::Context& c) {
-  List<HutangRoutes>(c, {"search", "comp_id", "debitur_id", "role_debitur", "nama_debitur", "outlet_id"});
+  List<HutangRoutes>(c, kGetAllTrxHutangQuery);
 }
 void GetTrxHutangById(http::Context& c) { Read<HutangRoutes>(c); }
 void CreateTrxHutang(http::Context& c) { Create<HutangRoutes>(c); }
@@ -150,7 +150,7 @@ void DeleteTrxHutang(http::Context& c) { Delete<HutangRoutes>(c); }
 
 namespace piutang {
 void GetAllTrxPiutang(http::Context& c) {
-  List<PiutangRoutes>(c, {"search", "comp_id", "kreditur_id", "role_kreditur", "nama_kreditur", "outlet_id"});
+  List<PiutangRoutes>(c, kGetAllTrxPiutangQuery);
 }
 void GetTrxPiutangById(http::Context& c) { Read<PiutangRoutes>(c); }
 void CreateTrxPiutang(http::Context& c) { Create<PiutangRoutes>(c); }

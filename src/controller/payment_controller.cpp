@@ -26,6 +26,7 @@ namespace {
 struct HutangRoutes {
   using Kind = model::HutangPayment;
   static constexpr const char* kWord = "py_hutang";
+  static constexpr const auto& kListQuery = hutang::kGetAllPaymentHutangQuery;
   static constexpr const char* kRecord = "PaymentHutangTables";
   static constexpr const char* kInput = "InputPaymentHutang";
   static constexpr const char* kPaymentKey = "payment_hutang";
@@ -36,6 +37,7 @@ struct HutangRoutes {
 struct PiutangRoutes {
   using Kind = model::PiutangPayment;
   static constexpr const char* kWord = "py_piutang";
+  static constexpr const auto& kListQuery = piutang::kGetAllPaymentPiutangQuery;
   static constexpr const char* kRecord = "PaymentPiutangTables";
   static constexpr const char* kInput = "InputPaymentPiutang";
   static constexpr const char* kPaymentKey = "payment_piutang";
@@ -58,8 +60,7 @@ struct PaymentWithDebt {
 
 template <class R>
 void List(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id", R::Kind::kDebtKey}, {R::kWord},
-                       &model::GetPaymentList<typename R::Kind>);
+  crud::ScopedListRows(c, R::kListQuery, {R::kWord}, &model::GetPaymentList<typename R::Kind>);
 }
 
 template <class R>

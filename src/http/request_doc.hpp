@@ -151,7 +151,26 @@ inline RequestDoc TextDates(RequestDoc doc, std::initializer_list<const char*> n
   return doc;
 }
 
-// A route whose handler reads nothing from the body.
+// A route whose handler reads nothing from the body (nor from the query).
 inline RequestDoc NoBody() { return {}; }
+
+// The query keys of a handler that names them in a constant of its own (Keys: a range of texts
+// with static storage, the one the handler passes to its criteria), so the reference lists what
+// the handler reads. A paged list also reads page and limit.
+template <const auto& Keys, bool Paged>
+RequestDoc QueryKeys() {
+  RequestDoc doc;
+  for (std::string_view key : Keys) doc.query.emplace_back(key);
+  doc.paged = Paged;
+  return doc;
+}
+template <const auto& Keys>
+RequestDoc PagedQuery() {
+  return QueryKeys<Keys, true>();
+}
+template <const auto& Keys>
+RequestDoc FilterQuery() {
+  return QueryKeys<Keys, false>();
+}
 
 }  // namespace kb::http

@@ -37,7 +37,7 @@ std::string LowerAscii(std::string_view value) {
 
 }  // namespace
 
-std::string BuildSearchCriteria(const http::Context& c, std::initializer_list<std::string_view> keys) {
+std::string BuildSearchCriteria(const http::Context& c, std::span<const std::string_view> keys) {
   std::string out;
   for (std::string_view key : keys) {
     const std::optional<std::string> value = c.GetQuery(key);

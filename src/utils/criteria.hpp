@@ -2,7 +2,6 @@
 // The criteria text that list handlers hand to list operations: parts "key:value" joined by ",",
 // with no quoting or escaping. Handlers build it from the query string; list operations take it
 // apart with the helpers below and bind every value as a statement parameter.
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,7 +16,8 @@ namespace kb::utils {
 
 // For each key in the given order, the FIRST query value of that key; every non-empty value adds
 // the part "key:value". Parts are joined by ",". Values are used as the query parser decoded them.
-std::string BuildSearchCriteria(const http::Context& c, std::initializer_list<std::string_view> keys);
+// The handlers keep their keys in named constants, which the API reference lists as well.
+std::string BuildSearchCriteria(const http::Context& c, std::span<const std::string_view> keys);
 
 // The parts of a criteria text, cut at every "," (a value holding a comma is cut there and its rest
 // becomes a part of its own). An empty text has no parts; empty parts inside a text are kept.

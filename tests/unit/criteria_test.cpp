@@ -14,6 +14,9 @@
 namespace kb::utils {
 namespace {
 
+// The keys the criteria cases read, in this order.
+constexpr std::array<std::string_view, 2> kCriteriaSearchAndCompany{"search", "comp_id"};
+
 http::Context WithQuery(const std::string& raw_query) {
   http::Request r;
   r.method = "GET";
@@ -43,7 +46,7 @@ TEST(CriteriaBuild, FirstValueOfEachKeyInTheGivenOrder) {
   };
   for (const auto& tc : cases) {
     const http::Context c = WithQuery(tc.query);
-    EXPECT_EQ(BuildSearchCriteria(c, {"search", "comp_id"}), tc.want) << tc.query;
+    EXPECT_EQ(BuildSearchCriteria(c, kCriteriaSearchAndCompany), tc.want) << tc.query;
   }
 }
 
@@ -79,7 +82,7 @@ TEST(CriteriaValue, TextBetweenFirstAndSecondColon) {
 
 TEST(CriteriaValue, CommaInSearchLeavesAPartWithoutValue) {
   const http::Context c = WithQuery("search=a%2Cb&comp_id=3");
-  const std::string text = BuildSearchCriteria(c, {"search", "comp_id"});
+  const std::string text = BuildSearchCriteria(c, kCriteriaSearchAndCompany);
   const auto parts = SplitCriteria(text);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(CriteriaValue(parts[0]), "a");

@@ -9,7 +9,7 @@
 namespace kb::controller::beli {
 
 void GetAllTrxBeli(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id", "customer_id", "customer_nama", "trx_code"}, {"beli"},
+  crud::ScopedListRows(c, kGetAllTrxBeliQuery, {"beli"},
                        &model::GetTrxBeliList);
 }
 

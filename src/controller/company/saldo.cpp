@@ -13,7 +13,7 @@ namespace kb::controller::company {
 namespace {
 
 std::string BuildSearchCriteriaList(const http::Context& c) {
-  return utils::BuildSearchCriteria(c, {"order_by", "order_direction", "search", "comp_id", "user_id"});
+  return utils::BuildSearchCriteria(c, kGetAllCompaniesWithSaldoQuery);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 // The criteria text of every dashboard request: the non-empty query values of these keys, in
 // this order, each as "key:value".
 std::string Criteria(const http::Context& c) {
-  return utils::BuildSearchCriteria(c, {"comp_id", "outlet_id", "start_date", "end_date"});
+  return utils::BuildSearchCriteria(c, kDashboardQuery);
 }
 
 template <class Op>

@@ -1,8 +1,13 @@
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "http/context.hpp"
 
 namespace kb::controller::dashboard {
 
+// The query keys every dashboard view reads (it is not paged).
+inline constexpr std::array<std::string_view, 4> kDashboardQuery{"comp_id", "outlet_id", "start_date", "end_date"};
 void GetDashboardInfo(http::Context& c);
 void GetChartPenjualan(http::Context& c);
 void GetChartJasa(http::Context& c);

@@ -4,10 +4,16 @@
 #include <string_view>
 #include <type_traits>
 
+#include <array>
+#include <string_view>
+
 #include "http/context.hpp"
 
 namespace kb::controller::jasa {
 
+// The query keys of the service-order list and of the list of their lines (besides page and limit).
+inline constexpr std::array<std::string_view, 5> kTrxJasaListQuery{
+    "search", "comp_id", "outlet_id", "start_date", "end_date"};
 void GetAllTrxJasa(http::Context& c);
 void GetTrxJasaByCode(http::Context& c);
 void CreateTrxJasa(http::Context& c);

@@ -23,7 +23,7 @@ void AnswerEmptyListFailure(http::Context& c, std::string_view message) {
 }  // namespace
 
 void GetAllTrxJasa(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id", "start_date", "end_date"}, {"trx_jasa"},
+  crud::ScopedListRows(c, kTrxJasaListQuery, {"trx_jasa"},
                        &model::GetTrxJasaList);
 }
 

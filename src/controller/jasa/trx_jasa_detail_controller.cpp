@@ -29,7 +29,7 @@ bool ReadLineOrAnswer(http::Context& c, model::InputTrxJasaDetail& in) {
 }  // namespace
 
 void GetAllTrxJasaDetail(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id", "start_date", "end_date"}, {"trx_jasa_detail"},
+  crud::ScopedListRows(c, kTrxJasaListQuery, {"trx_jasa_detail"},
                        &model::GetTrxJasaDetailList);
 }
 

@@ -8,10 +8,7 @@
 namespace kb::controller::jual {
 
 void GetAllTrxJual(http::Context& c) {
-  crud::ScopedListRows(c,
-                       {"search", "comp_id", "comp_nama", "outlet_id", "outlet_nama", "customer_id", "customer_nama",
-                        "trx_code", "teknisi_id", "teknisi_nama"},
-                       {"jual"}, &model::GetTrxJualList);
+  crud::ScopedListRows(c, kGetAllTrxJualQuery, {"jual"}, &model::GetTrxJualList);
 }
 
 void GetTrxJualWithDetailsByCode(http::Context& c) { GetDocumentRoute(c, &model::GetTrxJualWithDetailsByCode); }

@@ -9,7 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllOutlet(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id"}, {"outlet"}, &model::GetOutletList);
+  crud::ScopedListRows(c, kGetAllOutletQuery, {"outlet"}, &model::GetOutletList);
 }
 
 void GetOutletById(http::Context& c) {

@@ -10,7 +10,7 @@ constexpr crud::Success kDeletedAnswer{crud::kDeleted, true};
 }  // namespace
 
 void GetAllPengeluaran(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"pengeluaran"}, &model::GetPengeluaranList);
+  crud::ScopedListRows(c, kGetAllPengeluaranQuery, {"pengeluaran"}, &model::GetPengeluaranList);
 }
 
 void GetPengeluaranById(http::Context& c) {

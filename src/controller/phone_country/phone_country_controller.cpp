@@ -6,7 +6,7 @@
 namespace kb::controller::phone_country {
 
 void GetAllPhoneCountry(http::Context& c) {
-  crud::ListRows(c, {"order_by", "order_direction", "search"}, {"list_phone_code", ListFailureForm::Null},
+  crud::ListRows(c, kGetAllPhoneCountryQuery, {"list_phone_code", ListFailureForm::Null},
                  [](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
                    return model::GetPhoneCountryList(ex, p, criteria);
                  });

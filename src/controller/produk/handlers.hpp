@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "http/context.hpp"
 
 namespace kb::http {
@@ -7,6 +10,8 @@ struct RequestDoc;
 
 namespace kb::controller::produk {
 
+// The query keys GetAllProduk reads (besides page and limit).
+inline constexpr std::array<std::string_view, 4> kGetAllProdukQuery{"search", "comp_id", "id_jenis_jasa", "outlet_id"};
 void GetAllProduk(http::Context& c);
 void GetProdukById(http::Context& c);
 void CreateProduk(http::Context& c);

@@ -92,7 +92,7 @@ const http::Body* ReadProdukBody(http::Context& c, ProdukStockBody& in) {
 void GetAllProduk(http::Context& c) {
   const auth::Caller* caller = crud::CallerOrAnswer(c, ListFailureForm::EmptyList);
   if (caller == nullptr) return;
-  crud::ListRows(c, {"search", "comp_id", "id_jenis_jasa", "outlet_id"}, {"produk"},
+  crud::ListRows(c, kGetAllProdukQuery, {"produk"},
                  [&](db::Executor& ex, utils::Pagination& pagination, const std::string& criteria) {
                    return model::GetProdukListWithStok(ex, pagination, criteria, auth::Scope::Of(*caller));
                  });

@@ -9,7 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, false};
 }  // namespace
 
 void GetAllProfile(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"profile"}, &model::GetProfileList);
+  crud::ScopedListRows(c, kGetAllProfileQuery, {"profile"}, &model::GetProfileList);
 }
 
 void GetProfileById(http::Context& c) {

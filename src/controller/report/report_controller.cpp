@@ -19,12 +19,11 @@ namespace kb::controller::report {
 namespace {
 
 constexpr const char* kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-constexpr const char* kCriteriaKeys[] = {"comp_id", "outlet_id", "start_date", "end_date"};
 // Every table path pages under the one word of the service-order table.
 constexpr const char* kTableWord = "report/servis/table/hasil_perteknisi";
 
 std::string Criteria(const http::Context& c) {
-  return utils::BuildSearchCriteria(c, {kCriteriaKeys[0], kCriteriaKeys[1], kCriteriaKeys[2], kCriteriaKeys[3]});
+  return utils::BuildSearchCriteria(c, kReportQuery);
 }
 
 // Two decimals after a point, no grouping, the sign kept.

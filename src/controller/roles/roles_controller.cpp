@@ -34,7 +34,7 @@ const Routes<model::RoleCompanyTables, model::InputRoleCompany> kCompany{
 
 template <class R, class In>
 void GetAll(http::Context& c, const Routes<R, In>& routes) {
-  crud::ListRows(c, {"search"}, {routes.word}, [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
+  crud::ListRows(c, kRolesListQuery, {routes.word}, [&](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
     return routes.list(ex, p, criteria);
   });
 }

@@ -9,7 +9,7 @@ constexpr crud::Success kAnswer{crud::kFetched, true};
 }  // namespace
 
 void GetAllSettings(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"settings"}, &model::GetSettingsList);
+  crud::ScopedListRows(c, kGetAllSettingsQuery, {"settings"}, &model::GetSettingsList);
 }
 
 void GetSettingsById(http::Context& c) {

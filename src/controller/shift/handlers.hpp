@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "http/context.hpp"
 
 namespace kb::http {
@@ -7,6 +10,8 @@ struct RequestDoc;
 
 namespace kb::controller::shift {
 
+// The query keys GetAllShift reads (besides page and limit).
+inline constexpr std::array<std::string_view, 1> kGetAllShiftQuery{"search"};
 void GetAllShift(http::Context& c);
 void GetShiftById(http::Context& c);
 void CreateShift(http::Context& c);

@@ -40,7 +40,7 @@ bool BindShift(http::Context& c, model::InputShift& input, const char* failure) 
 }  // namespace
 
 void GetAllShift(http::Context& c) {
-  crud::ListRows(c, {"search"}, {"shift", ListFailureForm::EmptyList, true},
+  crud::ListRows(c, kGetAllShiftQuery, {"shift", ListFailureForm::EmptyList, true},
                  [](db::Executor& ex, utils::Pagination& p, const std::string& criteria) {
                    return model::GetShiftList(ex, p, criteria);
                  });

@@ -12,7 +12,7 @@
 namespace kb::controller::stok {
 
 void GetAllStokOpname(http::Context& c) {
-  crud::ScopedListRows(c, {"search", "comp_id", "outlet_id"}, {"stok_opname"}, &model::GetStokOpnameList);
+  crud::ScopedListRows(c, kGetAllStokOpnameQuery, {"stok_opname"}, &model::GetStokOpnameList);
 }
 
 void GetStokOpnameById(http::Context& c) {

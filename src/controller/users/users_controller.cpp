@@ -86,7 +86,7 @@ void GetAllUsers(http::Context& c) {
     return responses::ErrorResponses(c, 400, "Error", caller.error, false, json::EmptyList{}, nullptr);
   }
   utils::Pagination pagination = utils::GeneratePaginationFromRequest(c);
-  std::string criteria = utils::BuildSearchCriteria(c, {"search", "comp_id", "role_id", "outlet_id"});
+  std::string criteria = utils::BuildSearchCriteria(c, kGetAllUsersQuery);
   auto page = model::GetUsersListComp(model::Model.Main(), pagination, criteria, auth::Scope::Of(**caller.value));
   if (page.ok()) {
     for (auto& row : page.value->rows) HideOthersCodes(row, row.Account_Id, **caller.value);
