@@ -8,6 +8,7 @@
 
 #include "app/api_notes.hpp"
 #include "app/routes.hpp"
+#include "services/upload/upload.hpp"
 
 namespace kb::app {
 
@@ -24,9 +25,9 @@ fails while this file differs from what the program writes).
 - Every answer is the envelope `{"meta":{"code","status","message","is_paginated"},"pagination","data"}`.
   A refusal has `meta.status` `"Error"` and the refusal text in `meta.message`, with HTTP 400
   (401, 403 or 449 when `meta.code` says so); the texts below are those fixed texts.
-- A body is JSON (`application/json`), a url-encoded form or a multipart form; a form field has the
-  same name as the JSON key. A list (such as a sale's `produks`) is given in a form as the JSON text
-  of the array.
+- A body is JSON (`application/json`), a url-encoded form or a multipart form (but a route marked
+  "a multipart form only" takes only that); a form field has the same name as the JSON key. A list
+  (such as a sale's `produks`) is given in a form as the JSON text of the array.
 - Every body field is optional, and **unknown keys are ignored**: a misspelt key is not refused, its
   value is simply not read. A `null` (or an empty form value of a number) leaves the field as if it
   were absent. A value of the wrong type refuses the request with a text naming the field, such as
@@ -89,7 +90,14 @@ void WriteRoute(std::string& out, const RouteEntry& r, const http::RequestDoc& r
   std::vector<std::string> query = request.query;
   if (request.paged) query.insert(query.begin(), {"page", "limit"});
   if (!query.empty()) out += "- Query: " + Codes(query) + "\n";
+  if (note != nullptr && !note->inert_query.empty()) {
+    out += "- Read but narrowing nothing: " + Codes(note->inert_query) + "\n";
+  }
   if (!request.files.empty()) out += "- Files (multipart): " + Codes(request.files) + "\n";
+  if (request.multipart_only) {
+    out += "- Body: a multipart form only, also without a file; JSON or a url-encoded form is refused with `" +
+           std::string(services::upload::kNotMultipart) + "`\n";
+  }
   if (note != nullptr && !note->data.empty()) out += "- Data: " + note->data + "\n";
   if (note != nullptr && !note->refusals.empty()) {
     out += "- Refusals:";
@@ -163,6 +171,13 @@ ApiReference WriteApiReference() {
                                 note->refusals.end())) {
       ref.problems.push_back("the note of " + key + " does not list the text `" + request.bind_failure +
                              "` its handler answers for a body that does not bind");
+    }
+    if (note != nullptr) {
+      for (const auto& inert : note->inert_query) {
+        if (std::find(request.query.begin(), request.query.end(), inert) == request.query.end()) {
+          ref.problems.push_back("the note of " + key + " names `" + inert + "`, which is no query key of the route");
+        }
+      }
     }
     WriteRoute(out, r, request, note);
   }

@@ -59,9 +59,10 @@ void ById(Notes& n, const std::string& base, const std::string& rights, const st
 Notes Build() {
   Notes n;
   n.push_back({"GET /api/v1/", "", "null; the message greets the caller", {}});
-  n.push_back({"GET /api/v1/auth/check_token", "", "the token's claims", {kNotAuthorized}});
+  n.push_back({"GET /api/v1/auth/check_token", "", "null; the message says \"Valid Token\"", {kNotAuthorized}});
   n.push_back({"GET /api/v1/auth/refresh_token", "", "a new token with the account", {kNotAuthorized}});
-  n.push_back({"POST /api/v1/auth/login", "", "the token, the account and its memberships",
+  n.push_back({"POST /api/v1/auth/login", "",
+               "the token (`expires_in`: its expiry, Unix seconds), the account and its memberships",
                {kInvalidFormat, "record not found"}});
   n.push_back({"POST /api/v1/auth/register", "", "the new account with its company",
                {"email sudah terdaftar", "nomor HP sudah terdaftar", kTxFailed}});
@@ -71,9 +72,13 @@ Notes Build() {
   n.push_back({"POST /api/v1/auth/logout", "", "null; the session ends", {kNotAuthorized}});
   n.push_back({"GET /api/v1/list_phone_code/", "", "a page of dialling codes", {kListFailed}});
 
-  n.push_back({"GET /api/v1/toko/", "The caller's companies", "a page of companies, each with its cash drawer balance",
+  n.push_back({"GET /api/v1/toko/", "The caller's companies",
+               "one row per membership of each company (a company with two members comes twice), with the "
+               "newest cash-drawer row; a company without drawer rows (the seeded one) reads `comp_id` 0 and "
+               "zero amounts",
                {kListFailed, kNotAuthorized}});
-  n.push_back({"GET /api/v1/toko/:id", "A company of the caller", "the company with its balance", {kNotFound}});
+  n.push_back({"GET /api/v1/toko/:id", "A company of the caller",
+               "the company with its balance (`comp_id` 0 and zero amounts without drawer rows)", {kNotFound}});
   n.push_back({"POST /api/v1/toko/", "", "the new company (the caller becomes its owner) with its opening balance",
                {kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/toko/:id", "The company's owner", "the company with its balance",
@@ -88,8 +93,11 @@ Notes Build() {
   Catalogue(n, "/api/v1/jenis_jasa/", "/api/v1/jenis_jasa/:id", kAdminWrites, "service type");
 
   n.push_back({"GET /api/v1/trx_jasa/unique_code", "", "a preview of the next service-order code", {}});
-  n.push_back({"GET /api/v1/trx_jasa/", kCompanyRows, "a page of service orders", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/trx_jasa/", kCompanyRows,
+               "a page of service orders; `start_date` and `end_date` are whole days in UTC (`YYYY-MM-DD`)",
+               {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/trx_jasa/d", kCompanyRows, "a page of service-order lines", {kListFailed, kNotAuthorized}});
+  n.back().inert_query = {"outlet_id", "start_date", "end_date"};
   n.push_back({"GET /api/v1/trx_jasa/:code", kCompanyRows, "`trx_jasa` (the order) and `trx_jasa_detail` (its lines)",
                {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jasa/", kCompanyRows, "the stored order",
@@ -112,6 +120,7 @@ Notes Build() {
   Catalogue(n, "/api/v1/brand/", "/api/v1/brand/:id", kCompanyRows, "brand");
 
   n.push_back({"GET /api/v1/produk/", kCompanyRows, "a page of products with their stock", {kListFailed, kNotAuthorized}});
+  n.back().inert_query = {"id_jenis_jasa", "outlet_id"};
   n.push_back({"GET /api/v1/produk/:id", kCompanyRows, "the product with its stock", {kInvalidId, kNotFound}});
   n.push_back({"POST /api/v1/produk/", kCompanyRows, "`produk` (the stored product with its picture address) and `stok`",
                {kNotAuthorized, "Jumlah tidak valid", "Harga tidak valid", kTxFailed}});
@@ -136,7 +145,10 @@ Notes Build() {
   n.push_back({"POST /api/v1/trx_beli/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
   n.push_back({"GET /api/v1/trx_jual/unique_code", "", "a preview of the next sale code", {}});
-  n.push_back({"GET /api/v1/trx_jual/", kCompanyRows, "a page of sales", {kListFailed, kNotAuthorized}});
+  n.push_back({"GET /api/v1/trx_jual/", kCompanyRows,
+               "a page of sales; `search` matches the sale's code, `customer_nama` the whole name as stored",
+               {kListFailed, kNotAuthorized}});
+  n.back().inert_query = {"comp_nama", "outlet_nama", "teknisi_id", "teknisi_nama"};
   n.push_back({"GET /api/v1/trx_jual/:code", kCompanyRows, "`trx_beli` (the sale's header, under that key) and `produks` (its lines)",
                {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jual/", kCompanyRows,
@@ -217,11 +229,15 @@ Notes Build() {
   auto report = [&](const std::string& area, std::initializer_list<const char*> views) {
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/" + view, "Companies of the caller",
-                   "a spreadsheet file (not the JSON envelope)", {"missing required filter parameters"}});
+                   std::string("a spreadsheet file (not the JSON envelope): the ") +
+                       (area == "penjualan" ? "sales" : "service-order") + " turnover workbook, one row per " +
+                       (area == "penjualan" ? "sale" : "service order"),
+                   {"missing required filter parameters"}});
     }
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/table/" + view, "Companies of the caller",
-                   "a page of the report's rows", {"missing required filter parameters"}});
+                   "a page of service-order turnover rows (every table route answers these)",
+                   {"missing required filter parameters"}});
     }
   };
   report("servis", {"omset", "pengeluaran_sparepart", "nett_profit", "hasil_perteknisi"});

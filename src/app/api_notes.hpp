@@ -13,6 +13,9 @@ struct RouteNote {
   std::string rights;                 // who may call it beyond the route's check; empty: anyone it admits
   std::string data;                   // what the answer's data holds on success
   std::vector<std::string> refusals;  // the fixed texts of its refusals (meta.message)
+  // Query keys the handler reads into its criteria that its list does not act on (each must be one
+  // of the route's query keys).
+  std::vector<std::string> inert_query = {};
 };
 
 const std::vector<RouteNote>& RouteNotes();

@@ -16,6 +16,12 @@ http::RequestDoc WithFiles(http::RequestDoc doc, std::vector<std::string> files)
   return doc;
 }
 
+// A handler that reads its file part before anything else refuses any body that is no multipart form.
+http::RequestDoc MultipartOnly(http::RequestDoc doc) {
+  doc.multipart_only = true;
+  return doc;
+}
+
 http::RequestDoc Named(http::RequestDoc doc, std::string record) {
   doc.record = std::move(record);
   return doc;
@@ -23,7 +29,9 @@ http::RequestDoc Named(http::RequestDoc doc, std::string record) {
 
 }  // namespace
 
-http::RequestDoc Register() { return WithFiles(http::BodyAs<"RegisterInputUser", model::RegisterInputUser>(), {"photo"}); }
+http::RequestDoc Register() {
+  return MultipartOnly(WithFiles(http::BodyAs<"RegisterInputUser", model::RegisterInputUser>(), {"photo"}));
+}
 
 http::RequestDoc ForgotPassword() {
   http::RequestDoc doc = http::BodyAs<"UserTables", model::UserTables>();
@@ -45,7 +53,9 @@ http::RequestDoc CompanyImage() { return WithFiles(http::NoBody(), {"comp_image"
 
 http::RequestDoc ProdukImage() { return WithFiles(http::NoBody(), {"image"}); }
 
-http::RequestDoc CreateUser() { return WithFiles(http::BodyAs<"InputUser", model::InputUser>(), {"photo"}); }
+http::RequestDoc CreateUser() {
+  return MultipartOnly(WithFiles(http::BodyAs<"InputUser", model::InputUser>(), {"photo"}));
+}
 
 http::RequestDoc CreateTrxJasa() {
   // Both records bind under the name InputTrxJasa.

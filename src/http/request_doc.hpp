@@ -37,6 +37,7 @@ struct FieldDoc {
 struct RequestDoc {
   std::vector<FieldDoc> fields;         // body fields, in binding order
   std::vector<std::string> files;       // multipart file parts the handler reads
+  bool multipart_only = false;          // any other body is refused with the upload's kNotMultipart text
   std::vector<std::string> query;       // query parameters the handler reads (besides page and limit)
   bool paged = false;                   // the list reads page and limit
   std::string note;                     // what the body's description alone does not say

@@ -5,9 +5,13 @@
 // leading zeros) still filters, on both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/api_notes.hpp"
+#include "app/routes.hpp"
 #include "app_fixture.hpp"
 
 using kbtest::ApiResult;
@@ -103,6 +107,64 @@ TEST_P(IntegerFilters, AValueThatNamesNoIntegerIsRefusedBeforeAnyStatement) {
   app_->Call("GET", "/api/v1/");
   ASSERT_FALSE(app_->server().RequestLogLine("GET", "/api/v1/", 10000).empty());
   EXPECT_EQ(app_->server().Stdout().find("| cause: "), std::string::npos) << app_->server().Stdout();
+}
+
+// The API reference says of some lists that their handler reads a query key the list does not act
+// on. Each such list holds one row of the caller's company, with every column a key could name
+// filled in; every query key the reference lists for the route (but paging and order) is sent alone
+// with a value that row does not hold. A key named as narrowing nothing answers the row, every other
+// key narrows it away (or refuses), so a list that starts or stops acting on a key fails here until
+// the reference says so.
+TEST_P(IntegerFilters, KeysTheReferenceCallsInertNarrowNothingAndTheOthersNarrow) {
+  const std::map<std::string, int64_t> rows = {
+      {"GET /api/v1/produk/",
+       db().Insert("INSERT INTO produk (comp_id, outlet_id, nama) VALUES (?, ?, 'Layar')", {comp_, outlet_})},
+      {"GET /api/v1/trx_jual/",
+       db().Insert("INSERT INTO trx_jual (trx_code, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, "
+                   "teknisi_nama, comp_nama, outlet_nama) VALUES ('JLI-01012026-00000001', ?, ?, 7, 'Budi', 8, "
+                   "'Andi', 'Toko A', 'Pusat')",
+                   {comp_, outlet_})},
+      {"GET /api/v1/trx_jasa/d",
+       db().Insert("INSERT INTO trx_jasa_detail (comp_id, outlet_id, jasa_trx_code, jasa_id, created_at) VALUES "
+                   "(?, ?, 'JSA-01012026-00000001', 3, CURRENT_TIMESTAMP)",
+                   {comp_, outlet_})},
+  };
+  // A value no row holds, by the key's kind.
+  auto absent = [](const std::string& key) -> std::string {
+    if (key == "start_date") return "2999-01-01";
+    if (key == "end_date") return "1990-01-02";
+    if (key.ends_with("_id")) return "999999";
+    return "zz-nirgends";
+  };
+  size_t routes = 0;
+  for (const auto& note : kb::app::RouteNotes()) {
+    if (note.inert_query.empty()) continue;
+    ++routes;
+    ASSERT_TRUE(rows.contains(note.route)) << "no row for " << note.route << "; add one above";
+    const auto entry = std::find_if(kb::app::RouteTable().begin(), kb::app::RouteTable().end(), [&](const auto& r) {
+      return std::string(r.method) + " " + r.path == note.route;
+    });
+    ASSERT_NE(entry, kb::app::RouteTable().end()) << note.route;
+    ASSERT_NE(entry->request, nullptr) << note.route;
+    const std::string path = note.route.substr(note.route.find(' ') + 1);
+    const int64_t row = rows.at(note.route);
+    ApiResult all = app_->Call("GET", path, owner_.token);
+    ASSERT_EQ(Ids(all.data()), std::vector<int64_t>{row}) << all.body;
+    for (const std::string& key : entry->request().query) {
+      if (key == "order_by" || key == "order_direction") continue;
+      const bool inert =
+          std::find(note.inert_query.begin(), note.inert_query.end(), key) != note.inert_query.end();
+      ApiResult r = app_->Call("GET", path + "?" + key + "=" + absent(key), owner_.token);
+      SCOPED_TRACE(note.route + " ?" + key + "=" + absent(key));
+      if (inert) {
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(Ids(r.data()), std::vector<int64_t>{row}) << r.body;
+      } else {
+        EXPECT_TRUE(r.status != 200 || r.data().is_null() || Ids(r.data()).empty()) << r.body;
+      }
+    }
+  }
+  EXPECT_EQ(routes, rows.size()) << "a row above belongs to no route whose note names inert keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, IntegerFilters, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -241,6 +241,7 @@ http::RequestDoc UpdateProdukRequest() {
 http::RequestDoc CreateProdukRequest() {
   http::RequestDoc doc = UpdateProdukRequest();
   doc.files = {"image"};
+  doc.multipart_only = true;  // the file part is read first
   return doc;
 }
 
