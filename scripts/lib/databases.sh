@@ -79,11 +79,14 @@ kb_pg_stop() {
 
 # kb_mysql_start <dir> <port> [server-option...]: creates a MariaDB data
 # folder in <dir>/data and starts the server on 127.0.0.1:<port> (socket
-# <dir>/sock, log <dir>/log, temporary files <dir>/tmp, time zone UTC,
-# utf8mb4), waits until it answers, and creates the user kb / password kb with
-# all privileges, usable over TCP. Further arguments are passed to the server
-# after its own options (such as --sql-mode=...). A folder made before (a
-# server stopped with kb_mysql_stop) is started again as it is.
+# <dir>/sock, error log <dir>/log.err, temporary files <dir>/tmp, time zone
+# UTC, utf8mb4), waits until it answers, and makes sure of the user kb /
+# password kb with all privileges, usable over TCP (also in a folder whose
+# first start stopped before the user was made). Further arguments are passed
+# to the server after its own options (such as --sql-mode=...). A folder made
+# before (a server stopped with kb_mysql_stop) is started again as it is. A
+# port held for a moment by an outgoing connection (a port of the ephemeral
+# range) is tried again a few times.
 kb_mysql_start() {
   local dir="$1" port="$2"
   shift 2
@@ -96,36 +99,45 @@ kb_mysql_start() {
   # Temporary files stay in the server's own folder: installations running at
   # the same time have been seen to trip over each other's files in /tmp.
   mkdir -p "$dir/tmp"
-  local fresh=0
   if [[ ! -d $dir/data/mysql ]]; then
-    fresh=1
     mariadb-install-db --no-defaults "${asroot[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; kb_die "mariadb-install-db failed in $dir"; }
   fi
-  "$mariadbd" --no-defaults "${asroot[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
-    --socket="$dir/sock" --pid-file="$dir/pid" --port="$port" \
-    --bind-address=127.0.0.1 --skip-name-resolve --max-connections=300 \
-    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-    --default-time-zone=+00:00 \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-    --log-error="$dir/log" "$@" </dev/null >>"$dir/log" 2>&1 &
-  local pid=$! waited=0
-  until mariadb-admin --no-defaults --socket="$dir/sock" -u root ping >/dev/null 2>&1; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      tail -n 30 "$dir/log" >&2
-      kb_die "MariaDB exited during start-up (port $port, log $dir/log)"
+  local attempt=1 errlog="$dir/log.err"
+  while :; do
+    local from_line=$(( $( [[ -f $errlog ]] && wc -l <"$errlog" || echo 0) + 1 ))
+    "$mariadbd" --no-defaults "${asroot[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
+      --socket="$dir/sock" --pid-file="$dir/pid" --port="$port" \
+      --bind-address=127.0.0.1 --skip-name-resolve --max-connections=300 \
+      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+      --default-time-zone=+00:00 \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+      --log-error="$errlog" "$@" </dev/null >>"$dir/log" 2>&1 &
+    local pid=$! waited=0 exited=0
+    until mariadb-admin --no-defaults --socket="$dir/sock" -u root ping >/dev/null 2>&1; do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        exited=1
+        break
+      fi
+      if ((waited >= 300)); then
+        tail -n 30 "$errlog" >&2
+        kb_die "MariaDB did not answer within 30 s (port $port, log $errlog)"
+      fi
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    ((exited == 1)) || break
+    if ((attempt < 5)) && tail -n "+$from_line" "$errlog" 2>/dev/null | grep -q "Address already in use"; then
+      attempt=$((attempt + 1))
+      sleep 2
+      continue
     fi
-    if ((waited >= 300)); then
-      tail -n 30 "$dir/log" >&2
-      kb_die "MariaDB did not answer within 30 s (port $port, log $dir/log)"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
+    tail -n 30 "$errlog" >&2
+    kb_die "MariaDB exited during start-up (port $port, log $errlog)"
   done
-  ((fresh == 1)) || return 0
   mariadb --no-defaults --socket="$dir/sock" -u root -e \
-    "CREATE USER 'kb'@'%' IDENTIFIED BY 'kb'; GRANT ALL ON *.* TO 'kb'@'%' WITH GRANT OPTION;" \
+    "CREATE USER IF NOT EXISTS 'kb'@'%' IDENTIFIED BY 'kb'; GRANT ALL ON *.* TO 'kb'@'%' WITH GRANT OPTION;" \
     || kb_die "could not create the MariaDB user kb"
 }
 
