@@ -146,7 +146,8 @@ Notes Build() {
 
   n.push_back({"GET /api/v1/trx_jual/unique_code", "", "a preview of the next sale code", {}});
   n.push_back({"GET /api/v1/trx_jual/", kCompanyRows,
-               "a page of sales; `search` matches the sale's code, `customer_nama` the whole name as stored",
+               "a page of sales; `search` matches the sale's code, `customer_nama` the whole name as stored (its "
+               "letter case counts on PostgreSQL, not on MySQL)",
                {kListFailed, kNotAuthorized}});
   n.back().inert_query = {"comp_nama", "outlet_nama", "teknisi_id", "teknisi_nama"};
   n.push_back({"GET /api/v1/trx_jual/:code", kCompanyRows, "`trx_beli` (the sale's header, under that key) and `produks` (its lines)",
