@@ -90,9 +90,9 @@ void WriteRoute(std::string& out, const RouteEntry& r, const http::RequestDoc& r
   std::vector<std::string> query = request.query;
   if (request.paged) query.insert(query.begin(), {"page", "limit"});
   if (!query.empty()) out += "- Query: " + Codes(query) + "\n";
-  if (note != nullptr && !note->inert_query.empty()) {
-    out += "- Read but narrowing nothing: " + Codes(note->inert_query) + "\n";
-  }
+  std::vector<std::string> inert = request.inert_query;
+  if (note != nullptr) inert.insert(inert.end(), note->inert_query.begin(), note->inert_query.end());
+  if (!inert.empty()) out += "- Read but narrowing nothing: " + Codes(inert) + "\n";
   if (!request.files.empty()) out += "- Files (multipart): " + Codes(request.files) + "\n";
   if (request.multipart_only) {
     out += "- Body: a multipart form only, also without a file; JSON or a url-encoded form is refused with `" +

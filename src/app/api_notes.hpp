@@ -14,7 +14,7 @@ struct RouteNote {
   std::string data;                   // what the answer's data holds on success
   std::vector<std::string> refusals;  // the fixed texts of its refusals (meta.message)
   // Query keys the handler reads into its criteria that its list does not act on (each must be one
-  // of the route's query keys).
+  // of the route's query keys); the catalogue lists' come from their descriptors instead.
   std::vector<std::string> inert_query = {};
 };
 

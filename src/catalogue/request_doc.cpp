@@ -1,5 +1,9 @@
 #include "catalogue/request_doc.hpp"
 
+#include <string>
+
+#include "model/criteria_keys.hpp"
+
 namespace kb::catalogue {
 
 namespace {
@@ -22,7 +26,14 @@ http::RequestDoc Describe(const Descriptor& d, Request request) {
   http::RequestDoc doc;
   if (request == Request::kList) {
     doc.paged = true;
-    for (const char* key : d.query_keys) doc.query.emplace_back(key);
+    for (const char* key : d.query_keys) {
+      doc.query.emplace_back(key);
+      // The part the handler makes of the key, tested as the engine tests it against each key.
+      const std::string part = std::string(key) + ":x";
+      bool acted_on = false;
+      for (const Key& k : d.keys) acted_on = acted_on || model::PartMatches(part, k.key, k.match);
+      if (!acted_on) doc.inert_query.emplace_back(key);
+    }
     return doc;
   }
   for (const Column& col : d.columns) {

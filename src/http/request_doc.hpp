@@ -40,6 +40,7 @@ struct RequestDoc {
   bool multipart_only = false;          // any other body is refused with the upload's kNotMultipart text
   std::vector<std::string> query;       // query parameters the handler reads (besides page and limit)
   bool paged = false;                   // the list reads page and limit
+  std::vector<std::string> inert_query;  // of `query`, the keys the list reads but does not act on
   std::string note;                     // what the body's description alone does not say
   // The record name the handler passes to the binder: a value of the wrong type is refused with
   // "json: cannot unmarshal ... into field <record>.<key> ...". Empty when no binder reads the

@@ -2,10 +2,12 @@
 // databases, by the server and before any statement runs: PostgreSQL would refuse to compare such
 // a text with the column, while MariaDB would compare its leading digits ("<id>abc" as <id>) and
 // answer that company's rows. What PostgreSQL reads as an integer (blanks around it, a sign,
-// leading zeros) still filters, on both.
+// leading zeros) still filters, on both. And every query key the API reference lists for a list
+// does filter it, unless the reference names it as one that narrows nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,25 +111,118 @@ TEST_P(IntegerFilters, AValueThatNamesNoIntegerIsRefusedBeforeAnyStatement) {
   EXPECT_EQ(app_->server().Stdout().find("| cause: "), std::string::npos) << app_->server().Stdout();
 }
 
-// The API reference says of some lists that their handler reads a query key the list does not act
-// on. Each such list holds one row of the caller's company, with every column a key could name
-// filled in; every query key the reference lists for the route (but paging and order) is sent alone
-// with a value that row does not hold. A key named as narrowing nothing answers the row, every other
-// key narrows it away (or refuses), so a list that starts or stops acting on a key fails here until
-// the reference says so.
-TEST_P(IntegerFilters, KeysTheReferenceCallsInertNarrowNothingAndTheOthersNarrow) {
-  const std::map<std::string, int64_t> rows = {
-      {"GET /api/v1/produk/",
-       db().Insert("INSERT INTO produk (comp_id, outlet_id, nama) VALUES (?, ?, 'Layar')", {comp_, outlet_})},
-      {"GET /api/v1/trx_jual/",
-       db().Insert("INSERT INTO trx_jual (trx_code, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, "
-                   "teknisi_nama, comp_nama, outlet_nama) VALUES ('JLI-01012026-00000001', ?, ?, 7, 'Budi', 8, "
-                   "'Andi', 'Toko A', 'Pusat')",
-                   {comp_, outlet_})},
+// Every query key the API reference lists for a list route acts on the list, unless the reference
+// names it as read but narrowing nothing. Each list holds a row of the caller's company (or of the
+// installation), with every column a key could name filled in; each listed key is sent alone with a
+// value that row does not hold. A key named inert must still answer the row, every other key must
+// narrow it away (or refuse), so a list that starts or stops acting on a key fails here until the
+// reference says so. A new list route without a row here fails too.
+TEST_P(IntegerFilters, EveryListedQueryKeyNarrowsUnlessTheReferenceCallsItInert) {
+  const bool mysql = GetParam() == Backend::MySql;
+  const int64_t a = comp_, o = outlet_, u = owner_.id;
+  auto insert = [&](const std::string& sql, std::initializer_list<kb::db::Param> values = {}) {
+    return db().Insert(sql, values);
+  };
+  const App::Account staff = app_->CreateAccount("staff@toko.id");
+  app_->AddMember(staff.id, a, 1);
+  db().Exec("UPDATE company_user SET outlet_id = ? WHERE user_id = ?", {o, staff.id});
+  db().Exec("INSERT INTO kas_laci (comp_id, outlet_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+            "total_pengeluaran, total_saldo, keterangan, shift_id, created_at) VALUES (?, ?, ?, 0, 0, 0, 0, 0, "
+            "'Kas', 1, CURRENT_TIMESTAMP)",
+            {a, o, u});
+  const int64_t produk =
+      insert("INSERT INTO produk (comp_id, outlet_id, nama) VALUES (?, ?, 'Layar')", {a, o});
+  const int64_t hutang = insert(
+      "INSERT INTO trx_hutang (trx_code, date, debitur_id, role_debitur, nama_debitur, nominal, jmlh_terbayar, "
+      "sisa, created_by, created_at, comp_id, outlet_id) VALUES ('HUT-01012026-00000009', CURRENT_TIMESTAMP, 7, 1, "
+      "'Pemasok', 10, 0, 10, ?, CURRENT_TIMESTAMP, ?, ?)",
+      {u, a, o});
+  const int64_t piutang = insert(
+      "INSERT INTO trx_piutang (trx_code, kreditur_id, role_kreditur, nama_kreditur, nominal, jmlh_terbayar, sisa, "
+      "created_by, created_at, comp_id, outlet_id) VALUES ('PIU-01012026-00000009', 7, 1, 'Budi', 10, 0, 10, ?, "
+      "CURRENT_TIMESTAMP, ?, ?)",
+      {u, a, o});
+  struct Row {
+    int64_t id;
+    std::string id_key = "id";  // the key of the answer's rows that carries it
+  };
+  const std::map<std::string, Row> rows = {
+      {"GET /api/v1/list_phone_code/",
+       {insert("INSERT INTO m_country_code (nama_negara, singkatan, phone_code) VALUES ('Negeri', 'NG', 999)")}},
+      {"GET /api/v1/toko/", {a, "comp_id"}},
+      {"GET /api/v1/jasa/",
+       {insert("INSERT INTO jasa (outlet_id, comp_id, nama, ket, jenis_jasa, harga, created_at, created_by) "
+               "VALUES (?, ?, 'Servis', 'Ganti', '5', 1, CURRENT_TIMESTAMP, ?)",
+               {o, a, u})}},
+      {"GET /api/v1/jenis_jasa/", {insert("INSERT INTO m_jenis_jasa (nm) VALUES ('Jenis')")}},
+      {"GET /api/v1/trx_jasa/",
+       {insert("INSERT INTO trx_jasa (jasa_trx_code, comp_id, outlet_id, customer_nama, tgl, created_by, "
+               "tgl_masuk, tgl_transaksi, keterangan, comp_nama, outlet_nama, shift_nama, sn, kerusakan, "
+               "kelengkapan) VALUES ('JSA-01012026-00000008', ?, ?, 'Budi', CURRENT_TIMESTAMP, ?, "
+               "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, '', '', '', '', '', 'null', '')",
+               {a, o, u})}},
       {"GET /api/v1/trx_jasa/d",
-       db().Insert("INSERT INTO trx_jasa_detail (comp_id, outlet_id, jasa_trx_code, jasa_id, created_at) VALUES "
-                   "(?, ?, 'JSA-01012026-00000001', 3, CURRENT_TIMESTAMP)",
-                   {comp_, outlet_})},
+       {insert("INSERT INTO trx_jasa_detail (comp_id, outlet_id, jasa_trx_code, jasa_id, created_at) VALUES "
+               "(?, ?, 'JSA-01012026-00000009', 3, CURRENT_TIMESTAMP)",
+               {a, o})}},
+      {"GET /api/v1/kerusakan/", 
+       {insert("INSERT INTO m_kerusakan (comp_id, outlet_id, nm) VALUES (?, ?, 'Retak')", {a, o})}},
+      {"GET /api/v1/tags/", {insert("INSERT INTO m_tags (tags) VALUES ('Tag')")}},
+      {"GET /api/v1/model/",
+       {insert("INSERT INTO model (outlet_id, comp_id, brand_id, nama, keterangan) VALUES (?, ?, 0, 'Model', 'x')",
+               {o, a})}},
+      {"GET /api/v1/group/",
+       {insert(std::string("INSERT INTO ") + (mysql ? "`groups`" : "groups") + " (nama) VALUES ('Grup')")}},
+      {"GET /api/v1/kategori/", 
+       {insert("INSERT INTO kategori (outlet_id, comp_id, nama) VALUES (?, ?, 'Kat')", {o, a})}},
+      {"GET /api/v1/brand/", {insert("INSERT INTO brand (comp_id, outlet_id, nama) VALUES (?, ?, 'Merek')", {a, o})}},
+      {"GET /api/v1/produk/", {produk}},
+      {"GET /api/v1/trx_beli/",
+       {insert("INSERT INTO trx_beli (trx_code, comp_id, outlet_id, customer_id, customer_nama, created_by) VALUES "
+               "('BLI-01012026-00000009', ?, ?, 7, 'Pemasok', ?)",
+               {a, o, u})}},
+      {"GET /api/v1/trx_jual/",
+       {insert("INSERT INTO trx_jual (trx_code, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, "
+               "teknisi_nama, comp_nama, outlet_nama) VALUES ('JLI-01012026-00000001', ?, ?, 7, 'Budi', 8, "
+               "'Andi', 'Toko A', 'Pusat')",
+               {a, o})}},
+      {"GET /api/v1/user/", {staff.id}},
+      {"GET /api/v1/tipe_payment/", {insert("INSERT INTO m_tipe_payment (nm) VALUES ('Tunai')")}},
+      {"GET /api/v1/trx_hutang/", {hutang}},
+      {"GET /api/v1/py_hutang/",
+       {insert("INSERT INTO payment_hutang (comp_id, outlet_id, hutang_id, tgl, nominal_bayar, created_at, "
+               "created_by) VALUES (?, ?, ?, CURRENT_TIMESTAMP, 1, CURRENT_TIMESTAMP, ?)",
+               {a, o, hutang, u})}},
+      {"GET /api/v1/stok_opname/",
+       {insert("INSERT INTO stok_opname (outlet_id, comp_id, prd_id, jumlah_tercatat, jumlah_dihitung, date, "
+               "keterangan, created_by, created_at) VALUES (?, ?, ?, 5, 5, CURRENT_TIMESTAMP, 'Hitung', ?, "
+               "CURRENT_TIMESTAMP)",
+               {o, a, produk, u})}},
+      {"GET /api/v1/roles/general", {insert("INSERT INTO m_role (nm, ket) VALUES ('kasir', 'x')")}},
+      {"GET /api/v1/roles/company", {insert("INSERT INTO m_role_company (nm, ket) VALUES ('kasir', 'x')")}},
+      {"GET /api/v1/profile/", 
+       {insert("INSERT INTO m_profile (comp_id, outlet_id, nama) VALUES (?, ?, 'Budi')", {a, o})}},
+      {"GET /api/v1/outlet/", {o}},
+      {"GET /api/v1/trx_piutang/", {piutang}},
+      {"GET /api/v1/py_piutang/",
+       {insert("INSERT INTO payment_piutang (comp_id, outlet_id, piutang_id, tgl, nominal_bayar, created_at, "
+               "created_by) VALUES (?, ?, ?, CURRENT_TIMESTAMP, 1, CURRENT_TIMESTAMP, ?)",
+               {a, o, piutang, u})}},
+      {"GET /api/v1/pengeluaran/",
+       {insert("INSERT INTO trx_pengeluaran (comp_id, outlet_id, user_id, total_harga, description, tgl) VALUES "
+               "(?, ?, ?, 10, 'Listrik', CURRENT_TIMESTAMP)",
+               {a, o, u})}},
+      {"GET /api/v1/alat/",
+       {insert("INSERT INTO m_alat (comp_id, outlet_id, nama, ket, harga, stok, created_by, created_at) VALUES "
+               "(?, ?, 'Obeng', 'x', 1, 1, ?, CURRENT_TIMESTAMP)",
+               {a, o, u})}},
+      {"GET /api/v1/shift/", {insert("INSERT INTO m_shift (nm) VALUES ('Pagi')")}},
+      {"GET /api/v1/status/work", {insert("INSERT INTO status_work (nm, ket) VALUES ('Dikerjakan', 'x')")}},
+      {"GET /api/v1/status/jasa", {insert("INSERT INTO status_jasa (nm, ket) VALUES ('Masuk', 'x')")}},
+      {"GET /api/v1/settings/",
+       {insert("INSERT INTO settings (name, description, data_type, value, comp_id, outlet_id) VALUES "
+               "('a', 'b', 'c', 'd', ?, ?)",
+               {a, o})}},
   };
   // A value no row holds, by the key's kind.
   auto absent = [](const std::string& key) -> std::string {
@@ -136,35 +231,48 @@ TEST_P(IntegerFilters, KeysTheReferenceCallsInertNarrowNothingAndTheOthersNarrow
     if (key.ends_with("_id")) return "999999";
     return "zz-nirgends";
   };
-  size_t routes = 0;
-  for (const auto& note : kb::app::RouteNotes()) {
-    if (note.inert_query.empty()) continue;
-    ++routes;
-    ASSERT_TRUE(rows.contains(note.route)) << "no row for " << note.route << "; add one above";
-    const auto entry = std::find_if(kb::app::RouteTable().begin(), kb::app::RouteTable().end(), [&](const auto& r) {
-      return std::string(r.method) + " " + r.path == note.route;
-    });
-    ASSERT_NE(entry, kb::app::RouteTable().end()) << note.route;
-    ASSERT_NE(entry->request, nullptr) << note.route;
-    const std::string path = note.route.substr(note.route.find(' ') + 1);
-    const int64_t row = rows.at(note.route);
-    ApiResult all = app_->Call("GET", path, owner_.token);
-    ASSERT_EQ(Ids(all.data()), std::vector<int64_t>{row}) << all.body;
-    for (const std::string& key : entry->request().query) {
-      if (key == "order_by" || key == "order_direction") continue;
-      const bool inert =
-          std::find(note.inert_query.begin(), note.inert_query.end(), key) != note.inert_query.end();
-      ApiResult r = app_->Call("GET", path + "?" + key + "=" + absent(key), owner_.token);
-      SCOPED_TRACE(note.route + " ?" + key + "=" + absent(key));
-      if (inert) {
-        EXPECT_EQ(r.status, 200) << r.body;
-        EXPECT_EQ(Ids(r.data()), std::vector<int64_t>{row}) << r.body;
+  std::map<std::string, const kb::app::RouteNote*> notes;
+  for (const auto& note : kb::app::RouteNotes()) notes[note.route] = &note;
+  size_t covered = 0;
+  for (const auto& route : kb::app::RouteTable()) {
+    if (route.request == nullptr || std::string_view(route.method) != "GET") continue;
+    const kb::http::RequestDoc request = route.request();
+    // The report tables share one handler and its day rules, which the report tests hold.
+    if (!request.paged || std::string_view(route.path).starts_with("/api/v1/report/")) continue;
+    const std::string key = std::string(route.method) + " " + route.path;
+    const auto found = rows.find(key);
+    if (found == rows.end()) {
+      ADD_FAILURE() << "no row for the list " << key << "; add one above";
+      continue;
+    }
+    ++covered;
+    const Row& row = found->second;
+    auto holds_row = [&](const ApiResult& r) {
+      const auto data = r.data();
+      if (r.status != 200 || !data.is_array()) return false;
+      for (const auto& item : data) {
+        if (item.contains(row.id_key) && item[row.id_key] == row.id) return true;
+      }
+      return false;
+    };
+    std::vector<std::string> inert = request.inert_query;
+    inert.insert(inert.end(), notes.at(key)->inert_query.begin(), notes.at(key)->inert_query.end());
+    const std::string base = std::string(route.path) + "?limit=1000";
+    ApiResult all = app_->Call("GET", base, owner_.token);
+    ASSERT_TRUE(holds_row(all)) << key << ": " << all.body;
+    for (const std::string& name : request.query) {
+      if (name == "order_by" || name == "order_direction") continue;
+      const std::string path = base + "&" + name + "=" + absent(name);
+      SCOPED_TRACE(path);
+      ApiResult r = app_->Call("GET", path, owner_.token);
+      if (std::find(inert.begin(), inert.end(), name) != inert.end()) {
+        EXPECT_TRUE(holds_row(r)) << "the reference calls " << name << " inert: " << r.body;
       } else {
-        EXPECT_TRUE(r.status != 200 || r.data().is_null() || Ids(r.data()).empty()) << r.body;
+        EXPECT_FALSE(holds_row(r)) << "the reference lists " << name << " as narrowing: " << r.body;
       }
     }
   }
-  EXPECT_EQ(routes, rows.size()) << "a row above belongs to no route whose note names inert keys";
+  EXPECT_EQ(covered, rows.size()) << "a row above belongs to no list route";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, IntegerFilters, ::testing::Values(Backend::Postgres, Backend::MySql),
