@@ -3,6 +3,12 @@
 // but a handler's fixed text for any body that does not bind is (RequestDoc::bind_failure).
 #include "app/api_notes.hpp"
 
+#include <initializer_list>
+
+#include "model/report.hpp"
+#include "model/server.hpp"
+#include "model/settlement.hpp"
+
 namespace kb::app {
 
 namespace {
@@ -17,6 +23,17 @@ const std::string kUpdateFailed = "Data gagal diupdate";
 const std::string kDeleteFailed = "Data gagal dihapus";
 const std::string kTxFailed = "Transaction failed";
 const std::string kInvalidFormat = "Invalid format";
+const std::string kSudahLunas = model::kSudahLunas;
+const std::string kMelebihiSisa = model::kMelebihiSisa;
+const std::string kNominalBayarInvalid = model::kNominalBayarInvalid;
+const std::string kReportFetch = std::string(model::kReportFetchFailed) + "<cause>";
+const std::string kReportCount = std::string(model::kReportCountFailed) + "<cause>";
+
+// A document line's change and removal act on every line of the code naming the product.
+const std::string kLineWrite =
+    "a line holding the values written, the rest empty; every line of the code naming the product takes "
+    "the body's non-zero fields, `sub_total` is not recomputed, and no such line is no failure";
+const std::string kLineRemoval = "null; every line of the code naming the product goes, and no such line is no failure";
 
 const std::string kCompanyRows = "Rows of the caller's companies only; a write naming another company is refused";
 const std::string kAdminWrites = "Installation-wide list: every signed-in caller reads it, general role 1 writes it";
@@ -54,6 +71,13 @@ void ById(Notes& n, const std::string& base, const std::string& rights, const st
   n.push_back({"PUT " + id_path, rights, "the " + row + " row",
                With({kInvalidId, kNotAuthorized, kNotFound, kUpdateFailed, kTxFailed}, update_bind)});
   n.push_back({"DELETE " + id_path, rights, "null", {kInvalidId, kNotAuthorized, kNotFound, kDeleteFailed}});
+}
+
+// Adds the refusals a route of ById answers beyond the common ones.
+void AlsoRefuses(Notes& n, const std::string& route, std::initializer_list<std::string> refusals) {
+  for (auto& note : n) {
+    if (note.route == route) note.refusals.insert(note.refusals.end(), refusals.begin(), refusals.end());
+  }
 }
 
 Notes Build() {
@@ -101,9 +125,11 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_jasa/:code", kCompanyRows, "`trx_jasa` (the order) and `trx_jasa_detail` (its lines)",
                {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jasa/", kCompanyRows, "the stored order",
-               {"Format tanggal tidak valid", kNotAuthorized, kTxFailed}});
-  n.push_back({"PUT /api/v1/trx_jasa/:code", kCompanyRows, "the order as stored",
-               {"Format tanggal tidak valid", kNotFound, kNotAuthorized, kTxFailed}});
+               {"Format tanggal tidak valid: <field>", kNotAuthorized, kTxFailed}});
+  n.push_back({"PUT /api/v1/trx_jasa/:code", kCompanyRows,
+               "the order after its fields are written and before its total is recomputed (`kerusakan` as its "
+               "JSON text); a date of another layout is refused with `Data gagal diupdate`",
+               {kNotFound, kReadFailed, kUpdateFailed, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jasa/:code", kCompanyRows, "null; the order and its lines are removed",
                {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jasa/d/:code/:trx_jasa_id", kCompanyRows, "the line as stored",
@@ -138,10 +164,10 @@ Notes Build() {
                {"Qty tidak valid", "Harga tidak valid", "Stok dipakai tidak valid", "Nominal tidak valid",
                 "Saldo tidak cukup", kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_beli/:code", kCompanyRows, "null", {kNotFound, kNotAuthorized, kTxFailed}});
-  n.push_back({"PUT /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, "the line as stored",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
-  n.push_back({"DELETE /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
+  n.push_back({"PUT /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, kLineWrite,
+               {kInvalidId, kNotFound, kNotAuthorized, kInsertFailed, kTxFailed}});
+  n.push_back({"DELETE /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, kLineRemoval,
+               {kInvalidId, kNotFound, kNotAuthorized, kDeleteFailed, kTxFailed}});
   n.push_back({"POST /api/v1/trx_beli/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
   n.push_back({"GET /api/v1/trx_jual/unique_code", "", "a preview of the next sale code", {}});
@@ -157,10 +183,10 @@ Notes Build() {
                {"Qty tidak valid", "Harga tidak valid", "Nominal tidak valid", "Stok habis", "Stok kurang",
                 kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jual/:code", kCompanyRows, "the deleted header", {kNotFound, kNotAuthorized, kTxFailed}});
-  n.push_back({"PUT /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, "the line as stored",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
-  n.push_back({"DELETE /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, "null",
-               {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
+  n.push_back({"PUT /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, kLineWrite,
+               {kInvalidId, kNotFound, kNotAuthorized, kInsertFailed, kTxFailed}});
+  n.push_back({"DELETE /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, kLineRemoval,
+               {kInvalidId, kNotFound, kNotAuthorized, kDeleteFailed, kTxFailed}});
   n.push_back({"POST /api/v1/trx_jual/d/:code", kCompanyRows, "the stored line", {kNotFound, kNotAuthorized, kTxFailed}});
 
   n.push_back({"GET /api/v1/user/", "Members of the caller's companies", "a page of accounts with their memberships",
@@ -181,6 +207,7 @@ Notes Build() {
   ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)",
        kInvalidFormat);
   ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", kInvalidFormat);
+  AlsoRefuses(n, "POST /api/v1/py_hutang/", {kSudahLunas, kMelebihiSisa, kNominalBayarInvalid, kNotFound});
 
   for (const std::string kind : {"general", "company"}) {
     const std::string base = "/api/v1/roles/" + kind;
@@ -204,6 +231,8 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_piutang/unique_code", "", "a preview of the next receivable code", {}});
   ById(n, "/api/v1/trx_piutang/", kCompanyRows, "receivable");
   ById(n, "/api/v1/py_piutang/", kCompanyRows, "receivable payment (with its receivable)");
+  AlsoRefuses(n, "POST /api/v1/py_piutang/", {kSudahLunas, kMelebihiSisa, kNominalBayarInvalid, kNotFound});
+  AlsoRefuses(n, "POST /api/v1/stok_opname/", {kNotFound});
   ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", kInvalidFormat);
 
   Catalogue(n, "/api/v1/alat/", "/api/v1/alat/:id", kCompanyRows, "tool", "Error");
@@ -216,29 +245,32 @@ Notes Build() {
                {kInvalidId, kNotAuthorized, kDeleteFailed}});
 
   n.push_back({"POST /api/v1/stok/", kCompanyRows, "the stored stock row", {kNotAuthorized, "Jumlah tidak valid", kTxFailed}});
-  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows, "the stock row", {kInvalidId, kInvalidFormat, kNotFound, kTxFailed}});
+  n.push_back({"PUT /api/v1/stok/:id", kCompanyRows,
+               "the product's first stock row as it was before the change (the path id is the product's id)",
+               {kInvalidId, kInvalidFormat, "Jumlah tidak valid", kNotFound, kTxFailed}});
   n.push_back({"DELETE /api/v1/stok/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}});
 
   Catalogue(n, "/api/v1/status/work", "/api/v1/status/work/:id", kAdminWrites, "work status");
   Catalogue(n, "/api/v1/status/jasa", "/api/v1/status/jasa/:id", kAdminWrites, "service status");
 
   n.push_back({"GET /api/v1/settings/", kCompanyRows, "a page of settings rows", {kListFailed, kNotAuthorized}});
-  n.push_back({"GET /api/v1/settings/:id", kCompanyRows, "the settings row", {kInvalidId, kNotFound}});
+  n.push_back({"GET /api/v1/settings/:id", kCompanyRows, "the settings row", {kInvalidId, kListFailed}});
   n.push_back({"PUT /api/v1/settings/:id", kCompanyRows, "the settings row",
                {kInvalidId, kInvalidFormat, kNotAuthorized, kNotFound, kUpdateFailed}});
-  n.push_back({"DELETE /api/v1/settings/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kDeleteFailed}});
+  n.push_back({"DELETE /api/v1/settings/:id", kCompanyRows, "null", {kInvalidId, kListFailed, kDeleteFailed}});
   auto report = [&](const std::string& area, std::initializer_list<const char*> views) {
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/" + view, "Companies of the caller",
                    std::string("a spreadsheet file (not the JSON envelope): the ") +
                        (area == "penjualan" ? "sales" : "service-order") + " turnover workbook, one row per " +
-                       (area == "penjualan" ? "sale" : "service order"),
-                   {"missing required filter parameters"}});
+                       (area == "penjualan" ? "sale" : "service order") + "; every filter may be left out",
+                   {kNotAuthorized, kReportFetch}});
     }
     for (const char* view : views) {
       n.push_back({"GET /api/v1/report/" + area + "/table/" + view, "Companies of the caller",
-                   "a page of service-order turnover rows (every table route answers these)",
-                   {"missing required filter parameters"}});
+                   "a page of service-order turnover rows (every table route answers these); every filter may be "
+                   "left out",
+                   {kNotAuthorized, kReportFetch, kReportCount}});
     }
   };
   report("servis", {"omset", "pengeluaran_sparepart", "nett_profit", "hasil_perteknisi"});
