@@ -124,7 +124,9 @@ Notes Build() {
   n.back().inert_query = {"outlet_id", "start_date", "end_date"};
   n.push_back({"GET /api/v1/trx_jasa/:code", kCompanyRows, "`trx_jasa` (the order) and `trx_jasa_detail` (its lines)",
                {kNotFound, kNotAuthorized}});
-  n.push_back({"POST /api/v1/trx_jasa/", kCompanyRows, "the stored order",
+  n.push_back({"POST /api/v1/trx_jasa/", kCompanyRows,
+               "the stored order; its `grand_total` is the sum of `jasa_nominal` + `harga_jual_total` over its lines "
+               "(as after every line's add, change or removal)",
                {"Format tanggal tidak valid: <field>", kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jasa/:code", kCompanyRows,
                "the order after its fields are written and before its total is recomputed (`kerusakan` as its "
@@ -194,7 +196,7 @@ Notes Build() {
   n.push_back({"GET /api/v1/user/:id", "Members of the caller's companies", "the account with its memberships",
                {kInvalidId, kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/user/", "A member of the named company", "the new account with its membership",
-               {"email sudah terdaftar", "nomor HP sudah terdaftar", kNotAuthorized, kTxFailed}});
+               {"email sudah terdaftar", "nomor HP sudah terdaftar", kNotAuthorized, kInsertFailed, kTxFailed}});
   n.push_back({"PUT /api/v1/user/:comp_id/:id", "A member of the company in the path", "the account with its membership",
                {kInvalidId, kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/user/:id", "Members of the caller's companies", "null",
