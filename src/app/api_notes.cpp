@@ -23,9 +23,10 @@ const std::string kUpdateFailed = "Data gagal diupdate";
 const std::string kDeleteFailed = "Data gagal dihapus";
 const std::string kTxFailed = "Transaction failed";
 const std::string kInvalidFormat = "Invalid format";
-const std::string kSudahLunas = model::kSudahLunas;
-const std::string kMelebihiSisa = model::kMelebihiSisa;
-const std::string kNominalBayarInvalid = model::kNominalBayarInvalid;
+// What a payment answers when its debt is settled already, when it pays more than is left, when it
+// pays nothing, and when its debt is not the company's.
+const std::vector<std::string> kSettlementRefusals = {model::kSudahLunas, model::kMelebihiSisa,
+                                                      model::kNominalBayarInvalid, kNotFound};
 const std::string kReportFetch = std::string(model::kReportFetchFailed) + "<cause>";
 const std::string kReportCount = std::string(model::kReportCountFailed) + "<cause>";
 
@@ -74,7 +75,7 @@ void ById(Notes& n, const std::string& base, const std::string& rights, const st
 }
 
 // Adds the refusals a route of ById answers beyond the common ones.
-void AlsoRefuses(Notes& n, const std::string& route, std::initializer_list<std::string> refusals) {
+void AlsoRefuses(Notes& n, const std::string& route, const std::vector<std::string>& refusals) {
   for (auto& note : n) {
     if (note.route == route) note.refusals.insert(note.refusals.end(), refusals.begin(), refusals.end());
   }
@@ -209,7 +210,7 @@ Notes Build() {
   ById(n, "/api/v1/py_hutang/", kCompanyRows, "payable payment (with its payable)",
        kInvalidFormat);
   ById(n, "/api/v1/stok_opname/", kCompanyRows, "stock count", kInvalidFormat);
-  AlsoRefuses(n, "POST /api/v1/py_hutang/", {kSudahLunas, kMelebihiSisa, kNominalBayarInvalid, kNotFound});
+  AlsoRefuses(n, "POST /api/v1/py_hutang/", kSettlementRefusals);
 
   for (const std::string kind : {"general", "company"}) {
     const std::string base = "/api/v1/roles/" + kind;
@@ -233,7 +234,7 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_piutang/unique_code", "", "a preview of the next receivable code", {}});
   ById(n, "/api/v1/trx_piutang/", kCompanyRows, "receivable");
   ById(n, "/api/v1/py_piutang/", kCompanyRows, "receivable payment (with its receivable)");
-  AlsoRefuses(n, "POST /api/v1/py_piutang/", {kSudahLunas, kMelebihiSisa, kNominalBayarInvalid, kNotFound});
+  AlsoRefuses(n, "POST /api/v1/py_piutang/", kSettlementRefusals);
   AlsoRefuses(n, "POST /api/v1/stok_opname/", {kNotFound});
   ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", kInvalidFormat);
 

@@ -117,7 +117,10 @@ TEST_P(IntegerFilters, AValueThatNamesNoIntegerIsRefusedBeforeAnyStatement) {
 // value that row does not hold. A key named inert must still answer the row, every other key must
 // narrow it away (or refuse), so a list that starts or stops acting on a key fails here until the
 // reference says so. A new list route without a row here fails too.
-TEST_P(IntegerFilters, EveryListedQueryKeyNarrowsUnlessTheReferenceCallsItInert) {
+// The same company, outlet and owner as the integer filters.
+class ListQueryKeys : public IntegerFilters {};
+
+TEST_P(ListQueryKeys, EveryListedQueryKeyNarrowsUnlessTheReferenceCallsItInert) {
   const bool mysql = GetParam() == Backend::MySql;
   const int64_t a = comp_, o = outlet_, u = owner_.id;
   auto insert = [&](const std::string& sql, std::initializer_list<kb::db::Param> values = {}) {
@@ -276,6 +279,8 @@ TEST_P(IntegerFilters, EveryListedQueryKeyNarrowsUnlessTheReferenceCallsItInert)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, IntegerFilters, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothDatabases, ListQueryKeys, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 }  // namespace
