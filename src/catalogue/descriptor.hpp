@@ -18,6 +18,8 @@ enum class Role {
   Body,       // read from the request body
   CreatedAt,  // the current time in UTC, set on create
   CreatedBy,  // the caller's account id, set on create from the token; never overwritten by an update
+  ReadOnly,   // a column of the table read and answered like any other, but never from a body: a
+              // create stores its empty value (null when nullable), an update never writes it
   Joined,     // read from the list's join (such as the company's name); not a column of the table
   Constant,   // answered with its type's empty value, never read or written
 };

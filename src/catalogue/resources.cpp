@@ -226,7 +226,7 @@ const Descriptor kAlat = [] {
                Int("stok"),
                CreatedBy(),
                {"created_at", "created_at", Type::Time, true, Role::CreatedAt, false},
-               {"updated_at", "updated_at", Type::Time, true, Role::Constant, false}};
+               {"updated_at", "updated_at", Type::Time, true, Role::ReadOnly, false}};
   d.query_keys = {"search", "comp_id", "outlet_id", "start_date", "end_date"};
   d.keys = {{"search", KeyMatch::Contains, KeyEffect::Search, {"nama"}, true},
             EqualInt("comp_id"),

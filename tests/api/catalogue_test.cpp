@@ -3,7 +3,14 @@
 // and the tenancy rules.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app_fixture.hpp"
+#include "utils/time.hpp"
 
 using kbtest::App;
 using kbtest::ApiResult;
@@ -41,11 +48,11 @@ const Resource kResources[] = {
      "Data berhasil diambil"},
 };
 
-std::string Item(const Resource& r, const std::string& id) {
-  std::string base = r.path;
+std::string Item(std::string base, const std::string& id) {
   if (base.back() != '/') base += "/";
   return base + id;
 }
+std::string Item(const Resource& r, const std::string& id) { return Item(std::string(r.path), id); }
 
 class Catalogue : public ::testing::TestWithParam<Backend> {
  protected:
@@ -133,6 +140,88 @@ TEST_P(Catalogue, EveryResourceThroughItsRoutes) {
     EXPECT_EQ(app_->Call("GET", Item(r, std::to_string(id)), owner_.token).status, 400);
     EXPECT_EQ(app_->Call("DELETE", Item(r, std::to_string(id)), owner_.token).message(), "Data tidak ditemukan");
   }
+}
+
+// The keys of a row answer, in order.
+std::vector<std::string> KeysOf(const json& row) {
+  std::vector<std::string> keys;
+  if (!row.is_object()) return keys;
+  for (const auto& [key, value] : row.items()) keys.push_back(key);
+  return keys;
+}
+
+// Every resource's create and update answer its record's keys in the record's order, and its read
+// and list those keys with the read's extra columns; a null column is answered null, never left out.
+TEST_P(Catalogue, EveryAnswerCarriesTheRecordsKeysInOrder) {
+  using Keys = std::vector<std::string>;
+  const Keys status = {"id", "nm", "ket"};
+  const Keys jasa = {"id", "outlet_id", "comp_id", "nama", "ket", "id_jenis_jasa", "harga", "created_at", "created_by"};
+  Keys jasa_read = jasa;
+  jasa_read.insert(jasa_read.end(), {"company_name", "jenis_jasa_nm"});
+  const Keys alat = {"id", "comp_id", "outlet_id", "nama", "ket", "harga", "stok", "created_by", "created_at",
+                     "updated_at"};
+  struct Case {
+    const char* path;
+    const char* text_key;  // the field the update changes
+    Keys written;          // the create's and the update's keys
+    Keys read;             // the read's and the list rows' keys
+  } cases[] = {
+      {"/api/v1/brand/", "nama", {"id", "comp_id", "outlet_id", "nama", "tampil_di"}, {}},
+      {"/api/v1/model/", "nama", {"id", "outlet_id", "comp_id", "brand_id", "nama", "keterangan"}, {}},
+      {"/api/v1/kategori/", "nama", {"id", "outlet_id", "comp_id", "nama", "parent_id", "tampil_di"}, {}},
+      {"/api/v1/group/", "nama", {"id", "nama"}, {}},
+      {"/api/v1/jasa/", "nama", jasa, jasa_read},
+      {"/api/v1/jenis_jasa/", "nm", {"id", "nm"}, {}},
+      {"/api/v1/kerusakan/", "nm", {"id", "comp_id", "outlet_id", "nm"}, {}},
+      {"/api/v1/tags/", "tags", {"id", "tags"}, {}},
+      {"/api/v1/alat/", "nama", alat, {}},
+      {"/api/v1/tipe_payment/", "nm", {"id", "nm"}, {}},
+      {"/api/v1/status/jasa", "nm", status, {}},
+      {"/api/v1/status/work", "nm", status, {}},
+  };
+  ASSERT_EQ(std::size(cases), std::size(kResources));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Keys& read_keys = c.read.empty() ? c.written : c.read;
+    json body = {{c.text_key, "Satu"}};
+    for (const Resource& r : kResources) {
+      if (std::string_view(r.path) == c.path && r.company_scoped) body["comp_id"] = comp_;
+    }
+    ApiResult created = app_->Call("POST", c.path, owner_.token, body);
+    ASSERT_EQ(created.status, 200) << created.body;
+    EXPECT_EQ(KeysOf(created.data()), c.written) << created.body;
+    const std::string id = std::to_string(created.data()["id"].get<int64_t>());
+    ApiResult read = app_->Call("GET", Item(c.path, id), owner_.token);
+    EXPECT_EQ(KeysOf(read.data()), read_keys) << read.body;
+    ApiResult updated = app_->Call("PUT", Item(c.path, id), owner_.token, {{c.text_key, "Dua"}});
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    EXPECT_EQ(KeysOf(updated.data()), c.written) << updated.body;
+    ApiResult listed = app_->Call("GET", c.path, owner_.token);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    ASSERT_FALSE(listed.data().empty()) << listed.body;
+    EXPECT_EQ(KeysOf(listed.data()[0]), read_keys) << listed.body;
+  }
+
+  // A tool's updated_at is the stored column's: null as created, and what the table holds (an
+  // update neither writes it nor leaves it out of the row it answers).
+  ApiResult tool = app_->Call("POST", "/api/v1/alat/", owner_.token, {{"nama", "Tang"}, {"comp_id", comp_}});
+  ASSERT_EQ(tool.status, 200) << tool.body;
+  EXPECT_TRUE(tool.data()["updated_at"].is_null()) << tool.body;
+  const int64_t tool_id = tool.data()["id"].get<int64_t>();
+  constexpr int64_t kStamp = 1714593600;  // 2024-05-01T20:00:00Z
+  app_->db().Db().Exec("UPDATE m_alat SET updated_at = ? WHERE id = ?", {kb::utils::TimeFromUnix(kStamp, 0), tool_id});
+  auto stamp_of = [](const ApiResult& r) -> int64_t {
+    const json at = r.data().is_object() ? r.data().value("updated_at", json()) : json();
+    auto t = at.is_string() ? kb::utils::ParseRfc3339(at.get<std::string>()) : std::nullopt;
+    return t ? t->unix_seconds : -1;
+  };
+  const std::string path = "/api/v1/alat/" + std::to_string(tool_id);
+  ApiResult before = app_->Call("GET", path, owner_.token);
+  EXPECT_EQ(stamp_of(before), kStamp) << before.body;
+  ApiResult changed = app_->Call("PUT", path, owner_.token, {{"ket", "baru"}});
+  EXPECT_EQ(stamp_of(changed), kStamp) << changed.body;
+  ApiResult after = app_->Call("GET", path, owner_.token);
+  EXPECT_EQ(stamp_of(after), kStamp) << after.body;
 }
 
 TEST_P(Catalogue, SpecialCases) {
