@@ -163,8 +163,11 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_beli/", kCompanyRows, "a page of purchases", {kListFailed, kNotAuthorized}});
   n.push_back({"GET /api/v1/trx_beli/:code", kCompanyRows, "`trx_beli` (the header) and `produks` (its lines, each with its `produk`)",
                {kNotFound, kNotAuthorized}});
-  n.push_back({"POST /api/v1/trx_beli/", kCompanyRows, "the stored header; stock, average cost, the drawer and the payable follow",
-               {"Qty tidak valid", "Harga tidak valid", "Stok dipakai tidak valid", "Nominal tidak valid",
+  n.push_back({"POST /api/v1/trx_beli/", kCompanyRows,
+               "the stored header; stock, average cost, the drawer and the payable follow. A payable "
+               "(`hutang_piutang` 1) of `ppn_nominal` + `grand_total` below `terbayar` (a remainder below 0) is "
+               "refused with `" + std::string(model::kNominalInvalid) + "`, before anything is stored",
+               {model::kQtyInvalid, model::kPriceInvalid, model::kStokDipakaiInvalid, model::kNominalInvalid,
                 "Saldo tidak cukup", kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_beli/:code", kCompanyRows, "null", {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_beli/d/:code/:prd_id", kCompanyRows, kLineWrite,
@@ -182,8 +185,10 @@ Notes Build() {
   n.push_back({"GET /api/v1/trx_jual/:code", kCompanyRows, "`trx_beli` (the sale's header, under that key) and `produks` (its lines)",
                {kNotFound, kNotAuthorized}});
   n.push_back({"POST /api/v1/trx_jual/", kCompanyRows,
-               "the stored header; stock and the receivable follow",
-               {"Qty tidak valid", "Harga tidak valid", "Nominal tidak valid", "Stok habis", "Stok kurang",
+               "the stored header; stock and the receivable follow. A receivable (`is_lunas` 0) of `ppn_nominal` + "
+               "`grand_total_ppn` below `terbayar` (a remainder below 0) is refused with `" +
+                   std::string(model::kNominalInvalid) + "`, before anything is stored",
+               {model::kQtyInvalid, model::kPriceInvalid, model::kNominalInvalid, "Stok habis", "Stok kurang",
                 kNotFound, kListFailed, kInsertFailed, kNotAuthorized, kTxFailed}});
   n.push_back({"DELETE /api/v1/trx_jual/:code", kCompanyRows, "the deleted header", {kNotFound, kNotAuthorized, kTxFailed}});
   n.push_back({"PUT /api/v1/trx_jual/d/:code/:prd_id", kCompanyRows, kLineWrite,

@@ -67,8 +67,12 @@ struct StockAfter {
   double hpp = 0;
 };
 
-// A debt's nominal: a finite amount of 0 or more.
-inline bool ValidNominal(double nominal) { return std::isfinite(nominal) && nominal >= 0; }
+// The amounts of a debt a document opens: a finite nominal of 0 or more, of which the document paid
+// at once (`paid`, terbayar) at most the whole, so that its remainder (nominal − paid) is never
+// below 0, as a debt created directly cannot have one either.
+inline bool ValidDebt(double nominal, double paid) {
+  return std::isfinite(nominal) && nominal >= 0 && paid >= 0 && paid <= nominal;
+}
 
 // a + b for stock quantities, or nothing when it leaves 64 bits.
 inline std::optional<int64_t> AddQuantity(int64_t a, int64_t b) {

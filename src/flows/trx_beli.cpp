@@ -89,7 +89,7 @@ Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
     if (line.Row.Stok_Dipakai < 0) return Fail<CheckedTrxBeli>(kStokDipakaiInvalid);
   }
   if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<CheckedTrxBeli>(kNominalInvalid);
-  if (PurchaseCreation::OpensDebt(in) && !ValidNominal(PurchaseCreation::DebtNominal(in))) {
+  if (PurchaseCreation::OpensDebt(in) && !ValidDebt(PurchaseCreation::DebtNominal(in), in.Header.Terbayar)) {
     return Fail<CheckedTrxBeli>(kNominalInvalid);
   }
   return Ok(CheckedTrxBeli{std::move(in)});

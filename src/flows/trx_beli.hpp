@@ -57,8 +57,9 @@ struct InputTrxBeli {
 
 // The refusals that need no database, in the order they are tried: a line quantity of 0 or below
 // ("Qty tidak valid"), a negative price ("Harga tidak valid"), a negative stok_dipakai ("Stok
-// dipakai tidak valid"), a negative grand_total or terbayar, or a negative payable nominal
-// ("Nominal tidak valid").
+// dipakai tidak valid"), a negative grand_total or terbayar, or a payable (hutang_piutang 1) whose
+// nominal is negative or below terbayar, so that its remainder would be below 0 ("Nominal tidak
+// valid"). All come before the company check and before any lock.
 // A purchase request that passed CheckTrxBeli.
 struct CheckedTrxBeli {
   InputTrxBeli in;

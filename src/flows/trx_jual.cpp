@@ -82,7 +82,7 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in) {
   }
   const model::TrxJualTables& h = in.Header;
   if (h.Grand_Total < 0 || h.Grand_Total_Ppn < 0 || h.Terbayar < 0) return Fail<CheckedTrxJual>(kNominalInvalid);
-  if (SaleCreation::OpensDebt(in) && !ValidNominal(SaleCreation::DebtNominal(in))) {
+  if (SaleCreation::OpensDebt(in) && !ValidDebt(SaleCreation::DebtNominal(in), h.Terbayar)) {
     return Fail<CheckedTrxJual>(kNominalInvalid);
   }
   return Ok(CheckedTrxJual{std::move(in), *bayar.value, *lunas.value});

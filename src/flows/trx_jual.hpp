@@ -56,7 +56,8 @@ struct InputTrxJual {
 // The refusals that need no database, in the order they are tried: a date text not of the form
 // "yyyy-mm-dd hh:mm:ss" (the parser's text), a line quantity of 0 or below ("Qty tidak valid"), a
 // negative price ("Harga tidak valid"), a negative grand_total, grand_total_ppn or terbayar, or a
-// negative receivable nominal ("Nominal tidak valid").
+// receivable (is_lunas 0) whose nominal is negative or below terbayar, so that its remainder would
+// be below 0 ("Nominal tidak valid"). All come before the company check and before any lock.
 // A sale request that passed CheckTrxJual, with the payment dates it read (UTC; none for an empty
 // text).
 struct CheckedTrxJual {

@@ -22,7 +22,7 @@ inline constexpr const char* kDuplicate = "Duplicate data";
 inline constexpr const char* kQtyInvalid = "Qty tidak valid";                    // quantity 0 or below
 inline constexpr const char* kPriceInvalid = "Harga tidak valid";                // negative price
 inline constexpr const char* kStokDipakaiInvalid = "Stok dipakai tidak valid";   // negative stok_dipakai
-inline constexpr const char* kNominalInvalid = "Nominal tidak valid";            // negative total or amount
+inline constexpr const char* kNominalInvalid = "Nominal tidak valid";            // negative amount, overpaid debt
 inline constexpr const char* kNominalBayarInvalid = "Nominal bayar tidak valid"; // payment 0 or below
 inline constexpr const char* kDateInvalid = "Format tanggal tidak valid";
 // Refusal of a stock quantity or counted quantity below 0; a negative average cost or a cash

@@ -328,6 +328,24 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       in.Header.Grand_Total = total;
     });
   };
+  // An unpaid sale of `nominal` (grand_total_ppn) that pays `paid` at once.
+  auto unpaid_sale = [&](double nominal, double paid) {
+    return with(Sale(1, {{p1, 1}}, 0), [=](auto& in) {
+      in.Header.Grand_Total = nominal;
+      in.Header.Grand_Total_Ppn = nominal;
+      in.Header.Terbayar = paid;
+    });
+  };
+  // A purchase on credit (hutang_piutang 1), from the drawer or not.
+  auto on_credit = [&](bool use_kas, double total, double ppn, double paid) {
+    return with(Purchase(1, {{p1, 1, 10}}), [=](auto& in) {
+      in.Header.Use_Kas = use_kas;
+      in.Header.Hutang_Piutang = 1;
+      in.Header.Grand_Total = total;
+      in.Header.Ppn_Nominal = ppn;
+      in.Header.Terbayar = paid;
+    });
+  };
   struct Case {
     const char* what;
     std::function<std::string()> run;
@@ -352,6 +370,12 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       {"negative paid amount", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Terbayar = -5; })),
        "Nominal tidak valid"},
       {"negative receivable", sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Header.Ppn_Nominal = -5; })),
+       "Nominal tidak valid"},
+      // A debt's remainder never goes below 0: what the document paid at once is at most the debt.
+      {"a receivable paid beyond its nominal", sale(unpaid_sale(100, 150)), "Nominal tidak valid"},
+      {"a receivable paid by the largest amount", sale(unpaid_sale(100, 1e308)), "Nominal tidak valid"},
+      {"a payable paid beyond its nominal", purchase(on_credit(false, 100, 10, 110.01)), "Nominal tidak valid"},
+      {"a payable from the drawer paid beyond its nominal", purchase(on_credit(true, 100, 0, 200)),
        "Nominal tidak valid"},
       {"a date without its time", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Tgl_Lunas = "2026-01-02"; })),
        "parsing time \"2026-01-02\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
@@ -388,6 +412,15 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
   // The drawer's whole balance may be spent.
   ASSERT_EQ(purchase(from_drawer(500))(), "");
   EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE total_saldo = 0"), 1);
+  // A debt may be paid whole at once (its remainder 0), and a document that opens no debt may be
+  // paid beyond its total.
+  ASSERT_EQ(sale(unpaid_sale(100, 100))(), "");
+  ASSERT_EQ(purchase(on_credit(false, 100, 10, 110))(), "");
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang WHERE nominal = 100 AND jmlh_terbayar = 100 AND sisa = 0"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_hutang WHERE nominal = 110 AND jmlh_terbayar = 110 AND sisa = 0"), 1);
+  ASSERT_EQ(sale(with(unpaid_sale(100, 150), [](auto& in) { in.Header.Is_Lunas = 1; }))(), "");
+  ASSERT_EQ(purchase(with(on_credit(false, 100, 0, 150), [](auto& in) { in.Header.Hutang_Piutang = 0; }))(), "");
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang") + Count("SELECT count(*) FROM trx_hutang"), 2);
 }
 
 // Deleting the newest document does not give its code again, for either kind.
@@ -660,6 +693,23 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
       {"beyond the stock", "/api/v1/trx_jual/", SaleBody({{p, 8}}), "Stok kurang"},
       {"lines of the wrong shape", "/api/v1/trx_beli/", json{{"comp_id", comp_}, {"produks", {{"prd_id", "x"}}}}, ""},
       {"no drawer row", "/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 100, true), "Data tidak ditemukan"},
+      {"a receivable paid beyond its nominal", "/api/v1/trx_jual/",
+       [&] {
+         auto b = SaleBody({{p, 1}}, 0);
+         b["grand_total"] = 100;
+         b["grand_total_ppn"] = 100;
+         b["terbayar"] = 150;
+         return b;
+       }(),
+       "Nominal tidak valid"},
+      {"a payable paid beyond its nominal", "/api/v1/trx_beli/",
+       [&] {
+         auto b = PurchaseBody({{p, 1}}, 100);
+         b["hutang_piutang"] = 1;
+         b["terbayar"] = 1e308;
+         return b;
+       }(),
+       "Nominal tidak valid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -672,6 +722,8 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
   EXPECT_EQ(Jml(p), 7);
   EXPECT_EQ(Count("SELECT count(*) FROM trx_jual"), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM trx_beli"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_piutang"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_hutang"), 0);
 }
 
 TEST_P(TrxCreate, ConcurrentSalesOfOneProductSellExactlyItsStock) {
