@@ -81,6 +81,13 @@ void AlsoRefuses(Notes& n, const std::string& route, const std::vector<std::stri
   }
 }
 
+// Adds to what the data of a route of Catalogue or ById says.
+void AlsoSays(Notes& n, const std::string& route, const std::string& text) {
+  for (auto& note : n) {
+    if (note.route == route) note.data += "; " + text;
+  }
+}
+
 Notes Build() {
   Notes n;
   n.push_back({"GET /api/v1/", "", "null; the message greets the caller", {}});
@@ -244,6 +251,8 @@ Notes Build() {
   ById(n, "/api/v1/pengeluaran/", kCompanyRows, "expense", kInvalidFormat);
 
   Catalogue(n, "/api/v1/alat/", "/api/v1/alat/:id", kCompanyRows, "tool", "Error");
+  AlsoSays(n, "GET /api/v1/alat/",
+           "`start_date` and `end_date` are the shop's days (UTC+7, `YYYY-MM-DD`), the end day whole");
 
   n.push_back({"GET /api/v1/shift/", "", "a page of shifts", {kListFailed}});
   n.push_back({"GET /api/v1/shift/:id", "", "the shift", {kInvalidId, kNotFound}});

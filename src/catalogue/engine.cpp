@@ -13,6 +13,7 @@
 #include "http/binding.hpp"
 #include "model/list.hpp"
 #include "model/server.hpp"
+#include "model/shop_days.hpp"
 #include "model/table.hpp"
 #include "responses/responses.hpp"
 #include "utils/criteria.hpp"
@@ -260,33 +261,6 @@ std::optional<int64_t> ReadId(http::Context& c, const Descriptor& d) {
   return controller::PathId(c);
 }
 
-// A year-month-day text; the end of the day is the next day's midnight.
-std::optional<std::string> DayText(std::string_view value, bool next_day) {
-  int y = 0, m = 0, day = 0;
-  if (value.size() != 10 || value[4] != '-' || value[7] != '-') return std::nullopt;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (value[i] < '0' || value[i] > '9') return std::nullopt;
-  }
-  y = std::stoi(std::string(value.substr(0, 4)));
-  m = std::stoi(std::string(value.substr(5, 2)));
-  day = std::stoi(std::string(value.substr(8, 2)));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12) return std::nullopt;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  int month_days = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-  if (day < 1 || day > month_days) return std::nullopt;
-  if (next_day && ++day > month_days) {
-    day = 1;
-    if (++m > 12) {
-      m = 1;
-      ++y;
-    }
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-  return std::string(buf);
-}
-
 void AnswerFailure(http::Context& c, std::string_view message) { responses::ErrorMessage(c, message); }
 
 const auth::Caller* CallerOrAnswer(http::Context& c) {
@@ -411,10 +385,12 @@ Result<ListResult> GetList(db::Executor& ex, const Descriptor& d, utils::Paginat
         }
         case KeyEffect::DateFrom:
         case KeyEffect::DateUntil: {
+          // The shop's days, bounded here as instants: a bare day would be compared in each
+          // database session's own zone (UTC on MySQL).
           if (value.empty()) break;
-          auto day = DayText(value, key.effect == KeyEffect::DateUntil);
-          if (!day) return Fail<ListResult>(d.list_failure);
-          q.Where(Qualify(ex, d, key.columns.at(0)) + (key.effect == KeyEffect::DateFrom ? " >= ?" : " < ?"), *day);
+          Status dated = model::WhereShopDay(q, Qualify(ex, d, key.columns.at(0)), value,
+                                             key.effect == KeyEffect::DateUntil, "");
+          if (!dated.ok()) return Fail<ListResult>(d.list_failure);
           break;
         }
         case KeyEffect::EqualTime: break;  // typed lists only

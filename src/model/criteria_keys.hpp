@@ -38,8 +38,8 @@ enum class KeyEffect {
   OrderDirection,      // the requested order direction
   OrderPair,           // one part order:<column>:<direction>
   TipeLocal,           // "local": the list needs a comp_id part, else it is empty
-  DateFrom,            // the column at or after the day (year-month-day)
-  DateUntil,           // the column before the end of the day (year-month-day)
+  DateFrom,            // the column at or after the shop day's start (year-month-day)
+  DateUntil,           // the column before the shop day's end (year-month-day)
 };
 
 }  // namespace kb::model

@@ -95,13 +95,8 @@ Result<ListQuery> Conditions(Turnover kind, const Criteria& criteria, const auth
   for (bool end : {false, true}) {
     const std::string& value = end ? criteria.end_date : criteria.start_date;
     if (value.empty()) continue;
-    auto bound = ShopDayBound(value, end, failure);
-    if (!bound.ok()) return Fail<ListQuery>(bound.error);
-    if (*bound.value) {
-      q.Where(date + (end ? " < ?" : " >= ?"), **bound.value);
-    } else {
-      q.Where(date + " IS NOT NULL");
-    }
+    Status dated = WhereShopDay(q, date, value, end, failure);
+    if (!dated.ok()) return Fail<ListQuery>(dated.error);
   }
   return Ok(std::move(q));
 }

@@ -15,4 +15,16 @@ Result<std::optional<utils::Time>> ShopDayBound(std::string_view day, bool end, 
   return Ok(bound->at);
 }
 
+Status WhereShopDay(ListQuery& q, const std::string& column, std::string_view day, bool end,
+                    std::string_view failure) {
+  auto bound = ShopDayBound(day, end, failure);
+  if (!bound.ok()) return Fail(bound.error);
+  if (*bound.value) {
+    q.Where(column + (end ? " < ?" : " >= ?"), **bound.value);
+  } else {
+    q.Where(column + " IS NOT NULL");
+  }
+  return OkStatus();
+}
+
 }  // namespace kb::model

@@ -3,18 +3,21 @@
 // a text with the column, while MariaDB would compare its leading digits ("<id>abc" as <id>) and
 // answer that company's rows. What PostgreSQL reads as an integer (blanks around it, a sign,
 // leading zeros) still filters, on both. And every query key the API reference lists for a list
-// does filter it, unless the reference names it as one that narrows nothing.
+// does filter it, unless the reference names it as one that narrows nothing. Day filters take the
+// shop's days on both databases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/api_notes.hpp"
 #include "app/routes.hpp"
 #include "app_fixture.hpp"
+#include "utils/time.hpp"
 
 using kbtest::ApiResult;
 using kbtest::App;
@@ -278,9 +281,70 @@ TEST_P(ListQueryKeys, EveryListedQueryKeyNarrowsUnlessTheReferenceCallsItInert) 
   EXPECT_EQ(covered, rows.size()) << "a row above belongs to no list route";
 }
 
+// Every list with a day filter (start_date, end_date) takes the shop's days (UTC+7) on both
+// databases, whatever zone a database session compares in; only the service-order list keeps its
+// UTC days. The caller's company holds a tool and a service order stamped 2024-05-01 20:00 UTC,
+// which is 2 May at the shop; a new list with a day filter on another table finds no row here and
+// fails until one is added.
+class DayFilters : public IntegerFilters {};
+
+TEST_P(DayFilters, EveryDayFilterTakesTheShopsDaysButTheServiceOrderListUtcDays) {
+  const kb::utils::Time evening = kb::utils::TimeFromUnix(1714593600, 0);  // 2024-05-01T20:00:00Z
+  db().Insert("INSERT INTO m_alat (comp_id, outlet_id, nama, ket, harga, stok, created_by, created_at) VALUES "
+              "(?, ?, 'Obeng', 'x', 1, 1, ?, ?)",
+              {comp_, outlet_, owner_.id, evening});
+  db().Insert("INSERT INTO trx_jasa (jasa_trx_code, comp_id, outlet_id, customer_nama, tgl, created_by, tgl_masuk, "
+              "tgl_transaksi, keterangan, comp_nama, outlet_nama, shift_nama, sn, kerusakan, kelengkapan) VALUES "
+              "('JSA-01052024-00000001', ?, ?, 'Budi', ?, ?, ?, ?, '', '', '', '', '', 'null', '')",
+              {comp_, outlet_, evening, owner_.id, evening, evening});
+  const std::set<std::string> utc_days = {"GET /api/v1/trx_jasa/"};
+  struct Case {
+    std::string days;
+    bool shop_day;  // the row's shop day (2 May) is in the range
+    bool utc_day;   // its UTC day (1 May) is
+  } cases[] = {
+      {"&start_date=2024-05-01&end_date=2024-05-01", false, true},
+      {"&start_date=2024-05-02&end_date=2024-05-02", true, false},
+      {"&start_date=2024-05-02", true, false},
+      {"&end_date=2024-05-01", false, true},
+      {"&start_date=2024-04-30&end_date=2024-05-03", true, true},
+  };
+  std::map<std::string, const kb::app::RouteNote*> notes;
+  for (const auto& note : kb::app::RouteNotes()) notes[note.route] = &note;
+  std::set<std::string> covered;
+  for (const auto& route : kb::app::RouteTable()) {
+    if (route.request == nullptr || std::string_view(route.method) != "GET") continue;
+    const kb::http::RequestDoc request = route.request();
+    const std::string key = std::string(route.method) + " " + route.path;
+    std::vector<std::string> inert = request.inert_query;
+    if (notes.count(key) != 0) inert.insert(inert.end(), notes[key]->inert_query.begin(), notes[key]->inert_query.end());
+    auto acts_on = [&](const char* name) {
+      return std::find(request.query.begin(), request.query.end(), name) != request.query.end() &&
+             std::find(inert.begin(), inert.end(), name) == inert.end();
+    };
+    if (!request.paged || !acts_on("start_date") || !acts_on("end_date")) continue;
+    covered.insert(key);
+    const bool utc = utc_days.count(key) != 0;
+    for (const Case& c : cases) {
+      const std::string path = std::string(route.path) + "?comp_id=" + std::to_string(comp_) + c.days;
+      SCOPED_TRACE(path);
+      ApiResult r = app_->Call("GET", path, owner_.token);
+      ASSERT_EQ(r.status, 200) << r.body;
+      const bool listed = r.data().is_array() && !r.data().empty();
+      EXPECT_EQ(listed, utc ? c.utc_day : c.shop_day) << r.body;
+    }
+  }
+  for (const char* list : {"GET /api/v1/alat/", "GET /api/v1/trx_jasa/", "GET /api/v1/report/servis/table/omset",
+                           "GET /api/v1/report/penjualan/table/omset", "GET /api/v1/report/pengeluaran/table/rutin"}) {
+    EXPECT_EQ(covered.count(list), 1u) << list;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, IntegerFilters, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 INSTANTIATE_TEST_SUITE_P(BothDatabases, ListQueryKeys, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothDatabases, DayFilters, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 }  // namespace
