@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/routes.hpp"
 #include "auth/token.hpp"
@@ -94,6 +95,19 @@ void WarnAboutSettings() {
                  "are dropped"
               << std::endl;
   }
+}
+
+// The I/O threads and the workers, from the usable CPUs unless a setting names a count.
+http::ThreadCounts ChosenThreadCounts() {
+  const std::pair<const char*, const std::string*> settings[] = {{"IO_THREADS", &common::IoThreads},
+                                                                 {"WORKER_THREADS", &common::WorkerThreads}};
+  for (const auto& [name, value] : settings) {
+    if (!value->empty() && !http::ParseThreadsSetting(*value)) {
+      std::cerr << "warning: " << name << " is not a whole number from 1 to " << http::kMaxThreadsSetting
+                << "; the count is chosen from the CPUs" << std::endl;
+    }
+  }
+  return http::ChooseThreadCounts(http::UsableCpus(), common::IoThreads, common::WorkerThreads);
 }
 
 // The one line that says where and how the server serves.
@@ -179,7 +193,8 @@ void StartApp() {
     }
   }
   http::Shutdown shutdown = StopOnSignal(stop_signals, grace.value_or(common::kDefaultShutdownGraceSeconds));
-  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, &shutdown,
+  const http::ThreadCounts threads = ChosenThreadCounts();
+  std::string error = http::ListenAndServe(common::ListenPort(common::Mport), router, threads, &shutdown,
                                            [](const std::string& address) {
                                              std::printf("%s\n", ListeningLine(address).c_str());
                                            });

@@ -18,7 +18,7 @@ struct StringSetting {
   const char* env_name;
 };
 
-const std::array<StringSetting, 37> kStringSettings{{
+const std::array<StringSetting, 39> kStringSettings{{
     {&Routermode, "ROUTER_MODE"},
     {&Dbdriver, "MAIN_DB_DRIVER"},
     {&Username, "MAIN_DB_USER"},
@@ -51,6 +51,8 @@ const std::array<StringSetting, 37> kStringSettings{{
     {&GcsTokenUrl, "GCS_TOKEN_URL"},
     {&GcsUploadUrl, "GCS_UPLOAD_URL"},
     {&ShutdownGrace, "SHUTDOWN_GRACE_SECONDS"},
+    {&IoThreads, "IO_THREADS"},
+    {&WorkerThreads, "WORKER_THREADS"},
     {&MailTimeout, "MAIL_TIMEOUT_SECONDS"},
     {&S3Timeout, "S3_TIMEOUT_SECONDS"},
     {&GcsUploadTimeout, "GCS_UPLOAD_TIMEOUT_SECONDS"},

@@ -49,6 +49,9 @@ inline std::string GoogleCertsUrl;          // GOOGLE_CERTS_URL: the identity-to
 inline std::string GcsTokenUrl;             // GCS_TOKEN_URL: the OAuth 2.0 token endpoint
 inline std::string GcsUploadUrl;            // GCS_UPLOAD_URL: the Cloud Storage media upload base
 inline std::string ShutdownGrace;           // SHUTDOWN_GRACE_SECONDS: see ShutdownGraceSeconds()
+// The HTTP engine's thread counts; empty means chosen from the usable CPUs (http/cpus.hpp).
+inline std::string IoThreads;               // IO_THREADS: threads that read and parse requests
+inline std::string WorkerThreads;           // WORKER_THREADS: threads that run the handlers
 // Total time limits of the calls to outside services, in whole seconds: see TimeLimit.
 inline std::string MailTimeout;             // MAIL_TIMEOUT_SECONDS: the password-reset mail
 inline std::string S3Timeout;               // S3_TIMEOUT_SECONDS: one upload to the S3 store

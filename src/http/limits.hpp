@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <thread>
 
 namespace kb::http {
 
@@ -21,15 +20,13 @@ inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 // workers write the answers of the rest when the socket takes them at once (see server.cpp).
 // Measured with bench/run --quick on 8 shared cores, GET /api/v1/ (answered inline): 2 threads gave
 // 52,000-67,000 requests/s at 30-38 µs of CPU per request, 4 gave 110,000-120,000 at 33-36 µs, 8 no
-// more requests at 50 µs; the database reads kept their rate with each. So one per two cores, and
-// at least two.
-inline int IoThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::max(2, static_cast<int>(cores / 2));
-}
+// more requests at 50 µs; the database reads kept their rate with each. So one per two of the CPUs
+// the process may use (http/cpus.hpp), and at least two. IO_THREADS sets another count.
+inline int IoThreads(int usable_cpus) { return std::max(2, usable_cpus / 2); }
 // Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
 // pool is near the core count: 8 gave the best rate, 16 or 32 lost it to thread hand-offs. Writing
-// the answer on the worker adds one system call and saves waking an I/O thread.
+// the answer on the worker adds one system call and saves waking an I/O thread. The count does not
+// follow the CPUs: a worker mostly waits for the database. WORKER_THREADS sets another count.
 inline constexpr int kWorkerThreads = 8;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 

@@ -57,11 +57,12 @@ constexpr std::string_view kBusy = "server busy";
 
 // The worker pools, one per kind of work; a route's column in the route table picks one.
 struct Workers {
-  WorkerPool fast{kWorkerThreads, kWorkerQueueLimit};
-  WorkerPool hash{kHashWorkerThreads, kHashQueueLimit};
-  WorkerPool outside{kOutsideWorkerThreads, kOutsideQueueLimit};
-  WorkerPool open_outside{kOpenOutsideWorkerThreads, kOpenOutsideQueueLimit};
-  WorkerPool spreadsheet{kSpreadsheetWorkerThreads, kSpreadsheetQueueLimit};
+  explicit Workers(int fast_threads) : fast("kb-work", fast_threads, kWorkerQueueLimit) {}
+  WorkerPool fast;
+  WorkerPool hash{"kb-hash", kHashWorkerThreads, kHashQueueLimit};
+  WorkerPool outside{"kb-outside", kOutsideWorkerThreads, kOutsideQueueLimit};
+  WorkerPool open_outside{"kb-open-outside", kOpenOutsideWorkerThreads, kOpenOutsideQueueLimit};
+  WorkerPool spreadsheet{"kb-sheet", kSpreadsheetWorkerThreads, kSpreadsheetQueueLimit};
   WorkerPool& For(Pool pool) {
     switch (pool) {
       case Pool::kHash: return hash;
@@ -492,13 +493,14 @@ std::size_t Connections::Drain(std::chrono::seconds grace) {
 
 }  // namespace
 
-std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown,
+std::string ListenAndServe(const std::string& port, const Engine& engine, const ThreadCounts& counts,
+                           const Shutdown* shutdown,
                            const std::function<void(const std::string& address)>& listening) {
   auto number = common::ParsePortNumber(port);
   if (!number) return "listen tcp: address " + port + ": invalid port";
 
   Connections connections;  // outlives the loops, whose end ends their sessions
-  Loops loops(IoThreads());
+  Loops loops(counts.io);
   tcp::acceptor acceptor(loops.First());
   beast::error_code ec;
   tcp::endpoint endpoint(tcp::v6(), *number);
@@ -515,26 +517,24 @@ std::string ListenAndServe(const std::string& port, const Engine& engine, const 
   if (ec) return "listen tcp :" + port + ": bind: " + LowerFirst(ec.message());
   acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return "listen tcp :" + port + ": listen: " + LowerFirst(ec.message());
+  const tcp::endpoint bound = acceptor.local_endpoint(ec);
+  const std::string host = ec ? std::string("?") : bound.address().to_string();
+  const std::string address = (bound.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(*number);
 
-  if (engine.Debug()) std::printf("[debug] Listening and serving HTTP on :%s\n", port.c_str());
-  if (listening) {
-    const tcp::endpoint bound = acceptor.local_endpoint(ec);
-    const std::string host = ec ? std::string("?") : bound.address().to_string();
-    listening((bound.address().is_v6() ? "[" + host + "]" : host) + ":" + std::to_string(*number));
-  }
-  std::fflush(stdout);
-
-  Workers workers;
+  Workers workers(counts.workers);
   auto listener = std::make_shared<Listener>(loops, std::move(acceptor), engine, workers, connections);
   listener->Accept();
   // Named, so that tools (top -H, perf, bench/run) tell them from the workers.
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < loops.Size(); ++i) {
-    threads.emplace_back([&loop = loops.At(i)] {
-      pthread_setname_np(pthread_self(), "kb-io");
-      loop.run();
-    });
+    threads.emplace_back([&loop = loops.At(i)] { loop.run(); });
+    pthread_setname_np(threads.back().native_handle(), "kb-io");
   }
+  // Said once every thread runs: a client that waits for the line finds the whole server there.
+  if (engine.Debug()) std::printf("[debug] Listening and serving HTTP on :%s\n", port.c_str());
+  if (listening) listening(address);
+  std::fflush(stdout);
+
   if (shutdown) {
     shutdown->wait();
     // The acceptor closes first, on its loop: a connection made after that is refused, and every

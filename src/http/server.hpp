@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "http/cpus.hpp"
+
 namespace kb::http {
 
 class Engine;
@@ -24,8 +26,10 @@ struct Shutdown {
 
 // Binds every interface on the port and serves until the process ends, or with a shutdown until it
 // is asked to stop. Once the socket listens, `listening` (when set) is called with its address
-// ("[::]:2222", or "0.0.0.0:2222" without IPv6). Returns only on failure, with the error's text.
-std::string ListenAndServe(const std::string& port, const Engine& engine, const Shutdown* shutdown = nullptr,
+// ("[::]:2222", or "0.0.0.0:2222" without IPv6). `counts` sets the I/O threads and the fast pool's
+// workers. Returns only on failure, with the error's text.
+std::string ListenAndServe(const std::string& port, const Engine& engine, const ThreadCounts& counts,
+                           const Shutdown* shutdown = nullptr,
                            const std::function<void(const std::string& address)>& listening = {});
 
 }  // namespace kb::http

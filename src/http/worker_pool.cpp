@@ -1,11 +1,16 @@
 #include "http/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace kb::http {
 
-WorkerPool::WorkerPool(int threads, std::size_t queue_limit) : ring_(queue_limit) {
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+WorkerPool::WorkerPool(const char* name, int threads, std::size_t queue_limit) : ring_(queue_limit) {
+  for (int i = 0; i < threads; ++i) {
+    threads_.emplace_back([this] { Run(); });
+    pthread_setname_np(threads_.back().native_handle(), name);
+  }
 }
 
 WorkerPool::~WorkerPool() {

@@ -18,7 +18,8 @@ class WorkerPool {
     std::shared_ptr<void> owner;
   };
 
-  WorkerPool(int threads, std::size_t queue_limit);
+  // `name` names the threads (at most 15 bytes), so that tools (top -H, perf) tell the pools apart.
+  WorkerPool(const char* name, int threads, std::size_t queue_limit);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

@@ -1,17 +1,24 @@
 // The HTTP engine over real connections: greeting, cross-origin rules, redirects, 404s, static files,
 // the request log and recovery (the limits are in connection_test.cpp).
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "http/engine.hpp"
+#include "http/limits.hpp"
 #include "http/server.hpp"
 #include "middlewares/middlewares.hpp"
 #include "support.hpp"
@@ -236,7 +243,7 @@ TEST(Recovery, CrashingHandlerAnswers500AndServingGoesOn) {
   engine.Handle("GET", "/crash", "test.Throwing", {&Throwing});
   engine.Handle("GET", "/fine", "test.Fine", {&Fine});
   int port = kbtest::FreePort();
-  std::thread([port] { kb::http::ListenAndServe(std::to_string(port), engine); }).detach();
+  std::thread([port] { kb::http::ListenAndServe(std::to_string(port), engine, kb::http::ThreadCounts{}); }).detach();
 
   HttpResult r;
   for (int i = 0; i < 100; ++i) {
@@ -256,3 +263,52 @@ TEST(Recovery, CrashingHandlerAnswers500AndServingGoesOn) {
 }
 
 }  // namespace
+
+// The server's threads by name ("kb-io", "kb-work", ...), from /proc.
+std::map<std::string, int> ThreadNames(int pid) {
+  std::map<std::string, int> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) ++names[name];
+  }
+  return names;
+}
+
+// The I/O threads follow the CPUs the process may use (its affinity, inherited from the test's
+// thread here), not the host's count; the settings name other counts, and a setting that is no
+// count is warned about and left.
+TEST(Threads, CountsFollowTheUsableCpusUnlessSet) {
+  const int host = static_cast<int>(std::thread::hardware_concurrency());
+  {
+    ServerProcess server({"ROUTER_MODE=release", "IO_THREADS=3", "WORKER_THREADS=5"});
+    auto names = ThreadNames(server.pid());
+    EXPECT_EQ(names["kb-io"], 3);
+    EXPECT_EQ(names["kb-work"], 5);
+  }
+  {
+    ServerProcess server({"ROUTER_MODE=release", "IO_THREADS=many"});
+    auto names = ThreadNames(server.pid());
+    EXPECT_EQ(names["kb-work"], kb::http::kWorkerThreads);
+    EXPECT_NE(server.Stderr().find("warning: IO_THREADS is not a whole number"), std::string::npos) << server.Stderr();
+  }
+  // Started from a thread narrowed to at most four CPUs: one I/O thread per two of them, at least two.
+  const int narrowed = std::min(4, host);
+  std::map<std::string, int> names;
+  std::thread starter([&] {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, set = 0; cpu < CPU_SETSIZE && set < narrowed; ++cpu) {
+      cpu_set_t mine;
+      if (sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_ISSET(cpu, &mine)) {
+        CPU_SET(cpu, &some);
+        ++set;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    ServerProcess server({"ROUTER_MODE=release"});
+    names = ThreadNames(server.pid());
+  });
+  starter.join();
+  EXPECT_EQ(names["kb-io"], std::max(2, narrowed / 2));
+}

@@ -34,6 +34,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  int pid() const { return pid_; }
   const std::string& dir() const { return dir_; }
   bool running();
   void Signal(int signal);
