@@ -270,7 +270,7 @@ Notes Build() {
   n.back().inert_query = {"id_jenis_jasa", "outlet_id"};
   n.push_back({"GET /api/v1/produk/:id", kCompanyRows, "the product with its stock", {kInvalidId, kNotFound, kReadFailed}});
   n.push_back({"POST /api/v1/produk/", kCompanyRows, "`produk` (the stored product with its picture address) and `stok`",
-               {kDateTimeText, model::kJumlahInvalid, model::kNominalInvalid, "Harga tidak valid", kNotAuthorized,
+               {kDateTimeText, model::kJumlahInvalid, model::kNominalInvalid, kNotAuthorized,
                 kNotFound, kReadFailed, kInsertFailed, kUpdateFailed, kTxFailed}});
   n.push_back({"PUT /api/v1/produk/:id", kCompanyRows, "the product with its stock",
                {kInvalidId, model::kJumlahInvalid, model::kNominalInvalid, kNotAuthorized, kNotFound, kReadFailed,
