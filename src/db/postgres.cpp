@@ -212,10 +212,11 @@ class PgConnection : public Connection {
   // a committed transaction read as failed. An aborted transaction's COMMIT answers "ROLLBACK".
   void Commit() override {
     if (Broken()) throw Error(ErrorKind::Connection, LostText());
-    // A message that did not reach the server whole is never run.
+    // On a connection that was open, a failed send may have come after COMMIT was queued, with
+    // part of it already on the wire: the outcome is unknown (see Pipeline).
     if (PQsendQuery(conn_, "COMMIT") != 1) {
-      if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
-      throw Error(ErrorKind::Connection, LostText());
+      broken_ = true;
+      throw Error(ErrorKind::Connection, LostText(), true);
     }
     enum class Answer { None, Committed, RolledBack, Refused } answer = Answer::None;
     std::optional<Error> refusal;
@@ -309,13 +310,21 @@ class PgConnection : public Connection {
       sent = PQsendQueryPrepared(conn_, names[i]->c_str(), values[i].count(), values[i].data(), nullptr, nullptr,
                                  0) == 1;
     }
-    if (sent && commit) sent = PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    // libpq sends what it holds whenever enough waits, so a send that fails may have put any part
+    // of what was queued before it on the wire, and the server runs each statement as it arrives:
+    // COMMIT commits there, before the sync. Once COMMIT is queued (libpq queues nothing on a
+    // connection it knows to be closed), a failed send leaves the commit's outcome unknown.
+    bool commit_queued = false;
+    if (sent && commit) {
+      commit_queued = PQstatus(conn_) == CONNECTION_OK;
+      sent = PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
     if (sent) sent = PQpipelineSync(conn_) == 1;
     if (!sent) {
-      // A message that did not reach the server whole is never run: nothing of it took effect.
+      // Before COMMIT was queued nothing is committed: the server rolls back when the connection ends.
       broken_ = true;
       PQexitPipelineMode(conn_);
-      Error lost(ErrorKind::Connection, LostText());
+      Error lost(ErrorKind::Connection, LostText(), commit_queued);
       if (commit) throw lost;
       return PipedFailure{0, lost};
     }
