@@ -14,31 +14,20 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/placeholders.hpp"
 
 namespace kb::db {
 
 namespace {
 
-// '?' placeholders become $1, $2, ... (outside quoted text).
+// The text as the server takes it: each '?' placeholder numbered ($1, $2, ...).
 std::string NumberPlaceholders(std::string_view sql) {
   std::string out;
   out.reserve(sql.size() + 16);
-  int n = 0;
-  char quote = 0;
-  for (char ch : sql) {
-    if (quote != 0) {
-      if (ch == quote) quote = 0;
-      out.push_back(ch);
-    } else if (ch == '\'' || ch == '"') {
-      quote = ch;
-      out.push_back(ch);
-    } else if (ch == '?') {
-      out.push_back('$');
-      out.append(std::to_string(++n));
-    } else {
-      out.push_back(ch);
-    }
-  }
+  ExpandPlaceholders(sql, out, [](size_t n, std::string& text) {
+    text.push_back('$');
+    text.append(std::to_string(n + 1));
+  });
   return out;
 }
 
