@@ -520,18 +520,8 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, DocumentFlows, ::testing::Values(Backend
 
 // ---- Over HTTP ----------------------------------------------------------------------------
 
-class TrxCreate : public ::testing::TestWithParam<Backend> {
+class TrxCreate : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
-  }
   int64_t Product(int64_t jml, double hpp = 100) {
     const int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp_});
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, ?)", {id, jml, hpp});
@@ -566,9 +556,6 @@ class TrxCreate : public ::testing::TestWithParam<Backend> {
       EXPECT_LT(CounterOf(codes[i - 1], prefix), CounterOf(codes[i], prefix)) << codes[i - 1] << " " << codes[i];
     }
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 // The code sequences are shared by every company, so no company's rows may stand in the way of
@@ -844,14 +831,9 @@ namespace {
 
 // The statements a request sent to the database, from the server's statement log (DB_DEBUG_MODE),
 // without the session check's.
-class CreationStatements : public ::testing::TestWithParam<Backend> {
+class CreationStatements : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"DB_DEBUG_MODE=true"});
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
+  CreationStatements() { setup_.env = {"DB_DEBUG_MODE=true"}; }
   std::vector<std::string> Sent(const char* path, const json& body) {
     const size_t from = app_->server().Stdout().size();
     ApiResult answer = app_->Call("POST", path, owner_.token, body);
@@ -876,9 +858,6 @@ class CreationStatements : public ::testing::TestWithParam<Backend> {
     }
     return produks;
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 // A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and
