@@ -4,9 +4,16 @@
 #include <string>
 
 #include "db/record.hpp"
+#include "model/company_saldo.hpp"
+#include "model/company_user.hpp"
+#include "model/debts.hpp"
+#include "model/payments.hpp"
+#include "model/produk.hpp"
 #include "model/references.hpp"
 #include "model/server.hpp"
+#include "model/stok.hpp"
 #include "model/table.hpp"
+#include "model/trx_jasa.hpp"
 
 namespace kb::model {
 

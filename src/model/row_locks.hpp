@@ -32,17 +32,25 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "db/record.hpp"
-#include "model/company_saldo.hpp"
-#include "model/company_user.hpp"
-#include "model/debts.hpp"
 #include "model/locked.hpp"
-#include "model/payments.hpp"
-#include "model/produk.hpp"
-#include "model/stok.hpp"
-#include "model/trx_jasa.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
+
+// The rows the locks give, defined with their tables (model/company_user.hpp, company_saldo.hpp,
+// payments.hpp, produk.hpp, stok.hpp, debts.hpp and trx_jasa.hpp). A file that calls a lock
+// includes the tables whose rows it reads, so that a change to one table's header rebuilds the files
+// of that table and not every file that takes a lock.
+struct CompanyAssignTables;
+struct KasLaciTables;
+template <class K>
+struct PaymentTables;
+struct ProdukTables;
+struct ServiceOrderRows;
+struct StokTables;
+struct TrxHutangTables;
+struct TrxJasaTables;
+struct TrxPiutangTables;
 
 // The locked stock rows of a document's products, by ascending product id.
 using StockRows = std::vector<Locked<StokTables>>;
@@ -63,13 +71,6 @@ struct CompanyRow {
 struct LinePlace {
   int64_t Comp_Id = 0;
   std::optional<int64_t> Outlet_Id;
-};
-
-// The service orders of a line change: the line's order and, for a line moved to another order,
-// that order too.
-struct ServiceOrderRows {
-  Locked<TrxJasaTables> order;
-  std::optional<Locked<TrxJasaTables>> moved_to;
 };
 
 class RowLocks {

@@ -121,6 +121,13 @@ struct TrxJasaTables {
   }
 };
 
+// The service orders of a line change, locked (RowLocks::ServiceOrders): the line's order and, for
+// a line moved to another order, that order too.
+struct ServiceOrderRows {
+  Locked<TrxJasaTables> order;
+  std::optional<Locked<TrxJasaTables>> moved_to;
+};
+
 // Calls v(name, field) for the record's fields and, right after the field `after`, for the extra
 // (name, field) pair: a read record is its stored record with one joined name added.
 template <class Base, class Self, class V, class Extra>
