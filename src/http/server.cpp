@@ -251,16 +251,17 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!FillRequest(req, client_ip_, request)) return Refuse(std::move(request), 400, kMalformed);
     request.body = std::move(req.body());
 
-    // Routing is cheap and done here, so that the route's pool can be chosen; a full pool answers
-    // 503 whichever it is. The request waits in the session for the worker; the pool's lock orders
-    // the hand-over (see the class comment for what the worker may then do).
+    // Routing is cheap and done here, so that the route's pool can be chosen, and so is the caller
+    // (the account of a verified token), whose queue in the pool the request waits in; a full pool
+    // answers 503 whichever it is. The request waits in the session for the worker; the pool's
+    // lock orders the hand-over (see the class comment for what the worker may then do).
     Engine::Target target = engine_.Find(request);
     serving_ = std::move(request);
     target_ = std::move(target);
     // A route whose handler never waits is answered here, on the strand, without waking a worker.
     if (target_.pool == Pool::kInline) return Serve();
     WorkerPool& pool = workers_.For(target_.pool);
-    bool queued = pool.TrySubmit(WorkerPool::kAnonymous,
+    bool queued = pool.TrySubmit(target_.caller,
                                  {[](void* session) { static_cast<Session*>(session)->Serve(); }, shared_from_this()});
     if (!queued) Refuse(std::move(serving_), 503, kBusy);
   }
