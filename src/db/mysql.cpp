@@ -1,6 +1,7 @@
-// MySQL / MariaDB connections over the MariaDB client library. The client protocol has no cheap
-// server-side preparation here, so values are escaped by the client library into the statement
-// (never by callers); CLIENT_FOUND_ROWS makes "rows changed" mean "rows matched" as on PostgreSQL.
+// MySQL / MariaDB connections over the MariaDB client library. Statements are not prepared on the
+// server: each value is written into the text where its placeholder stands (Bind), a text quoted
+// and escaped by the client library, never by callers. CLIENT_FOUND_ROWS makes "rows changed" mean
+// "rows matched" as on PostgreSQL.
 #include <mysql.h>
 #include <poll.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "db/connection.hpp"
+#include "db/placeholders.hpp"
 
 namespace kb::db {
 
@@ -124,6 +126,9 @@ class MySqlConnection : public Connection {
     throw Error(kind, MySqlErrorText(code, mysql_error(conn_)));
   }
 
+  // The value in single quotes, escaped by mysql_real_escape_string for the connection's character
+  // set (utf8mb4, set before connecting, so the library reads the value's bytes as the server
+  // does): no value ends its quotes, whatever bytes it holds.
   void AppendQuoted(std::string& out, const std::string& value) {
     std::string escaped(value.size() * 2 + 1, '\0');
     unsigned long n = mysql_real_escape_string(conn_, escaped.data(), value.data(), value.size());
@@ -132,41 +137,27 @@ class MySqlConnection : public Connection {
     out.push_back('\'');
   }
 
+  // The statement with each value written where its placeholder stands: numbers as their digits,
+  // texts and times quoted and escaped by the client library (AppendQuoted).
   std::string Bind(std::string_view sql, std::span<const Param> params) {
     std::string out;
     out.reserve(sql.size() + params.size() * 16);
-    size_t next = 0;
-    char quote = 0;
-    for (char ch : sql) {
-      if (quote != 0) {
-        if (ch == quote) quote = 0;
-        out.push_back(ch);
-        continue;
-      }
-      if (ch == '\'' || ch == '"' || ch == '`') {
-        quote = ch;
-        out.push_back(ch);
-        continue;
-      }
-      if (ch != '?') {
-        out.push_back(ch);
-        continue;
-      }
-      if (next >= params.size()) throw Error(ErrorKind::Other, "statement has more placeholders than values");
-      const Param& p = params[next++];
+    const size_t placeholders = ExpandPlaceholders(sql, out, [&](size_t n, std::string& text) {
+      if (n >= params.size()) throw Error(ErrorKind::Other, "statement has more placeholders than values");
+      const Param& p = params[n];
       switch (p.kind) {
-        case Param::Kind::Null: out += "NULL"; break;
-        case Param::Kind::Int: out += std::to_string(p.i); break;
-        case Param::Kind::Double: out += DoubleText(p.d); break;
-        case Param::Kind::Bool: out += BoolLiteral(Dialect::MySql, p.b); break;
+        case Param::Kind::Null: text += "NULL"; break;
+        case Param::Kind::Int: text += std::to_string(p.i); break;
+        case Param::Kind::Double: text += DoubleText(p.d); break;
+        case Param::Kind::Bool: text += BoolLiteral(Dialect::MySql, p.b); break;
         case Param::Kind::Time:
           CheckStorable(p.t);
-          AppendQuoted(out, DateTimeText(p.t));
+          AppendQuoted(text, DateTimeText(p.t));
           break;
-        case Param::Kind::Text: AppendQuoted(out, p.s); break;
+        case Param::Kind::Text: AppendQuoted(text, p.s); break;
       }
-    }
-    if (next != params.size()) throw Error(ErrorKind::Other, "statement has fewer placeholders than values");
+    });
+    if (placeholders != params.size()) throw Error(ErrorKind::Other, "statement has fewer placeholders than values");
     return out;
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/database.hpp"
+#include "utils/type_traits.hpp"
 
 namespace kb::db {
 
@@ -19,10 +20,7 @@ using Columns = std::vector<std::pair<std::string_view, Param>>;
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using utils::IsOptional;
 
 template <class T>
 void ReadValue(const Row& row, size_t col, T& out) {

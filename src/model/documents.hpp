@@ -34,11 +34,6 @@
 #include "utils/result.hpp"
 #include "utils/time.hpp"
 
-namespace kb::model {
-
-
-}  // namespace kb::model
-
 namespace kb::model::documents {
 
 // The list keys of both kinds: "search" (the code contains the value, any letter case; sets the
@@ -134,8 +129,10 @@ inline std::map<int64_t, ProdukTables> ProductsById(db::Executor& ex, const std:
 }
 
 // The header by code within the scope with the lines of its company under that code, each with
-// its product, read in one statement. A header missing gives kNotFound, a failed read kReadFailed;
-// a line whose product is missing (or of another company) fails the whole read with kNotFound.
+// its product, in three reads: the header, its lines, and the lines' products in one statement
+// (none without lines). kNotFound for a missing header, kReadFailed when the header or the lines
+// cannot be read; kNotFound when the products cannot be read or a line's product is missing (or of
+// another company).
 template <class K>
 Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Executor& ex, std::string_view code,
                                                                          const auth::Scope& scope) {

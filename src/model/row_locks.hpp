@@ -16,9 +16,12 @@
 //      counted tables take on insert and delete: a transaction's inserts come after its locks, so
 //      these are always last.
 // A transaction that takes several kinds calls the locks below in this order (a payment: its debt,
-// then the paid-off document). The locks hold until the transaction ends. What a lock gives is a
-// Locked<Row> (model/locked.hpp), which the writes of that row take as proof of the scope check and
-// the lock.
+// then the paid-off document's header). A lock is taken on the executor it is given and holds until
+// that executor's transaction ends; every caller gives its transaction (on the autocommit handle
+// the lock would end with its own statement). What a lock gives is a Locked<Row> (model/locked.hpp),
+// which only RowLocks makes. Most writes of a locked row take it, with no scope or id of their own;
+// a document's paid-off mark, deletion and line update, and the stock update
+// (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
 #include <cstdint>
 #include <optional>
 #include <span>

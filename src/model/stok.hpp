@@ -2,12 +2,14 @@
 // Stock rows (table "stok"): the quantity on hand and the average unit cost of a product, exactly
 // one row per product (produk_id is unique). A stock row belongs to its product's company.
 //
-// Every change of a stock row is read and written inside the writer's transaction under the row's
-// lock (model/row_locks.hpp), so a later line of the same request starts from what the earlier
-// lines left, and concurrent requests never lose each other's change.
-//
-// The locks are taken by model/row_locks.hpp, in the house's order: a document locks all its stock
-// rows in one statement up front, works out every line from them, and writes them in one statement.
+// A change of a stock row's quantity or cost is written inside the writer's transaction on the row
+// as locked (model/row_locks.hpp), so that concurrent requests never lose each other's change: a
+// sale or purchase locks all its stock rows in one statement up front, works out every line from
+// them in order (a later line from what the earlier ones left) and writes them in one statement
+// (SetStocksTx); the stock routes, a product update and a stock count lock the one row they change
+// (UpdateStokByProdukIdTx). A stock row's insert takes no lock, nor does the stock route's delete
+// (a read, then the delete by id); a product's deletion deletes its stock row under the product's
+// lock.
 #include <cstdint>
 #include <optional>
 #include <span>

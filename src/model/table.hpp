@@ -18,6 +18,7 @@
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
 #include "utils/result.hpp"
+#include "utils/type_traits.hpp"
 
 namespace kb::model::table {
 
@@ -55,13 +56,16 @@ Result<R> ReadById(db::Executor& ex, const Table& t, int64_t id, const auth::Sco
   }
 }
 
-// ---- Writes: the one way the typed tables insert and update rows ----
+// ---- Writes: inserts, updates and removals of a table's rows ----
 //
 // Columns come from the record (FieldsButId for a new row, ChangedFields for a partial update) or
 // are listed by the caller. Insert and Update give the new id and the rows matched; the ...Stored
 // forms give the row as the database holds it after the write (PostgreSQL: RETURNING, one
 // statement; MySQL: the write, then a read by the id). The Result forms (Create, CreateStored,
-// WriteRead) catch the database's failure and answer `failure` with it as the cause.
+// CreateMany, WriteRead, RemoveById, RemoveUnlessUsed) catch the database's failure and answer
+// `failure` with it as the cause. Not every write goes through here: some table files send their
+// own DELETE and UPDATE texts (deletes by a key other than the id, a document's line update, the
+// stock rows' batch update, a service order's deferred total).
 
 // Columns of a new row: every field but the id column. A field holding nothing (an empty optional)
 // is left out, so that the column takes its default: NULL where it has none, the insert's time for
@@ -89,7 +93,7 @@ db::Columns ChangedFields(const R& input, std::initializer_list<std::string_view
     }
     using F = std::remove_cvref_t<decltype(field)>;
     bool write = false;
-    if constexpr (db::detail::IsOptional<F>::value) {
+    if constexpr (utils::IsOptional<F>::value) {
       write = field.has_value();
     } else {
       write = !db::detail::IsZero(field);

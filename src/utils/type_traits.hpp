@@ -1,6 +1,6 @@
 #pragma once
-// The field shapes that the record walkers (body binding, the request reference, the JSON writer)
-// tell apart: an optional value and a list.
+// The field shapes that the record walkers (body binding, the request reference, the JSON writer,
+// the database records and the table toolkit) tell apart: an optional value and a list.
 #include <optional>
 #include <type_traits>
 #include <vector>

@@ -80,6 +80,14 @@ ApiResult App::Call(const std::string& method, const std::string& path, const st
                  body.is_null() ? std::string{} : std::string("application/json"));
 }
 
+void CompanyTest::SetUp() {
+  if (!BackendAvailable(GetParam())) GTEST_SKIP() << "no " << BackendName(GetParam()) << " server";
+  app_ = std::make_unique<App>(GetParam(), setup_.env);
+  owner_ = app_->CreateAccount(setup_.owner_email, setup_.owner_role);
+  comp_ = app_->CreateCompany("Toko A", owner_.id);
+  Prepare();
+}
+
 std::vector<Backend> Backends() {
   std::vector<Backend> out;
   for (Backend b : {Backend::Postgres, Backend::MySql}) {

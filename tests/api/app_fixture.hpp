@@ -1,9 +1,12 @@
 #pragma once
 // A running server on a fresh database of one backend, with helpers to make accounts, companies
-// and memberships straight in the database and to call the API with JSON.
+// and memberships straight in the database and to call the API with JSON; and the fixture of the
+// cases that start with such a server, an owner account and the owner's company.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +66,34 @@ class App {
   std::unique_ptr<ServerProcess> server_;
   std::vector<std::string> lines_;
   Files files_;
+};
+
+// The cases of one backend (the test's parameter) on a running server (App) with an owner account
+// and its company "Toko A", in which the owner has company role 1; skipped when the test run has no
+// server of the backend. A fixture changes how the server and the owner are made (setup_) in its
+// constructor, and makes the rows it needs besides in Prepare(), which runs once the owner and the
+// company are made.
+class CompanyTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  struct Setup {
+    std::vector<std::string> env;  // extra .env lines of the server
+    std::string owner_email = "owner@toko.id";
+    int64_t owner_role = 2;  // the owner's general role
+  };
+
+  void SetUp() override;
+  virtual void Prepare() {}
+
+  kb::db::Database& db() { return app_->db().Db(); }
+  // The first column of the first row the read gives, as an integer.
+  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
+    return db().Query(sql, params).row(0).Int(0);
+  }
+
+  Setup setup_;
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0;
 };
 
 // Every backend that the test run has a server for.

@@ -95,24 +95,19 @@ std::string Repeat(const std::string& text, size_t n) {
   return out;
 }
 
-class BadInput : public ::testing::TestWithParam<Backend> {
+class BadInput : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  void Prepare() override {
     staff_ = app_->CreateAccount("staff@toko.id").id;
     app_->AddMember(staff_, comp_, 1);
-    auto& db = app_->db().Db();
-    db.Exec("INSERT INTO status_work (id, nm) VALUES (1, 'Antri')");
-    jasa_ = db.Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti LCD')", {comp_});
-    produk_ = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp_});
-    db.Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 5, 100)", {produk_});
-    brand_ = db.Insert("INSERT INTO brand (comp_id, nama) VALUES (?, 'Awal')", {comp_});
-    debt_ = db.Insert("INSERT INTO trx_hutang (trx_code, nominal, jmlh_terbayar, sisa, comp_id, created_at) "
-                      "VALUES ('BLI-01012026-00000001', 1000, 0, 1000, ?, ?)",
-                      {comp_, kb::utils::NowUtc()});
+    db().Exec("INSERT INTO status_work (id, nm) VALUES (1, 'Antri')");
+    jasa_ = db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti LCD')", {comp_});
+    produk_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp_});
+    db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 5, 100)", {produk_});
+    brand_ = db().Insert("INSERT INTO brand (comp_id, nama) VALUES (?, 'Awal')", {comp_});
+    debt_ = db().Insert("INSERT INTO trx_hutang (trx_code, nominal, jmlh_terbayar, sisa, comp_id, created_at) "
+                        "VALUES ('BLI-01012026-00000001', 1000, 0, 1000, ?, ?)",
+                        {comp_, kb::utils::NowUtc()});
     ApiResult sold = app_->Call("POST", "/api/v1/trx_jual/", owner_.token,
                                 {{"comp_id", comp_},
                                  {"is_lunas", 1},
@@ -138,15 +133,14 @@ class BadInput : public ::testing::TestWithParam<Backend> {
 
   // Every row of every table, as text: a refused request must leave all of it as it was.
   std::map<std::string, std::string> Snapshot() {
-    auto& db = app_->db().Db();
     const bool pg = GetParam() == Backend::Postgres;
-    auto tables = db.Query(pg ? "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"
-                              : "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE()");
+    auto tables = db().Query(pg ? "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"
+                                : "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE()");
     std::map<std::string, std::string> out;
     for (size_t t = 0; t < tables.rows(); ++t) {
       const std::string name(tables.row(t).Text(0));
       const std::string quoted = pg ? "\"" + name + "\"" : "`" + name + "`";
-      auto rows = db.Query("SELECT * FROM " + quoted + " ORDER BY 1");
+      auto rows = db().Query("SELECT * FROM " + quoted + " ORDER BY 1");
       std::string& text = out[name];
       for (size_t r = 0; r < rows.rows(); ++r) {
         for (size_t c = 0; c < rows.columns(); ++c) {
@@ -176,9 +170,7 @@ class BadInput : public ::testing::TestWithParam<Backend> {
     return {r.status, r.message()};
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0, staff_ = 0, jasa_ = 0, produk_ = 0, brand_ = 0, debt_ = 0;
+  int64_t staff_ = 0, jasa_ = 0, produk_ = 0, brand_ = 0, debt_ = 0;
   std::string sale_code_;
 };
 

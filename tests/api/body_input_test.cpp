@@ -12,20 +12,7 @@ using kbtest::kMultipartType;
 
 namespace {
 
-class BodyInput : public ::testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
-  int64_t Count(const std::string& sql) { return app_->db().Db().Query(sql, {}).row(0).Int(0); }
-
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
-};
+class BodyInput : public kbtest::CompanyTest {};
 
 TEST_P(BodyInput, DeeplyNestedJsonAnswers400AndServingGoesOn) {
   const std::string deep = std::string(70000, '[') + std::string(70000, ']');

@@ -54,19 +54,15 @@ std::string Item(std::string base, const std::string& id) {
 }
 std::string Item(const Resource& r, const std::string& id) { return Item(std::string(r.path), id); }
 
-class Catalogue : public ::testing::TestWithParam<Backend> {
+class Catalogue : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id", 1);  // general role 1 may write the shared lists
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  Catalogue() { setup_.owner_role = 1; }  // general role 1 may write the shared lists
+  void Prepare() override {
     other_ = app_->CreateAccount("other@toko.id", 2);
     other_comp_ = app_->CreateCompany("Toko B", other_.id);
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_, other_;
-  int64_t comp_ = 0, other_comp_ = 0;
+  App::Account other_;
+  int64_t other_comp_ = 0;
 };
 
 TEST_P(Catalogue, EveryResourceThroughItsRoutes) {

@@ -24,15 +24,8 @@ int64_t UnixOf(const json& text) {
   return t ? t->unix_seconds : INT64_MIN;
 }
 
-class DateTimes : public ::testing::TestWithParam<Backend> {
+class DateTimes : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
   int64_t Rows(const std::string& table) { return db().Query("SELECT count(*) FROM " + table).row(0).Int(0); }
 
   // Product creation is a multipart form of text fields here.
@@ -51,10 +44,6 @@ class DateTimes : public ::testing::TestWithParam<Backend> {
     return app_->Call("POST", "/api/v1/stok_opname/", owner_.token,
                       {{"comp_id", comp_}, {"prd_id", product}, {"jumlah_dihitung", 2}, {"date", date}});
   }
-
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 TEST_P(DateTimes, WarrantyDatesOutsideWhatBothZonesCarryAreRefused) {

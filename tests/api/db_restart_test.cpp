@@ -244,15 +244,8 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, DatabaseRestart, ::testing::Values(Backe
 
 // A statement that waits on a lock held by another session until the database cancels it (after
 // the server's 30 s statement bound): one read and one write, both blocked by the same lock.
-class StatementBound : public ::testing::TestWithParam<Backend> {
+class StatementBound : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
   bool Postgres() const { return GetParam() == Backend::Postgres; }
   // The server's connections to the test database that are running a statement or hold a
   // transaction open, other than the given sessions of the test's own.
@@ -271,10 +264,6 @@ class StatementBound : public ::testing::TestWithParam<Backend> {
     return kbtest::ServerProcess::RequestTo(app_->server().port(), method, target, body.is_null() ? "" : body.dump(),
                                             headers, std::chrono::seconds(50));
   }
-
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 TEST_P(StatementBound, AStatementHeldPastTheBoundAnswers503AndFreesItsConnection) {

@@ -50,19 +50,13 @@ int64_t Seconds(const json& text) {
   return t ? t->unix_seconds : 0;
 }
 
-class Debts : public ::testing::TestWithParam<Backend> {
+class Debts : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@a.id");
+  Debts() { setup_.owner_email = "owner@a.id"; }
+  void Prepare() override {
     rival_ = app_->CreateAccount("rival@b.id");
-    a_ = app_->CreateCompany("Toko A", owner_.id);
+    a_ = comp_;
     b_ = app_->CreateCompany("Toko B", rival_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
   }
   ApiResult Call(const std::string& method, const std::string& path, const json& body = nullptr,
                  const App::Account* who = nullptr) {
@@ -109,9 +103,8 @@ class Debts : public ::testing::TestWithParam<Backend> {
                                               : "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM " + sequence);
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, rival_;
-  int64_t a_ = 0, b_ = 0;
+  App::Account rival_;
+  int64_t a_ = 0, b_ = 0;  // the owner's company and the rival's
 };
 
 TEST_P(Debts, CreateReadUpdateDeleteOfBothKinds) {

@@ -12,22 +12,14 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class FailureCause : public ::testing::TestWithParam<Backend> {
+class FailureCause : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id", 1);
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
+  FailureCause() { setup_.owner_role = 1; }
   // The database's text for a value longer than its varchar(255) column.
   std::string TooLong() const {
     return GetParam() == Backend::Postgres ? "ERROR: value too long for type character varying(255) (SQLSTATE 22001)"
                                            : "Error 1406: Data too long for column 'nama'";
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 TEST_P(FailureCause, RefusedWritesLogTheDatabasesErrorAndAnswerTheFixedText) {

@@ -27,22 +27,16 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class IntegerFilters : public ::testing::TestWithParam<Backend> {
+class IntegerFilters : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
+  void Prepare() override {
     other_ = app_->CreateAccount("other@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
     theirs_ = app_->CreateCompany("Toko B", other_.id);
     outlet_ = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
   }
-  kb::db::Database& db() { return app_->db().Db(); }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, other_;
-  int64_t comp_ = 0, theirs_ = 0, outlet_ = 0;
+  App::Account other_;
+  int64_t theirs_ = 0, outlet_ = 0;
 };
 
 TEST_P(IntegerFilters, AValueThatNamesNoIntegerIsRefusedBeforeAnyStatement) {

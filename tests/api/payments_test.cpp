@@ -27,17 +27,14 @@ using kb::model::PiutangPayment;
 
 namespace {
 
-class Payments : public ::testing::TestWithParam<Backend> {
+class Payments : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@a.id");
+  Payments() { setup_.owner_email = "owner@a.id"; }
+  void Prepare() override {
     rival_ = app_->CreateAccount("rival@b.id");
-    a_ = app_->CreateCompany("Toko A", owner_.id);
+    a_ = comp_;
     b_ = app_->CreateCompany("Toko B", rival_.id);
   }
-  kb::db::Database& db() { return app_->db().Db(); }
   double Num(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
     return db().Query(sql, params).row(0).Double(0);
   }
@@ -109,9 +106,8 @@ class Payments : public ::testing::TestWithParam<Backend> {
     EXPECT_EQ(Int(std::string("SELECT count(*) FROM ") + K::kTable + " WHERE " + K::kDebtKey + " = ?", {debt}), 2);
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, rival_;
-  int64_t a_ = 0, b_ = 0;
+  App::Account rival_;
+  int64_t a_ = 0, b_ = 0;  // the owner's company and the rival's
 };
 
 // 40000 then 60000 close a debt of 100000 and mark the document bearing its code; a third payment

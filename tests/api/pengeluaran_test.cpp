@@ -19,28 +19,20 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class Pengeluaran : public ::testing::TestWithParam<Backend> {
+class Pengeluaran : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
+  void Prepare() override {
     staff_ = app_->CreateAccount("kasir@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
     app_->AddMember(staff_.id, comp_, 1);
-    outlet_ = Db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
+    outlet_ = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
   }
 
-  kb::db::Database& Db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return Db().Query(sql, params).row(0).Int(0);
-  }
   ApiResult Call(const std::string& method, const std::string& path, const json& body = nullptr) {
     return app_->Call(method, path, owner_.token, body);
   }
   // An expense of the company with the given user name and amount, straight in the table.
   int64_t Insert(int64_t comp, const std::string& user_name, double total, std::optional<int64_t> outlet = {}) {
-    return Db().Insert(
+    return db().Insert(
         "INSERT INTO trx_pengeluaran (comp_id, comp_name, outlet_id, user_name, total_harga, description, tgl) "
         "VALUES (?, 'Toko', ?, ?, ?, 'beli', ?)",
         {comp, outlet, user_name, total, kb::utils::NowUtc()});
@@ -57,9 +49,7 @@ class Pengeluaran : public ::testing::TestWithParam<Backend> {
     EXPECT_TRUE(r.json["pagination"].is_null()) << r.body;
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, staff_;
-  int64_t comp_ = 0;
+  App::Account staff_;
   int64_t outlet_ = 0;
 };
 
@@ -169,7 +159,7 @@ TEST_P(Pengeluaran, UpdateWritesTheGivenFieldsAndAnswersTheRowAfterTheWrite) {
     } else {
       ExpectError(r, t.message);
     }
-    auto set = Db().Query("SELECT total_harga, description, outlet_id FROM trx_pengeluaran WHERE id = ?", {id});
+    auto set = db().Query("SELECT total_harga, description, outlet_id FROM trx_pengeluaran WHERE id = ?", {id});
     EXPECT_EQ(set.row(0).Double(0), t.total) << t.what;
     EXPECT_EQ(set.row(0).Text(1), t.description) << t.what;
     EXPECT_EQ(set.row(0).Int(2), outlet_) << t.what;

@@ -45,19 +45,11 @@ const std::vector<std::string> kProdukKeys = {"id",       "comp_id",  "outlet_id
                                               "kateg",    "use_stok", "p_status",  "gudang_id",  "created_at",
                                               "created_by", "masa_garansi", "image", "group_id"};
 
-class Produk : public ::testing::TestWithParam<Backend> {
+class Produk : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  void Prepare() override {
     other_ = app_->CreateAccount("other@toko.id");
     other_comp_ = app_->CreateCompany("Toko B", other_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
   }
   ApiResult Create(const std::vector<Part>& parts, const App::Account& who) {
     return app_->CallRaw("POST", "/api/v1/produk/", who.token, Multipart(parts), kMultipartType);
@@ -90,9 +82,8 @@ class Produk : public ::testing::TestWithParam<Backend> {
   }
   std::string Item(const std::string& base, int64_t id) { return base + std::to_string(id); }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, other_;
-  int64_t comp_ = 0, other_comp_ = 0;
+  App::Account other_;
+  int64_t other_comp_ = 0;
 };
 
 TEST_P(Produk, CreationStoresProductStockAndPicture) {

@@ -13,28 +13,20 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class SettlementRoad : public ::testing::TestWithParam<Backend> {
+class SettlementRoad : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  void Prepare() override {
     db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
               "total_pengeluaran, total_saldo, keterangan) VALUES (?, ?, 0, 1000, 1000, 0, 1000, 'modal')",
               {comp_, owner_.id});
     produk_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Layar')", {comp_});
     db().Exec("INSERT INTO stok (jml, produk_id, hpp) VALUES (10, ?, 100)", {produk_});
   }
-  kb::db::Database& db() { return app_->db().Db(); }
   ApiResult Post(const std::string& path, const json& body) { return app_->Call("POST", path, owner_.token, body); }
   double Number(const std::string& sql, std::initializer_list<kb::db::Param> params) {
     return db().Query(sql, params).row(0).Double(0);
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
   int64_t produk_ = 0;
 };
 

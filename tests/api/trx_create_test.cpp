@@ -219,6 +219,28 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
   EXPECT_EQ(CounterOf(other.value->Trx_Code, "BLI"), CounterOf(code, "BLI") + 1);
 }
 
+// A sale's statements differ with its number of products (the stock lock's and the product read's
+// lists, the lines' insert, the stock update), and a statement prepared on a PostgreSQL connection
+// stays until the session ends, holding server memory in proportion to its text. Sales of 1 to 200
+// products, one after the other on one pooled connection, leave it holding a bounded set with no
+// long text, and each of them is stored whole.
+TEST_P(DocumentFlows, SalesOfEveryLineCountLeaveABoundedSetOfPreparedStatements) {
+  std::vector<int64_t> products;
+  for (int i = 0; i < 200; ++i) products.push_back(Product(1, 1000, 100));
+  for (size_t n = 1; n <= products.size(); ++n) {
+    std::vector<SaleLine> lines;
+    for (size_t i = 0; i < n; ++i) lines.push_back({products[i], 1});
+    auto sold = Sell(Sale(1, lines));
+    ASSERT_TRUE(sold.ok()) << n << " lines: " << sold.error;
+  }
+  const kbtest::PreparedStatements prepared = kbtest::PreparedOn(db());
+  EXPECT_LE(prepared.count, static_cast<int64_t>(kb::db::kMaxPreparedStatements));
+  EXPECT_EQ(prepared.too_long, 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail"), 200 * 201 / 2);
+  EXPECT_EQ(Stock(products.front()).first, 1000 - 200);
+  EXPECT_EQ(Stock(products.back()).first, 1000 - 1);
+}
+
 TEST_P(DocumentFlows, SaleLowersStockDownToTheLastUnitAndOpensAReceivableWhenUnpaid) {
   const int64_t p1 = Product(1, 5, 700), p2 = Product(1, 3, 900);
   // Two lines of p1 see each other's change; the last three units of p2 are sold.
@@ -498,18 +520,8 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, DocumentFlows, ::testing::Values(Backend
 
 // ---- Over HTTP ----------------------------------------------------------------------------
 
-class TrxCreate : public ::testing::TestWithParam<Backend> {
+class TrxCreate : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
-  }
   int64_t Product(int64_t jml, double hpp = 100) {
     const int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Barang')", {comp_});
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, ?, ?)", {id, jml, hpp});
@@ -544,9 +556,6 @@ class TrxCreate : public ::testing::TestWithParam<Backend> {
       EXPECT_LT(CounterOf(codes[i - 1], prefix), CounterOf(codes[i], prefix)) << codes[i - 1] << " " << codes[i];
     }
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 // The code sequences are shared by every company, so no company's rows may stand in the way of
@@ -822,14 +831,9 @@ namespace {
 
 // The statements a request sent to the database, from the server's statement log (DB_DEBUG_MODE),
 // without the session check's.
-class CreationStatements : public ::testing::TestWithParam<Backend> {
+class CreationStatements : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"DB_DEBUG_MODE=true"});
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
-  }
+  CreationStatements() { setup_.env = {"DB_DEBUG_MODE=true"}; }
   std::vector<std::string> Sent(const char* path, const json& body) {
     const size_t from = app_->server().Stdout().size();
     ApiResult answer = app_->Call("POST", path, owner_.token, body);
@@ -854,9 +858,6 @@ class CreationStatements : public ::testing::TestWithParam<Backend> {
     }
     return produks;
   }
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 // A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and

@@ -39,20 +39,17 @@ const DocKind kDocKinds[] = {
      false},
 };
 
-class TrxDocuments : public ::testing::TestWithParam<Backend> {
+class TrxDocuments : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@a.id");
+  TrxDocuments() { setup_.owner_email = "owner@a.id"; }
+  void Prepare() override {
     rival_ = app_->CreateAccount("rival@b.id");
-    a_ = app_->CreateCompany("Toko A", owner_.id);
+    a_ = comp_;
     b_ = app_->CreateCompany("Toko B", rival_.id);
     pa1_ = Product(a_, "Layar");
     pa2_ = Product(a_, "Baterai");
     pb_ = Product(b_, "Kabel");
   }
-  kb::db::Database& db() { return app_->db().Db(); }
   int64_t Product(int64_t comp, const std::string& nama) {
     int64_t id = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, ?)", {comp, nama});
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 10, 50)", {id});
@@ -67,9 +64,6 @@ class TrxDocuments : public ::testing::TestWithParam<Backend> {
     db().Exec(std::string("INSERT INTO ") + k.lines + " (" + k.code_col + ", produk_id, comp_id, qty, " + k.price +
                   ", sub_total) VALUES (?, ?, ?, ?, ?, ?)",
               {code, produk, comp, qty, price, static_cast<double>(qty) * price});
-  }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
   }
   // The lines under a code: "produk_id:qty:sub_total" each, ordered.
   std::vector<std::string> Lines(const DocKind& k, const std::string& code) {
@@ -87,9 +81,8 @@ class TrxDocuments : public ::testing::TestWithParam<Backend> {
     return std::to_string(produk) + ":" + std::to_string(qty) + ":" + std::to_string(sub_total);
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_, rival_;
-  int64_t a_ = 0, b_ = 0, pa1_ = 0, pa2_ = 0, pb_ = 0;
+  App::Account rival_;
+  int64_t a_ = 0, b_ = 0, pa1_ = 0, pa2_ = 0, pb_ = 0;  // a_: the owner's company, b_: the rival's
 };
 
 TEST_P(TrxDocuments, ListsAreScopedAndFilteredWithTheirOwnTotals) {

@@ -19,21 +19,13 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class TrxJasa : public ::testing::TestWithParam<Backend> {
+class TrxJasa : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no " << kbtest::BackendName(GetParam()) << " server";
-    app_ = std::make_unique<App>(GetParam());
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  void Prepare() override {
     db().Exec("INSERT INTO status_jasa (id, nm) VALUES (1, 'Masuk'), (3, 'Dikerjakan')");
     db().Exec("INSERT INTO status_work (id, nm) VALUES (1, 'Antri')");
     jasa_ = db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti LCD')", {comp_});
     produk_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'LCD')", {comp_});
-  }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, std::initializer_list<kb::db::Param> params = {}) {
-    return db().Query(sql, params).row(0).Int(0);
   }
   ApiResult Call(const std::string& method, const std::string& path, const json& body = nullptr) {
     return app_->Call(method, path, owner_.token, body);
@@ -70,9 +62,7 @@ class TrxJasa : public ::testing::TestWithParam<Backend> {
     return "/api/v1/trx_jasa/d/" + code + "/" + std::to_string(id);
   }
 
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0, jasa_ = 0, produk_ = 0;
+  int64_t jasa_ = 0, produk_ = 0;
 };
 
 TEST_P(TrxJasa, CreationStoresLinesAndDamagesAndReadsThemBack) {

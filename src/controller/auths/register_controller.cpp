@@ -2,6 +2,7 @@
 // registration flow (flows/registration.hpp) in one transaction.
 
 #include "auth/password.hpp"
+#include "controller/account_answer.hpp"
 #include "controller/auths/handlers.hpp"
 #include "controller/handler_steps.hpp"
 #include "flows/registration.hpp"
@@ -12,23 +13,6 @@
 #include "utils/phone.hpp"
 
 namespace kb::controller::auths {
-
-namespace {
-
-inline constexpr const char* kPasswordRequired = "password harus diisi";
-
-struct RegisterAnswer {
-  model::UserTables login;
-  model::ResponseCompanyUser company_user;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("login", s.login);
-    v("company_user", s.company_user);
-  }
-};
-
-}  // namespace
 
 void Register(http::Context& c) {
   model::RegisterInputUser in;
@@ -49,7 +33,7 @@ void Register(http::Context& c) {
   registration.photo = photo.Address();
 
   // The answer is read by the transaction before its commit: nothing is read after it.
-  RegisterAnswer answer;
+  AccountAnswer answer;
   TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {

@@ -10,6 +10,7 @@
 #include "auth/caller.hpp"
 #include "auth/password.hpp"
 #include "auth/token.hpp"
+#include "controller/account_answer.hpp"
 #include "controller/list_answer.hpp"
 #include "controller/users/handlers.hpp"
 #include "controller/handler_steps.hpp"
@@ -25,19 +26,6 @@
 namespace kb::controller::users {
 
 namespace {
-
-inline constexpr const char* kPasswordRequired = "password harus diisi";
-
-struct StaffAnswer {
-  model::UserTables login;
-  model::ResponseCompanyUser company_user;
-
-  template <class Self, class V>
-  static void Fields(Self& s, V&& v) {
-    v("login", s.login);
-    v("company_user", s.company_user);
-  }
-};
 
 // Codes and tokens of other accounts are not shown to the caller.
 template <class Account>
@@ -65,7 +53,7 @@ std::optional<int64_t> NonZero(std::optional<int64_t> id) {
 
 // The membership of a staff write with its relations, read by the write's transaction before its
 // commit: nothing is read after it.
-Status ReadMembership(db::Executor& tx, int64_t membership_id, StaffAnswer& answer) {
+Status ReadMembership(db::Executor& tx, int64_t membership_id, AccountAnswer& answer) {
   auto view = model::GetCompanyAssignWithRelationsById(tx, membership_id);
   if (!view.ok()) return Fail(view.error);
   answer.company_user = std::move(*view.value);
@@ -73,7 +61,7 @@ Status ReadMembership(db::Executor& tx, int64_t membership_id, StaffAnswer& answ
 }
 
 // The answer of a staff write: the account with its membership.
-void AnswerStaff(http::Context& c, StaffAnswer& answer, const auth::Caller& caller) {
+void AnswerStaff(http::Context& c, AccountAnswer& answer, const auth::Caller& caller) {
   HideOthersCodes(answer.login, answer.login.Id, caller);
   responses::SuccesResponses(c, 200, "Success", "Data berhasil ditambahkan", false, nullptr, answer);
 }
@@ -140,7 +128,7 @@ void CreateUser(http::Context& c) {
   auto photo = services::upload::StagedUpload::Stage(c, "photo", services::upload::kFolderUser);
   staff.photo = photo.Address();
 
-  StaffAnswer answer;
+  AccountAnswer answer;
   TxOutcome outcome = InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
@@ -180,7 +168,7 @@ void UpdateUser(http::Context& c) {
 
   const auth::Scope scope = auth::Scope::Of(caller);
   const flows::Actor actor = ActorOf(caller);
-  StaffAnswer answer;
+  AccountAnswer answer;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
