@@ -18,8 +18,8 @@ WorkerPool::WorkerPool(const char* name, int threads, std::size_t queue_limit, i
     callers_[i].ring_next = i + 1 < callers_.size() ? Index(i + 1) : kNone;
   }
   free_caller_ = callers_.empty() ? kNone : 0;
-  // At most a quarter full, so that a probe ends within a few slots.
-  slots_.assign(std::bit_ceil(std::max<std::size_t>(4 * callers_.size(), 4)), kNone);
+  // At most half full (and far less in practice), so that a probe ends within a few slots.
+  slots_.assign(std::bit_ceil(std::max<std::size_t>(2 * callers_.size(), 2)), kNone);
   for (int i = 0; i < threads; ++i) {
     threads_.emplace_back([this] { Run(); });
     pthread_setname_np(threads_.back().native_handle(), name);
