@@ -1,32 +1,11 @@
--- The fixed data set of the benchmark: the rows `seed` would write (general roles 1-3, company
--- role 1, shift 1), two companies with an outlet each, one owner account per company (member with
--- company role 1), 1,000 brands and 1,000 device models per company, 100 products with stock per
--- company, and four months of sales, debts, expenses and drawer rows per company.
+-- The fixed data set of the benchmark on PostgreSQL, after bench/data-sale.sql (the seed's rows, two
+-- companies with an outlet and an owner each, and 100 products with stock per company): 1,000
+-- brands and 1,000 device models per company, and four months of sales, debts, expenses and drawer
+-- rows per company.
 --
--- psql variables: hash1, hash2 (bcrypt hashes of the owners' passwords).
--- Ids are fixed: owner N is login N, company N has outlet N, and its brands and models have the
--- ids (N-1)*1000+1 .. N*1000.
+-- Ids are fixed: company N's brands and models have the ids (N-1)*1000+1 .. N*1000.
 
 BEGIN;
-
-INSERT INTO m_role (id, nm, ket) VALUES
-  (1, 'admin', 'admin'), (2, 'user', 'user'), (3, 'google user', 'google user');
-INSERT INTO m_role_company (id, nm, ket) VALUES (1, 'admin', 'admin');
-INSERT INTO m_shift (id, nm) VALUES (1, 'admin');
-
-INSERT INTO company (id, comp_name, comp_alamat, comp_email, comp_image, comp_phone) VALUES
-  (1, 'Servis HP Satu', 'Jl. Merdeka 1, Bandung', 'satu@bench.local', '', '+6281100000001'),
-  (2, 'Servis HP Dua', 'Jl. Sudirman 2, Jakarta', 'dua@bench.local', '', '+6281100000002');
-INSERT INTO outlet (id, comp_id, outlet_name, outlet_alamat, outlet_phone) VALUES
-  (1, 1, 'Cabang Satu', 'Jl. Merdeka 1, Bandung', '+6281100000001'),
-  (2, 2, 'Cabang Dua', 'Jl. Sudirman 2, Jakarta', '+6281100000002');
-
-INSERT INTO login (id, email, email_verified, alamat, password, nama, hp, photo, role_id) VALUES
-  (1, 'owner1@bench.local', 0, 'Bandung', :'hash1', 'Pemilik Satu', '+6281200000001', '', 2),
-  (2, 'owner2@bench.local', 0, 'Jakarta', :'hash2', 'Pemilik Dua', '+6281200000002', '', 2);
-INSERT INTO company_user (id, comp_id, user_id, outlet_id, shift_id, role_id) VALUES
-  (1, 1, 1, 1, 1, 1),
-  (2, 2, 2, 2, 1, 1);
 
 INSERT INTO brand (id, comp_id, outlet_id, nama, tampil_di)
 SELECT (c - 1) * 1000 + g, c, 0, 'Brand ' || c || '-' || g, g % 3
@@ -36,15 +15,6 @@ INSERT INTO model (id, outlet_id, comp_id, brand_id, nama, keterangan)
 SELECT (c - 1) * 1000 + g, NULL, c, (c - 1) * 1000 + g, 'Model ' || c || '-' || g, 'seri ' || (g % 50)
 FROM generate_series(1, 2) AS c, generate_series(1, 1000) AS g;
 
--- 100 products per company with their stock rows, ids (N-1)*100+1 .. N*100; the stock is far more
--- than a run sells.
-INSERT INTO produk (id, comp_id, nama)
-SELECT (c - 1) * 100 + g, c, 'Barang ' || c || '-' || g
-FROM generate_series(1, 2) AS c, generate_series(1, 100) AS g;
--- Each stock row takes its product's id as its own, so that the sale replays can name the stock
--- rows they write by the product ids they drew.
-INSERT INTO stok (id, produk_id, jml, hpp) SELECT id, id, 1000000000000, 25000 FROM produk;
-SELECT setval(pg_get_serial_sequence('stok', 'id'), (SELECT max(id) FROM stok));
 
 -- Four months of history per company (January to April 2024) for the dashboard: 3,000 sales of two
 -- lines each, 600 payables, 600 receivables, 1,200 expenses and 1,200 cash-drawer rows, spread
@@ -86,6 +56,7 @@ SELECT setval(pg_get_serial_sequence('company_user', 'id'), (SELECT max(id) FROM
 SELECT setval(pg_get_serial_sequence('brand', 'id'), (SELECT max(id) FROM brand));
 SELECT setval(pg_get_serial_sequence('model', 'id'), (SELECT max(id) FROM model));
 SELECT setval(pg_get_serial_sequence('produk', 'id'), (SELECT max(id) FROM produk));
+SELECT setval(pg_get_serial_sequence('stok', 'id'), (SELECT max(id) FROM stok));
 
 COMMIT;
 

@@ -40,6 +40,14 @@ void Fatal(std::string_view message) {
 
 namespace {
 
+// Who a request is to the worker pools, which take turns between callers: the account its token
+// names when the token verifies, so that a forged token cannot queue requests as another account.
+// Every request without such a token (sign-in, registration, a forgotten password, a token that
+// fails) is one caller together, not one per peer address: behind the usual reverse proxy every
+// peer is the proxy, and strangers with many addresses would take many turns from the accounts.
+// Together they take one turn and, while an account waits, at most half of a pool's workers.
+uint64_t CallerOf(const http::Request& request) { return auth::VerifiedAccount(request).value_or(0); }
+
 void ConnectDatabase() {
   if (common::Db_port_connect != "true" && common::Db_port_connect != "false") {
     std::cerr << "warning: no database is configured (MAIN_DB_IS_PORT is neither \"true\" nor \"false\"); "
@@ -186,6 +194,7 @@ void StartApp() {
   middlewares::InitAllowedOrigins(common::WebHost);
   router.Use(&middlewares::CORSMiddleware);
   route(router);
+  router.SetCallerKey(&CallerOf);
   std::fflush(stdout);
 
   std::optional<int> grace = common::ShutdownGraceSeconds(common::ShutdownGrace);

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 #include "common/settings.hpp"
+#include "http/url.hpp"
 #include "utils/numbers.hpp"
 
 namespace kb::auth {
@@ -314,13 +317,39 @@ Result<std::string> CreateToken(const AuthDetails& authD) {
   return Ok(std::move(text));
 }
 
-std::string ExtractToken(const http::Context& r) {
-  if (auto q = r.GetQuery("token"); q && !q->empty()) return std::move(*q);
-  const std::string_view header = r.GetHeader("Authorization");
-  const std::size_t space = header.find(' ');
+namespace {
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The token of a request, from its decoded query and its Authorization header (see ExtractToken).
+std::string_view TokenOf(const QueryPairs& query, std::string_view authorization) {
+  for (const auto& [key, value] : query) {
+    if (key != "token") continue;
+    if (!value.empty()) return value;
+    break;
+  }
+  const std::size_t space = authorization.find(' ');
   if (space == std::string_view::npos) return {};
-  if (header.find(' ', space + 1) != std::string_view::npos) return {};
-  return std::string(header.substr(space + 1));
+  if (authorization.find(' ', space + 1) != std::string_view::npos) return {};
+  return authorization.substr(space + 1);
+}
+
+// Whether a query string, still encoded, may have the key "token": it has it as it stands, or a key
+// with an escape or a '+' that might decode to it. The others need not be decoded.
+bool MayNameToken(std::string_view raw) {
+  while (!raw.empty()) {
+    const std::size_t amp = raw.find('&');
+    const std::string_view key = raw.substr(0, std::min(amp, raw.find('=')));
+    if (key == "token" || key.find_first_of("%+") != std::string_view::npos) return true;
+    raw = amp == std::string_view::npos ? std::string_view{} : raw.substr(amp + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ExtractToken(const http::Context& r) {
+  return std::string(TokenOf(r.QueryPairs(), r.GetHeader("Authorization")));
 }
 
 namespace {
@@ -452,10 +481,15 @@ class VerifiedTokens {
   std::array<Slot, kSlots> slots_;
 };
 
+VerifiedTokens& Remembered() {
+  thread_local VerifiedTokens remembered;
+  return remembered;
+}
+
 }  // namespace
 
 Result<VerifiedToken> VerifyTokenText(std::string_view token) {
-  thread_local VerifiedTokens remembered;
+  VerifiedTokens& remembered = Remembered();
   const int64_t now = NowUnixSeconds();
   if (const VerifiedToken* known = remembered.Find(token, now)) return Ok(VerifiedToken(*known));
   TimeClaims times;
@@ -483,6 +517,25 @@ Result<AuthDetails> DetailsOf(const http::Context& r) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> VerifiedAccount(const http::Request& request) {
+  // Most requests have no query or none that may name a token: their token is a view of the
+  // header, and nothing is decoded or copied.
+  const QueryPairs query = MayNameToken(request.raw_query) ? http::ParseQuery(request.raw_query) : QueryPairs{};
+  const std::string_view token = TokenOf(query, http::HeaderOf(request, "Authorization"));
+  if (token.empty()) return std::nullopt;
+  const VerifiedToken* verified = Remembered().Find(token, NowUnixSeconds());
+  Result<VerifiedToken> fresh;
+  if (verified == nullptr) {
+    fresh = VerifyTokenText(token);
+    if (!fresh.ok()) return std::nullopt;
+    verified = &*fresh.value;
+  }
+  if (!verified->auth_uuid) return std::nullopt;
+  auto user_id = ParseUint64(verified->user_id);
+  if (!user_id.ok()) return std::nullopt;
+  return *user_id.value;
+}
 
 Status TokenValid(const http::Context& r) {
   auto verified = VerifyToken(r);

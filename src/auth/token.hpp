@@ -36,6 +36,12 @@ Result<std::string> CreateToken(const AuthDetails& authD);
 // pieces, is the second piece (any first word is accepted); otherwise empty.
 std::string ExtractToken(const http::Context& r);
 
+// The account a request's token (as ExtractToken finds it) names, when the token verifies and names
+// a session and an account as ExtractTokenAuth takes them; nothing otherwise. Notes no cause. Cheap
+// for a token this thread has verified before: the connection calls it for every request it hands
+// to a worker, to queue the request with its account's (http/worker_pool.hpp).
+std::optional<uint64_t> VerifiedAccount(const http::Request& request);
+
 // What verification keeps of a verified token's claims.
 struct VerifiedToken {
   std::optional<std::string> auth_uuid;  // the "auth_uuid" claim when it is a JSON text

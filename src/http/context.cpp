@@ -18,12 +18,14 @@ Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 Context::~Context() = default;
 
-std::string_view Context::GetHeader(std::string_view name) const {
-  for (const auto& h : req_.headers) {
+std::string_view HeaderOf(const Request& request, std::string_view name) {
+  for (const auto& h : request.headers) {
     if (SameName(h.name, name)) return h.value;
   }
   return {};
 }
+
+std::string_view Context::GetHeader(std::string_view name) const { return HeaderOf(req_, name); }
 
 std::string_view Context::Param(std::string_view name) const {
   for (const auto& [key, value] : params_) {

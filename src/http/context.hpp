@@ -33,6 +33,9 @@ struct Request {
   std::string client_ip;
 };
 
+// First value of a request's header, compared without letter case; empty when absent.
+std::string_view HeaderOf(const Request& request, std::string_view name);
+
 struct Response {
   int status = 200;
   std::vector<Header> headers;

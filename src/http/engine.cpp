@@ -32,6 +32,7 @@ void Engine::Handle(std::string method, std::string path, std::string name, std:
 Engine::Target Engine::Find(const Request& request) const {
   Target target{router_.Find(request.method, request.path)};
   target.pool = target.match.kind == RouteMatch::Kind::Found ? routes_[target.match.route].pool : Pool::kInline;
+  if (target.pool != Pool::kInline && caller_key_ != nullptr) target.caller = caller_key_(request);
   return target;
 }
 

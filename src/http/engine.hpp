@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP engine: global middleware, the registered routes and the dispatch of one request.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,18 @@ class Engine {
   };
 
   // A request looked up in the routes: the match and the pool that serves it (inline for
-  // redirects and unknown paths, which the engine answers without a handler that could wait).
+  // redirects and unknown paths, which the engine answers without a handler that could wait), and
+  // the caller it waits for a worker as (0, the caller without a key, when none is set or inline).
   struct Target {
     RouteMatch match;
     Pool pool = Pool::kFast;
+    std::uint64_t caller = 0;
   };
+
+  // Who a request is to the worker pools, which take turns between callers
+  // (http/worker_pool.hpp); 0 for a request without a caller of its own.
+  using CallerKey = std::uint64_t (*)(const Request& request);
+  void SetCallerKey(CallerKey key) { caller_key_ = key; }
 
   // Global middleware run ahead of every route and ahead of the 404 answer.
   void Use(HandlerFunc middleware);
@@ -62,6 +70,7 @@ class Engine {
   std::vector<HandlerFunc> not_found_chain_;
   PathRouter router_;
   bool debug_ = true;
+  CallerKey caller_key_ = nullptr;
 };
 
 // The router's own answer for a path without a route.

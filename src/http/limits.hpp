@@ -30,6 +30,16 @@ inline int IoThreads(int usable_cpus) { return std::max(2, usable_cpus / 2); }
 inline constexpr int kWorkerThreads = 8;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 
+// Every pool takes turns between callers (http/worker_pool.hpp): while another caller's request
+// waits, one caller (an account, or every request without a verified token together) holds at most
+// half of a pool's workers, rounded up, so that a burst of slow requests of one company leaves the
+// other half to the rest. Alone, a caller gets every worker. Half and not all but one: two busy
+// callers then settle at half each whatever their requests cost. The slow pools take turns too: one
+// account's downloads hold one of the spreadsheet pool's two threads while another's download
+// waits, its hanging uploads 8 of the outside pool's 16; the sign-ins of the hashing pool are all
+// anonymous and keep one queue, first come first served, as before.
+inline int CallerCap(int threads) { return std::max(1, (threads + 1) / 2); }
+
 // Slow work has one pool per kind, so that no kind can hold another (sign-in waits for no mail
 // and no spreadsheet). A full queue answers 503 "server busy" like the fast pool's. Measured on
 // the former single slow pool of 4 threads: 4 mails to a service that never answers held the next

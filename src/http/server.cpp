@@ -57,12 +57,15 @@ constexpr std::string_view kBusy = "server busy";
 
 // The worker pools, one per kind of work; a route's column in the route table picks one.
 struct Workers {
-  explicit Workers(int fast_threads) : fast("kb-work", fast_threads, kWorkerQueueLimit) {}
+  explicit Workers(int fast_threads)
+      : fast("kb-work", fast_threads, kWorkerQueueLimit, CallerCap(fast_threads)) {}
   WorkerPool fast;
-  WorkerPool hash{"kb-hash", kHashWorkerThreads, kHashQueueLimit};
-  WorkerPool outside{"kb-outside", kOutsideWorkerThreads, kOutsideQueueLimit};
-  WorkerPool open_outside{"kb-open-outside", kOpenOutsideWorkerThreads, kOpenOutsideQueueLimit};
-  WorkerPool spreadsheet{"kb-sheet", kSpreadsheetWorkerThreads, kSpreadsheetQueueLimit};
+  WorkerPool hash{"kb-hash", kHashWorkerThreads, kHashQueueLimit, CallerCap(kHashWorkerThreads)};
+  WorkerPool outside{"kb-outside", kOutsideWorkerThreads, kOutsideQueueLimit, CallerCap(kOutsideWorkerThreads)};
+  WorkerPool open_outside{"kb-open-outside", kOpenOutsideWorkerThreads, kOpenOutsideQueueLimit,
+                          CallerCap(kOpenOutsideWorkerThreads)};
+  WorkerPool spreadsheet{"kb-sheet", kSpreadsheetWorkerThreads, kSpreadsheetQueueLimit,
+                         CallerCap(kSpreadsheetWorkerThreads)};
   WorkerPool& For(Pool pool) {
     switch (pool) {
       case Pool::kHash: return hash;
@@ -248,16 +251,18 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!FillRequest(req, client_ip_, request)) return Refuse(std::move(request), 400, kMalformed);
     request.body = std::move(req.body());
 
-    // Routing is cheap and done here, so that the route's pool can be chosen; a full pool answers
-    // 503 whichever it is. The request waits in the session for the worker; the pool's lock orders
-    // the hand-over (see the class comment for what the worker may then do).
+    // Routing is cheap and done here, so that the route's pool can be chosen, and so is the caller
+    // (the account of a verified token), whose queue in the pool the request waits in; a full pool
+    // answers 503 whichever it is. The request waits in the session for the worker; the pool's
+    // lock orders the hand-over (see the class comment for what the worker may then do).
     Engine::Target target = engine_.Find(request);
     serving_ = std::move(request);
     target_ = std::move(target);
     // A route whose handler never waits is answered here, on the strand, without waking a worker.
     if (target_.pool == Pool::kInline) return Serve();
     WorkerPool& pool = workers_.For(target_.pool);
-    bool queued = pool.TrySubmit({[](void* session) { static_cast<Session*>(session)->Serve(); }, shared_from_this()});
+    bool queued = pool.TrySubmit(target_.caller,
+                                 {[](void* session) { static_cast<Session*>(session)->Serve(); }, shared_from_this()});
     if (!queued) Refuse(std::move(serving_), 503, kBusy);
   }
 

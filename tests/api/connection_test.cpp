@@ -6,11 +6,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "http/limits.hpp"
 
 using kbtest::ApiResult;
 using kbtest::App;
@@ -41,6 +43,12 @@ RawAnswer Split(const std::string& raw) {
   for (char& ch : out.head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   out.body = raw.substr(end + 4);
   return out;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }
 
 std::string Envelope(int code, const std::string& message) {
@@ -124,12 +132,20 @@ class Client {
   std::vector<int> Send(const std::vector<bhttp::request<bhttp::string_body>>& requests) {
     Write(requests);
     std::vector<int> statuses;
-    for (size_t i = 0; i < requests.size(); ++i) {
-      bhttp::response<bhttp::string_body> res;
-      bhttp::read(stream_, buffer_, res);
-      statuses.push_back(static_cast<int>(res.result_int()));
-    }
+    for (size_t i = 0; i < requests.size(); ++i) statuses.push_back(Read());
     return statuses;
+  }
+  void Write(const std::vector<bhttp::request<bhttp::string_body>>& requests) {
+    std::ostringstream out;
+    for (const auto& req : requests) out << req;
+    stream_.expires_after(std::chrono::seconds(60));
+    net::write(stream_, net::buffer(out.str()));
+  }
+  // The status of the next answer.
+  int Read() {
+    bhttp::response<bhttp::string_body> res;
+    bhttp::read(stream_, buffer_, res);
+    return static_cast<int>(res.result_int());
   }
   // Sends and leaves without reading: the server's answer then meets a closed connection.
   void SendAndLeave(const bhttp::request<bhttp::string_body>& request) {
@@ -140,13 +156,6 @@ class Client {
   }
 
  private:
-  void Write(const std::vector<bhttp::request<bhttp::string_body>>& requests) {
-    std::ostringstream out;
-    for (const auto& req : requests) out << req;
-    stream_.expires_after(std::chrono::seconds(60));
-    net::write(stream_, net::buffer(out.str()));
-  }
-
   net::io_context ioc_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -198,6 +207,50 @@ TEST_P(Connections, ManyKeptAliveConnectionsAtOnce) {
   ApiResult read = app.Call("GET", item, owner.token);
   EXPECT_EQ(read.status, 200);
   EXPECT_EQ(read.data()["nama"].get<std::string>().rfind("Brand ", 0), 0u) << read.body;
+}
+
+// One account's burst holds every worker with reads that wait on a lock and queues four times as
+// many behind them; another account's read, sent meanwhile, waits for one worker to free, not for
+// the burst's queue: the pool takes turns between accounts. The request log gives the order the
+// requests ended in. First come, first served, the other read would end after at least the 32
+// queued ones.
+TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  App app(GetParam());
+  App::Account a = app.CreateAccount("a@toko.id", 2);
+  const int64_t comp_a = app.CreateCompany("Toko A", a.id);
+  ApiResult brand = app.Call("POST", "/api/v1/brand/", a.token, {{"nama", "Awal"}, {"comp_id", comp_a}});
+  ASSERT_EQ(brand.status, 200) << brand.body;
+  const std::string burst_path = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
+  App::Account b = app.CreateAccount("b@toko.id", 2);
+  const std::string other_path = "/api/v1/toko/" + std::to_string(app.CreateCompany("Toko B", b.id));
+  ASSERT_EQ(app.Call("GET", other_path, b.token).status, 200);  // reads no brand
+
+  kbtest::TableLock lock(app.db(), "brand");
+  constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 5 * kWorkers;
+  std::vector<std::unique_ptr<Client>> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    burst.push_back(std::make_unique<Client>(app.server().port()));
+    burst.back()->Write({burst.back()->Make(bhttp::verb::get, burst_path, a.token)});
+  }
+  ASSERT_GE(lock.WaitForWaiting(kWorkers), kWorkers);
+  Client other(app.server().port());
+  other.Write({other.Make(bhttp::verb::get, other_path, b.token)});
+  lock.Release();
+  EXPECT_EQ(other.Read(), 200);
+  for (auto& client : burst) EXPECT_EQ(client->Read(), 200);
+
+  // The burst's reads that ended before the other account's, by the request log.
+  const std::string burst_line = "| GET \"" + burst_path + "\"", other_line = "| GET \"" + other_path + "\"";
+  std::string log;
+  for (int i = 0; i < 150 && Occurrences(log, burst_line) < std::size_t{kBurst}; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = app.server().Stdout();
+  }
+  ASSERT_EQ(Occurrences(log, burst_line), std::size_t{kBurst}) << log;
+  const std::size_t other_at = log.rfind(other_line);
+  ASSERT_NE(other_at, std::string::npos) << log;
+  EXPECT_LT(Occurrences(log.substr(0, other_at), burst_line), std::size_t{kBurst - kWorkers}) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Connections, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kbtest {
 
@@ -275,6 +277,43 @@ bool OwnDatabaseServer::Stop() {
 
 int DatabaseServerPort(Backend b) {
   return std::atoi(Env(b == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT").c_str());
+}
+
+TableLock::TableLock(TestDatabase& db, const std::string& table) : db_(db), locker_(db.Config()) {
+  if (db.backend() == Backend::Postgres) {
+    tx_ = locker_.Begin();
+    tx_->Exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE");
+  } else {
+    locker_.Exec("LOCK TABLES " + table + " WRITE");
+  }
+}
+
+void TableLock::Release() {
+  if (!held_) return;
+  held_ = false;
+  if (tx_) {
+    tx_->Rollback();
+    tx_ = {};
+  } else {
+    locker_.Exec("UNLOCK TABLES");
+  }
+}
+
+int64_t TableLock::Waiting() {
+  const std::string waiting =
+      db_.backend() == Backend::Postgres
+          ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
+          : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND state LIKE 'Waiting for table%'";
+  return db_.Db().Query(waiting).row(0).Int(0);
+}
+
+int64_t TableLock::WaitForWaiting(int64_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int64_t waiting = 0;
+  while ((waiting = Waiting()) < n && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return waiting;
 }
 
 PreparedStatements PreparedOn(kb::db::Executor& db) {

@@ -1,6 +1,7 @@
 #pragma once
 // Fresh databases for tests on the PostgreSQL and MariaDB servers that scripts/test starts (their
 // addresses come from KB_TEST_* variables), loaded from the schema files.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,27 @@ class TestDatabase {
   Backend backend_;
   std::string host_, port_, user_, password_, name_;
   std::unique_ptr<kb::db::Database> db_;
+};
+
+// A table locked by a database session of the test's own, until Release() or the end: every
+// statement of the server that touches it waits for the lock.
+class TableLock {
+ public:
+  TableLock(TestDatabase& db, const std::string& table);
+  ~TableLock() { Release(); }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+  void Release();
+  // How many of the database's sessions wait for a table lock now.
+  int64_t Waiting();
+  // Until at least n of them wait, or 20 s have passed; gives the last count.
+  int64_t WaitForWaiting(int64_t n);
+
+ private:
+  TestDatabase& db_;
+  kb::db::Database locker_;
+  kb::utils::Owned<kb::db::Tx> tx_;  // PostgreSQL's lock is a transaction's
+  bool held_ = true;
 };
 
 // The port of the test database server of a backend (from its KB_TEST_* variable).

@@ -101,7 +101,6 @@ TEST_P(SlowRoutes, SignInsInFlightDoNotHoldUpTheQuickReads) {
 
 TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-  const bool postgres = GetParam() == Backend::Postgres;
   App app(GetParam());
   App::Account owner = app.CreateAccount("owner@toko.id", 2);
   int64_t comp = app.CreateCompany("Toko A", owner.id);
@@ -110,22 +109,7 @@ TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered)
   const std::string item = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
 
   // The brand table is locked by a session of the test's own, so every read of a brand waits.
-  kb::db::Database locker(app.db().Config());
-  kb::utils::Owned<kb::db::Tx> tx;
-  if (postgres) {
-    tx = locker.Begin();
-    tx->Exec("LOCK TABLE brand IN ACCESS EXCLUSIVE MODE");
-  } else {
-    locker.Exec("LOCK TABLES brand WRITE");
-  }
-  auto unlock = [&] {
-    if (postgres) {
-      if (tx) tx->Rollback();
-      tx = {};
-    } else {
-      locker.Exec("UNLOCK TABLES");
-    }
-  };
+  kbtest::TableLock lock(app.db(), "brand");
 
   // More reads than there are fast workers: each worker holds one, the rest queue.
   constexpr int kReads = kb::http::kWorkerThreads + 4;
@@ -143,16 +127,7 @@ TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered)
     });
   }
   // Until every worker waits for the lock.
-  const std::string waiting =
-      postgres ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
-               : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND state LIKE 'Waiting for table%'";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int64_t waiters = 0;
-  while ((waiters = app.db().Db().Query(waiting).row(0).Int(0)) < kb::http::kWorkerThreads &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_GE(waiters, kb::http::kWorkerThreads);
+  EXPECT_GE(lock.WaitForWaiting(kb::http::kWorkerThreads), kb::http::kWorkerThreads);
 
   struct Case {
     const char* path;
@@ -164,7 +139,7 @@ TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered)
     EXPECT_EQ(answered.load(), 0) << c.path << " was answered only after a waiting read";
   }
 
-  unlock();
+  lock.Release();
   for (auto& t : readers) t.join();
   EXPECT_EQ(ok.load(), kReads);
 }

@@ -127,7 +127,6 @@ class SlowWork : public ::testing::TestWithParam<Backend> {
   }
 
   kb::db::Database& Db() { return app_->db().Db(); }
-  bool Postgres() const { return GetParam() == Backend::Postgres; }
 
   void ForgotPassword(Requests& to) {
     to.Send("POST", "/api/v1/auth/forgot_password", R"({"email":"owner@toko.id"})",
@@ -151,32 +150,13 @@ class SlowWork : public ::testing::TestWithParam<Backend> {
 
   // The sales table is locked by a session of the test's own, so that a spreadsheet download waits
   // in the database for as long as the test needs, the way a year of sales holds it.
-  void LockSales() {
-    locker_ = std::make_unique<kb::db::Database>(app_->db().Config());
-    if (Postgres()) {
-      tx_ = locker_->Begin();
-      tx_->Exec("LOCK TABLE trx_jual IN ACCESS EXCLUSIVE MODE");
-    } else {
-      locker_->Exec("LOCK TABLES trx_jual WRITE");
-    }
-  }
-  int64_t WaitingOnTheLock() {
-    const std::string waiting =
-        Postgres() ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
-                   : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND state LIKE 'Waiting for table%'";
-    return Db().Query(waiting).row(0).Int(0);
-  }
+  void LockSales() { lock_ = std::make_unique<kbtest::TableLock>(app_->db(), "trx_jual"); }
+  int64_t WaitingOnTheLock() { return lock_->Waiting(); }
   // Ends every held call: the peers close their connections, the lock goes.
   void Release() {
     mail_.reset();
     store_.reset();
-    if (tx_) {
-      tx_->Rollback();
-      tx_ = {};
-    } else if (locker_) {
-      locker_->Exec("UNLOCK TABLES");
-    }
-    locker_.reset();
+    lock_.reset();
   }
 
   std::unique_ptr<HttpStub> mail_, store_;
@@ -184,8 +164,7 @@ class SlowWork : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<Requests> held_;
   App::Account owner_;
   int64_t comp_ = 0;
-  std::unique_ptr<kb::db::Database> locker_;
-  kb::utils::Owned<kb::db::Tx> tx_;
+  std::unique_ptr<kbtest::TableLock> lock_;
 };
 
 TEST_P(SlowWork, SignInsAreAllAnsweredBeforeAnyHangingCallEnds) {

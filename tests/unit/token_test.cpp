@@ -384,6 +384,55 @@ TEST_F(TokenTest, ClaimTypesForSessionAndAccount) {
   }
 }
 
+// The account a request is queued as before a worker takes it: the one the handler's token check
+// finds, from the same place in the request, or nothing when that check fails.
+TEST_F(TokenTest, VerifiedAccountIsTheAccountTheTokenCheckFinds) {
+  const std::string seven = Sign(kHeaderHS256, Claims("\"exp\":1700000060,\"user_id\":7"));
+  const std::string nine = Sign(kHeaderHS256, Claims("\"exp\":1700000060,\"user_id\":9"));
+  std::string forged = seven;
+  char& inside = forged[forged.size() - 10];
+  inside = inside == 'A' ? 'B' : 'A';
+  const std::string expired = Sign(kHeaderHS256, Claims("\"exp\":1699999999,\"user_id\":7"));
+  const std::string no_session = Sign(kHeaderHS256, R"({"exp":1700000060,"user_id":7})");
+  const std::string text_id = Sign(kHeaderHS256, Claims(R"("exp":1700000060,"user_id":"7")"));
+  struct Case {
+    std::string raw_query;
+    std::optional<std::string> header;
+    std::optional<uint64_t> account;
+  };
+  const std::vector<Case> cases = {
+      {"", "Bearer " + seven, 7},
+      {"token=" + seven, std::nullopt, 7},
+      {"page=2&token=" + seven + "&limit=10", std::nullopt, 7},
+      {"token=" + nine, "Bearer " + seven, 9},    // the query's token first
+      {"%74oken=" + nine, "Bearer " + seven, 9},  // its key decoded
+      {"token=", "Bearer " + nine, 9},
+      {"tokens=" + seven, std::nullopt, std::nullopt},
+      {"token=" + forged, "Bearer " + seven, std::nullopt},  // no falling back to the header
+      {"", "Bearer " + forged, std::nullopt},
+      {"", "Bearer " + expired, std::nullopt},
+      {"", "Bearer " + no_session, std::nullopt},
+      {"", "Bearer " + text_id, std::nullopt},
+      {"", "Bearer", std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (int round = 0; round < 2; ++round) {  // the second from this thread's verified tokens
+    for (const Case& c : cases) {
+      SCOPED_TRACE("query=" + c.raw_query + " header=" + c.header.value_or("<none>"));
+      http::Request request;
+      request.raw_query = c.raw_query;
+      if (c.header) request.headers.push_back({"Authorization", *c.header});
+      EXPECT_EQ(VerifiedAccount(request), c.account);
+      auto checked = ExtractTokenAuth(http::Context(std::move(request)));
+      EXPECT_EQ(checked.ok() ? std::optional<uint64_t>(checked.value->UserId) : std::nullopt, c.account);
+    }
+  }
+  http::Request request;
+  request.headers.push_back({"Authorization", "Bearer " + seven});
+  common::Jwtsecret = kSecret + "-rotated";
+  EXPECT_EQ(VerifiedAccount(request), std::nullopt);
+}
+
 TEST_F(TokenTest, GetUserIdByJWTHidesTheReason) {
   const std::string expected = "You are not authorized to access this resource.";
   EXPECT_EQ(GetUserIdByJWT(MakeContext("", std::nullopt)).error, expected);
