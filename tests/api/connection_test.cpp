@@ -6,8 +6,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,6 +150,7 @@ class Client {
     bhttp::read(stream_, buffer_, res);
     return static_cast<int>(res.result_int());
   }
+  int LocalPort() const { return stream_.socket().local_endpoint().port(); }
   // Sends and leaves without reading: the server's answer then meets a closed connection.
   void SendAndLeave(const bhttp::request<bhttp::string_body>& request) {
     Write({request});
@@ -209,6 +213,32 @@ TEST_P(Connections, ManyKeptAliveConnectionsAtOnce) {
   EXPECT_EQ(read.data()["nama"].get<std::string>().rfind("Brand ", 0), 0u) << read.body;
 }
 
+// Waits until the server has read every byte this machine's loopback holds for it on the connection
+// from client_port: its side of the connection (in /proc/net/tcp or tcp6, local port server_port)
+// has nothing left in its receive queue. Gives false when that is not so within ten seconds.
+bool ServerHasRead(int server_port, int client_port) {
+  char local[8], remote[8];
+  std::snprintf(local, sizeof local, ":%04X", server_port);
+  std::snprintf(remote, sizeof remote, ":%04X", client_port);
+  for (int i = 0; i < 1000; ++i) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the heading
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, mine, theirs, state, queues;
+        fields >> slot >> mine >> theirs >> state >> queues;
+        if (!mine.ends_with(local) || !theirs.ends_with(remote)) continue;
+        const auto colon = queues.find(':');
+        if (colon != std::string::npos && std::stoul(queues.substr(colon + 1), nullptr, 16) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // One account's burst holds every worker with reads that wait on a lock and queues four times as
 // many behind them; another account's read, sent meanwhile, waits for one worker to free, not for
 // the burst's queue: the pool takes turns between accounts. The request log gives the order the
@@ -236,6 +266,8 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   ASSERT_GE(lock.WaitForWaiting(kWorkers), kWorkers);
   Client other(app.server().port());
   other.Write({other.Make(bhttp::verb::get, other_path, b.token)});
+  // The other read must be waiting in the pool before the burst's reads go on: the server has read it.
+  ASSERT_TRUE(ServerHasRead(app.server().port(), other.LocalPort()));
   lock.Release();
   EXPECT_EQ(other.Read(), 200);
   for (auto& client : burst) EXPECT_EQ(client->Read(), 200);
