@@ -13,6 +13,15 @@
 --   dash <token>                   GET /api/v1/dashboard/info of company 1 over March 2024
 --   login "" <no_hp> <password>    POST /api/v1/auth/login (a password check on the hashing pool)
 --   path <token> <path>            GET <path> (the lists of bench/run --rows)
+--   pay  <token> <first> <last> <company> <word> <stride> <state file>
+--                                  POST /api/v1/<word>/ (py_piutang or py_hutang): a payment of
+--                                  50,000 of the company's debt (receivable or payable) that pays
+--                                  it off (its outlet has its id). No debt is paid twice: thread t
+--                                  (1..stride, wrk's -t) pays first + t - 1 + stride * k for
+--                                  k = b, b + 1, ..., where b is the number in the state file
+--                                  (none: 0); done() writes there the next run's b, so that the
+--                                  measured run pays no debt its warm-up paid. Past last, the
+--                                  answers are not 200 and done() says the debts ran out
 -- Counts answers that are not 200 (keeping the status of the last one) and prints one
 -- "RESULT key=value ..." line at the end (latencies in microseconds).
 
@@ -27,6 +36,9 @@ end
 
 -- non200 and bad_status are globals: done() reads them from each thread.
 local kind, first, last, sequence, put_headers, static_request, sale_lines, sale_comp
+-- Globals of the payments, read by done() from each thread: pay_base (b above), pay_used (the
+-- debts this thread has asked for), pay_state, pay_first, pay_last, pay_stride.
+local pay_comp, pay_word, pay_key
 
 function init(args)
   kind = args[1] or "index"
@@ -54,6 +66,19 @@ function init(args)
     static_request = wrk.format("GET", "/api/v1/dashboard/info?comp_id=1&start_date=2024-03-01&end_date=2024-03-31")
   elseif kind == "path" then
     static_request = wrk.format("GET", args[3])
+  elseif kind == "pay" then
+    pay_comp = tonumber(args[5])
+    pay_word = args[6]
+    pay_key = (pay_word == "py_hutang") and "hutang_id" or "piutang_id"
+    pay_stride = tonumber(args[7])
+    pay_state = args[8]
+    pay_first, pay_last = first, last
+    pay_base, pay_used = 0, 0
+    local f = io.open(pay_state, "r")
+    if f then
+      pay_base = tonumber(f:read("*l") or "0") or 0
+      f:close()
+    end
   elseif kind == "login" then
     local body = string.format('{"no_hp":"%s","password":"%s"}', args[3], args[4])
     static_request = wrk.format("POST", "/api/v1/auth/login", put_headers, body)
@@ -89,6 +114,13 @@ function request()
   if static_request then
     return static_request
   end
+  if kind == "pay" then
+    local id = first + (thread_number - 1) + pay_stride * (pay_base + pay_used)
+    pay_used = pay_used + 1
+    local body = string.format('{"comp_id":%d,"outlet_id":%d,"%s":%d,"nominal_bayar":50000}',
+      pay_comp, pay_comp, pay_key, id)
+    return wrk.format("POST", "/api/v1/" .. pay_word .. "/", put_headers, body)
+  end
   local id = math.random(first, last)
   if kind == "get" then
     return wrk.format("GET", "/api/v1/brand/" .. id)
@@ -114,6 +146,24 @@ function done(summary, latency, requests)
     bad = bad + (t:get("non200") or 0)
     if (t:get("bad_status") or 0) ~= 0 then
       bad_status = t:get("bad_status")
+    end
+  end
+  -- The payments: the next run starts after the debts any thread of this one asked for.
+  local state, base, used, stride, pay_first, pay_last = nil, 0, 0, 1, 0, 0
+  for _, t in ipairs(threads) do
+    if t:get("pay_state") then
+      state, base, stride = t:get("pay_state"), t:get("pay_base"), t:get("pay_stride")
+      pay_first, pay_last = t:get("pay_first"), t:get("pay_last")
+      used = math.max(used, t:get("pay_used") or 0)
+    end
+  end
+  if state then
+    local f = assert(io.open(state, "w"))
+    f:write(string.format("%d\n", base + used))
+    f:close()
+    if pay_first + stride * (base + used) - 1 > pay_last then
+      io.stderr:write(string.format("wrk.lua: the debts ran out (%d to %d, %d asked for)\n", pay_first, pay_last,
+        stride * (base + used)))
     end
   end
   local e = summary.errors

@@ -102,7 +102,19 @@ void AnswerDone(http::Context& c, const Result<R>& result, Success success) {
   AnswerDone(c, result.ok() ? OkStatus() : Fail(result.error), success);
 }
 
-// Runs write(tx) -> Result<R> in one transaction and answers the row it gives after the commit.
+// The row a write answers: the row itself, or, for a row whose insert waited for the commit
+// (model::table::Inserted), the row as stored with its new id.
+template <class R>
+decltype(auto) AnsweredRow(const R& row) {
+  if constexpr (requires { row.Stored(); }) {
+    return row.Stored();
+  } else {
+    return (row);
+  }
+}
+
+// Runs write(tx) -> Result<R> in one transaction and answers the row it gives (AnsweredRow) after
+// the commit.
 template <class Write>
 void WriteRow(http::Context& c, Write&& write, Success success) {
   using Res = std::invoke_result_t<Write&, db::Tx&>;
@@ -116,7 +128,9 @@ void WriteRow(http::Context& c, Write&& write, Success success) {
         row = std::move(*result.value);
         return OkStatus();
       },
-      [&] { responses::SuccesResponses(c, 200, "Success", success.message, success.paginated, nullptr, *row); });
+      [&] {
+        responses::SuccesResponses(c, 200, "Success", success.message, success.paginated, nullptr, AnsweredRow(*row));
+      });
 }
 
 // How a list answers: its page-link word, the pagination of its failure, and whether an empty page

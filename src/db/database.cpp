@@ -663,7 +663,7 @@ void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, 
   Waiting w;
   if (!begun_) w.piped.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   w.deferred_from = w.piped.size();
-  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, false, nullptr});
+  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, d.insert, d.answer.get()});
   w.statement = w.piped.size();
   if (out != nullptr) w.piped.push_back({sql, params, insert, out});
   const auto& config = db_.config();
@@ -744,19 +744,32 @@ void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow 
 }
 
 void Tx::Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
+  Queue(sql, params, failure, false, nullptr);
+}
+
+std::shared_ptr<const ResultSet> Tx::DeferAnswered(std::string_view sql, std::span<const Param> params,
+                                                   const char* failure, bool insert) {
+  auto answer = std::make_shared<ResultSet>();
+  Queue(sql, params, failure, insert, answer);
+  return answer;
+}
+
+void Tx::Queue(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+               std::shared_ptr<ResultSet> answer) {
   if (failure_) return;  // the transaction has failed: nothing more runs
   CheckUsable();
   if (db_.dialect() != Dialect::Postgres) {
     // No pipeline: sent now, and a failure fails the transaction as a deferred one would.
     try {
       ResultSet ignored;
-      RunInTransaction(db_.config(), *conn_, sql, params, false, ignored);
+      RunInTransaction(db_.config(), *conn_, sql, params, insert, answer ? *answer : ignored);
     } catch (const Error& e) {
       failure_ = TxFailure{failure, e.what()};
     }
     return;
   }
-  deferred_.push_back({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure});
+  deferred_.push_back({insert ? InsertReturningId(db_.dialect(), sql) : std::string(sql),
+                       std::vector<Param>(params.begin(), params.end()), failure, insert, std::move(answer)});
 }
 
 std::string Tx::Commit() {
@@ -777,7 +790,7 @@ std::string Tx::Commit() {
   std::vector<Piped> before;
   if (!begun_) before.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   const size_t deferred_from = before.size();
-  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, false, nullptr});
+  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, d.insert, d.answer.get()});
   const auto& config = db_.config();
   auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   try {

@@ -4,6 +4,7 @@
 // '?' placeholders; values are always bound, never spliced into the text by callers.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -197,6 +198,22 @@ class Executor {
     (void)failure;
     Exec(sql, params);
   }
+  // A deferred statement whose answer is wanted after all: sent and failing as Defer's, and its
+  // rows, count and (with `insert`, an INSERT as Insert takes it) new id are in the set it gives
+  // once it has run. In a transaction that is once the next statement has been answered or
+  // Commit() has succeeded, the same round trip; until then, or when it did not run, the set is
+  // empty. On the main handle it runs at once and throws as Query does.
+  virtual std::shared_ptr<const ResultSet> DeferAnswered(std::string_view sql, std::span<const Param> params,
+                                                         const char* failure, bool insert) {
+    (void)failure;
+    auto answer = std::make_shared<ResultSet>();
+    if (insert) {
+      answer->insert_id = Insert(sql, params);
+    } else {
+      *answer = Query(sql, params);
+    }
+    return answer;
+  }
   bool IsMySql() const { return dialect() == Dialect::MySql; }
 };
 
@@ -290,6 +307,8 @@ class Tx : public Executor {
   int64_t Insert(std::string_view sql, std::span<const Param> params) override;
   void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
   void Defer(std::string_view sql, std::span<const Param> params, const char* failure) override;
+  std::shared_ptr<const ResultSet> DeferAnswered(std::string_view sql, std::span<const Param> params,
+                                                 const char* failure, bool insert) override;
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
@@ -310,11 +329,16 @@ class Tx : public Executor {
 
  private:
   struct Deferred {
-    std::string sql;
+    std::string sql;  // an insert's as InsertReturningId gives it
     std::vector<Param> params;
     const char* failure;
+    bool insert = false;
+    std::shared_ptr<ResultSet> answer;  // where its answer goes (nowhere when null)
   };
   void CheckUsable() const;
+  // Defer and DeferAnswered: queued, or sent now where the dialect has no pipeline.
+  void Queue(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+             std::shared_ptr<ResultSet> answer);
   // Runs what waits (BEGIN, the deferred writes) and then, when given, the statement, in one
   // pipeline; throws Error for the statement (or, without one, for what waited).
   void Send(std::string_view sql, std::span<const Param> params, bool insert, ResultSet* out);

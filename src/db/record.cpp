@@ -112,6 +112,13 @@ void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> r
   }
 }
 
+std::shared_ptr<const ResultSet> InsertRowDeferred(Executor& ex, std::string_view table, const Columns& cols,
+                                                   const char* failure) {
+  std::vector<Param> params;
+  const std::string sql = InsertStatement(table, cols, params);
+  return ex.DeferAnswered(sql, params, failure, true);
+}
+
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column) {
   std::vector<Param> params;
   std::string sql = InsertStatement(table, cols, params);
@@ -123,12 +130,14 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 }
 
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params) {
+                  std::initializer_list<Param> where_params, const char* deferred_failure) {
   if (cols.empty()) return 0;
   std::vector<Param> params;
   const std::string sql = UpdateStatement(table, cols, where, params);
   for (const auto& p : where_params) params.push_back(p);
-  return ex.Exec(sql, params);
+  if (deferred_failure == nullptr) return ex.Exec(sql, params);
+  ex.Defer(sql, params, deferred_failure);
+  return 0;
 }
 
 ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,

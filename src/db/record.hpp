@@ -3,6 +3,7 @@
 // order (the JSON keys are the column names). These helpers read rows into records and build the
 // column lists of inserts and non-zero updates from them. Table and column names are constants of
 // the code, never request text.
+#include <memory>
 #include <optional>
 #include <string>
 #include <span>
@@ -134,11 +135,17 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
 // With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text.
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows,
                 const char* deferred_failure = nullptr);
+// INSERT INTO table (cols...) VALUES (?...), deferred (Executor::DeferAnswered) with that failure
+// text: the set it gives holds the new id (insert_id) once the insert has run.
+std::shared_ptr<const ResultSet> InsertRowDeferred(Executor& ex, std::string_view table, const Columns& cols,
+                                                   const char* failure);
 // The same for a table whose key column is not named "id"; key_column is constant text.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).
+// With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text, and
+// 0 is given.
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params);
+                  std::initializer_list<Param> where_params, const char* deferred_failure = nullptr);
 // UPDATE table SET cols... WHERE id = ? [AND <and_where>] that gives the row as stored, as
 // `select_list` (constant text over the table's columns) reads it: one statement on PostgreSQL
 // (RETURNING); on MySQL the update and, when it matched, a read by the id. No row: none matched.

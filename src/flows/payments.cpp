@@ -9,49 +9,56 @@
 #include "model/server.hpp"
 #include "model/settlement.hpp"
 #include "model/table.hpp"
-#include "model/trx_beli.hpp"
-#include "model/trx_jual.hpp"
 
 namespace kb::flows {
 
 namespace {
 
 template <class K>
-auto LockDebt(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+Status SettleDebt(db::Executor& tx, const model::Locked<typename K::Debt>& debt, const model::Settlement& s,
+                  model::table::Send send) {
   if constexpr (std::is_same_v<K, model::HutangPayment>) {
-    return model::RowLocks::Payable(tx, id, scope);
+    return model::SettleTrxHutangTx(tx, debt, s, send);
   } else {
-    return model::RowLocks::Receivable(tx, id, scope);
+    return model::SettleTrxPiutangTx(tx, debt, s, send);
   }
 }
 
+// The documents the paid-off mark of a debt bearing the code writes: a code holding JLI marks the
+// sale bearing it; a code holding BLI the purchase bearing it (payables: only when the code holds
+// no JLI). Only a document of the debt's company is marked.
+struct Marks {
+  bool sale = false;
+  bool purchase = false;
+};
 template <class K>
-auto SettleDebt(db::Executor& tx, const model::Locked<typename K::Debt>& debt, const model::Settlement& s) {
-  if constexpr (std::is_same_v<K, model::HutangPayment>) {
-    return model::SettleTrxHutangTx(tx, debt, s);
-  } else {
-    return model::SettleTrxPiutangTx(tx, debt, s);
-  }
+Marks MarksOf(std::string_view code) {
+  Marks m;
+  m.sale = code.find(model::kSaleCodeMark) != std::string_view::npos;
+  m.purchase = code.find(model::kPurchaseCodeMark) != std::string_view::npos && (K::kMarksBothDocuments || !m.sale);
+  return m;
 }
 
-// Marks the document that opened the paid-off debt, recognised by the debt's code: a code holding
-// JLI marks the sale bearing it; a code holding BLI the purchase bearing it (payables: only when
-// the code holds no JLI). Only a document of the debt's company is marked. The mark locks the
-// document's header, after the debt (documents come after debts in the lock order).
-template <class K>
-Status MarkDocumentPaid(db::Executor& tx, const typename K::Debt& debt, const auth::Scope& scope) {
-  const std::string_view code = debt.Trx_Code;
-  const bool sale = code.find("JLI") != std::string_view::npos;
-  const bool purchase = code.find("BLI") != std::string_view::npos;
-  if (sale) {
-    auto marked = model::UpdateLunasTrxJualByIdTx(tx, code, debt.Comp_Id, scope);
-    if (!marked.ok()) return Fail(marked.error);
+// The paid-off mark of the documents, locked before (documents come after debts and payments in
+// the lock order, and before the list counts that a payment's insert or move takes): kNotFound for
+// one that is missing, in the order sale, purchase.
+Status MarkDocuments(db::Executor& tx, const Marks& marks, const model::DocumentRows& documents,
+                     model::table::Send send) {
+  if (marks.sale) {
+    if (!documents.sale) return Fail(model::kNotFound);
+    if (Status marked = model::MarkSalePaidOffTx(tx, *documents.sale, send); !marked.ok()) return marked;
   }
-  if (purchase && (K::kMarksBothDocuments || !sale)) {
-    auto marked = model::UpdateLunasTrxBeliByIdTx(tx, code, debt.Comp_Id, scope);
-    if (!marked.ok()) return Fail(marked.error);
+  if (marks.purchase) {
+    if (!documents.purchase) return Fail(model::kNotFound);
+    if (Status marked = model::MarkPurchasePaidOffTx(tx, *documents.purchase, send); !marked.ok()) return marked;
   }
   return OkStatus();
+}
+
+// Whether a document the mark writes is missing: its refusal then comes after the writes before
+// it, which are sent at once so that their own failures come first.
+bool Missing(const Marks& marks, const model::DocumentRows& documents) {
+  return (marks.sale && !documents.sale) || (marks.purchase && !documents.purchase);
 }
 
 // A payment's outlet as a reference (nothing or 0: none).
@@ -61,32 +68,37 @@ inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { retur
 }  // namespace
 
 template <class K>
-Result<model::PaymentTables<K>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
-                                              const model::PaymentTables<K>& payment) {
-  using Payment = model::PaymentTables<K>;
-  if (!(payment.Nominal_Bayar > 0)) return Fail<Payment>(model::kNominalBayarInvalid);
-  // The debt of the payment's own company, locked until the transaction ends: the checks and the
-  // settlement start from its amounts as locked.
-  auto debt = LockDebt<K>(tx, payment.Debt_Id, scope.Within(payment.Comp_Id));
-  if (!debt.ok()) return Fail<Payment>(debt.error);
-  const typename K::Debt& owed = **debt.value;
+Result<model::table::Inserted<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
+                                                                      const model::PaymentTables<K>& payment) {
+  using Created = model::table::Inserted<model::PaymentTables<K>>;
+  using model::table::Send;
+  if (!(payment.Nominal_Bayar > 0)) return Fail<Created>(model::kNominalBayarInvalid);
+  // The debt of the payment's own company and the documents bearing its code, locked until the
+  // transaction ends: the checks and the settlement start from the debt's amounts as locked. The
+  // outlet is checked in the same statement and refused after the amounts.
+  const model::Reference outlet[] = {{&model::kOutletRows, OutletOf(payment.Outlet_Id)}};
+  auto locked = model::RowLocks::Settlement<typename K::Debt>(tx, payment.Debt_Id, scope.Within(payment.Comp_Id),
+                                                              payment.Comp_Id, outlet);
+  if (!locked.ok()) return Fail<Created>(locked.error);
+  const model::SettlementRows<typename K::Debt>& rows = *locked.value;
+  const typename K::Debt& owed = *rows.debt;
   auto settled = model::Settle(owed.Nominal, owed.Jmlh_Terbayar, owed.Sisa, payment.Nominal_Bayar);
-  if (!settled.ok()) return Fail<Payment>(settled.error);
-  Status outlet = model::ReferencesInCompany(tx, payment.Comp_Id, {{&model::kOutletRows, OutletOf(payment.Outlet_Id)}});
-  if (!outlet.ok()) return Fail<Payment>(outlet.error);
+  if (!settled.ok()) return Fail<Created>(settled.error);
+  if (!rows.references_found) return Fail<Created>(model::kNotFound);
 
-  Payment row = payment;
+  // The writes wait for the COMMIT, but for a missing document's refusal (Missing).
+  const Marks marks = settled.value->paid_off ? MarksOf<K>(owed.Trx_Code) : Marks{};
+  const Send send = Missing(marks, rows.documents) ? Send::kNow : Send::kWithNext;
+  model::PaymentTables<K> row = payment;
   row.Id = 0;
   row.Updated_At.reset();
   row.Deleted_At.reset();
-  auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope);
+  auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
   if (!stored.ok()) return stored;
-  auto written = SettleDebt<K>(tx, *debt.value, *settled.value);
-  if (!written.ok()) return Fail<Payment>(written.error);
-  if (settled.value->paid_off) {
-    Status marked = MarkDocumentPaid<K>(tx, *written.value, scope);
-    if (!marked.ok()) return Fail<Payment>(marked.error);
-  }
+  Status written = SettleDebt<K>(tx, rows.debt, *settled.value, send);
+  if (!written.ok()) return Fail<Created>(written.error);
+  Status marked = MarkDocuments(tx, marks, rows.documents, send);
+  if (!marked.ok()) return Fail<Created>(marked.error);
   return stored;
 }
 
@@ -111,19 +123,28 @@ Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scop
                                                                        : std::nullopt;
   Status placed = model::ReferencesInCompany(tx, comp_id, {{&model::kOutletRows, outlet}});
   if (!placed.ok()) return Fail<Payment>(placed.error);
+  // The documents of a paid-off debt are locked before the payment's write, which takes list-count
+  // rows when the payment moves to another company.
+  const bool paid_off = std::fabs(debt.value->Sisa) <= model::kAmountTolerance;
+  const Marks marks = paid_off ? MarksOf<K>(debt.value->Trx_Code) : Marks{};
+  model::DocumentRows documents;
+  try {
+    documents = model::RowLocks::Documents(tx, debt.value->Trx_Code, debt.value->Comp_Id, marks.sale, marks.purchase);
+  } catch (const db::Error& e) {
+    return Fail<Payment>(model::kReadFailed, e);
+  }
   auto updated = model::WritePaymentTx<K>(tx, *locked.value, change);
   if (!updated.ok()) return updated;
-  if (std::fabs(debt.value->Sisa) <= model::kAmountTolerance) {
-    Status marked = MarkDocumentPaid<K>(tx, *debt.value, scope);
-    if (!marked.ok()) return Fail<Payment>(marked.error);
-  }
+  Status marked = MarkDocuments(tx, marks, documents, model::table::Send::kNow);
+  if (!marked.ok()) return Fail<Payment>(marked.error);
   return updated;
 }
 
-template Result<model::PaymentTables<model::HutangPayment>> CreatePayment<model::HutangPayment>(
-    db::Executor&, const auth::Scope&, const model::PaymentTables<model::HutangPayment>&);
-template Result<model::PaymentTables<model::PiutangPayment>> CreatePayment<model::PiutangPayment>(
-    db::Executor&, const auth::Scope&, const model::PaymentTables<model::PiutangPayment>&);
+template Result<model::table::Inserted<model::PaymentTables<model::HutangPayment>>>
+CreatePayment<model::HutangPayment>(db::Executor&, const auth::Scope&, const model::PaymentTables<model::HutangPayment>&);
+template Result<model::table::Inserted<model::PaymentTables<model::PiutangPayment>>>
+CreatePayment<model::PiutangPayment>(db::Executor&, const auth::Scope&,
+                                     const model::PaymentTables<model::PiutangPayment>&);
 template Result<model::PaymentTables<model::HutangPayment>> UpdatePayment<model::HutangPayment>(
     db::Executor&, const auth::Scope&, int64_t, const model::InputPayment<model::HutangPayment>&);
 template Result<model::PaymentTables<model::PiutangPayment>> UpdatePayment<model::PiutangPayment>(

@@ -21,6 +21,11 @@ namespace kb::model {
 inline constexpr const char* TrxHutangTable = "trx_hutang";
 inline constexpr const char* TrxPiutangTable = "trx_piutang";
 
+// What a debt's code holds, anywhere and in this letter case, when a sale or a purchase opened it:
+// the paid-off mark of that document looks for them.
+inline constexpr const char* kSaleCodeMark = "JLI";
+inline constexpr const char* kPurchaseCodeMark = "BLI";
+
 // Every column but the id may be null in these two tables; null numbers read as 0, null texts as "".
 struct TrxHutangTables {
   int64_t Id = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What the sale and purchase tables share below their own files: the reads by code, the list, the
-// line writes, the deletion and the paid-off mark. Each operation is written once over a document
-// kind K, a traits struct of the table's own file that gives:
+// line writes and the deletion. Each operation is written once over a document kind K, a traits
+// struct of the table's own file that gives:
 //   Header, Line               the header row and the line row (also the body of a line update)
 //   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
@@ -320,24 +320,6 @@ Result<typename K::Header> DeleteByCode(db::Executor& tx, std::string_view code,
   } catch (const db::Error& e) {
     return Fail<H>(kDeleteFailed, e);
   }
-  return row;
-}
-
-// Locks the first row (lowest id) of the kind's header table bearing the code and belonging to
-// comp_id within the scope, sets its is_lunas to 1 and gives it as marked. kNotFound, kReadFailed,
-// kUpdateFailed.
-template <class K>
-Result<typename K::Header> MarkPaidOff(db::Executor& tx, std::string_view code, int64_t comp_id,
-                                       const auth::Scope& scope) {
-  using H = typename K::Header;
-  auto row = ReadByCode<K>(tx, code, scope.Within(comp_id), true);
-  if (!row.ok()) return row;
-  try {
-    table::Update(tx, table::Table{K::kHeaderTable}, row.value->Id, {{"is_lunas", int64_t{1}}});
-  } catch (const db::Error& e) {
-    return Fail<H>(kUpdateFailed, e);
-  }
-  row.value->Is_Lunas = 1;
   return row;
 }
 

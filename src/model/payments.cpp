@@ -75,9 +75,10 @@ Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth
 }
 
 template <class K>
-Result<PaymentTables<K>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment, const auth::Scope& scope) {
-  if (!scope.Allows(payment.Comp_Id)) return Fail<PaymentTables<K>>(auth::kNotAuthorized);
-  return table::Create(tx, K::kRows, std::move(payment));
+Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
+                                                          const auth::Scope& scope, table::Send send) {
+  if (!scope.Allows(payment.Comp_Id)) return Fail<table::Inserted<PaymentTables<K>>>(auth::kNotAuthorized);
+  return table::CreateSent(tx, K::kRows, std::move(payment), send);
 }
 
 template <class K>
@@ -114,7 +115,8 @@ Result<PaymentTables<K>> DeletePaymentById(db::Executor& ex, int64_t id, const a
   template Result<ListPage<PaymentTables<K>>> GetPaymentList<K>(db::Executor&, utils::Pagination&,         \
                                                                 std::string_view, const auth::Scope&);     \
   template Result<PaymentTables<K>> GetPaymentById<K>(db::Executor&, int64_t, const auth::Scope&);         \
-  template Result<PaymentTables<K>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>, const auth::Scope&); \
+  template Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>,     \
+                                                                         const auth::Scope&, table::Send);  \
   template Result<PaymentTables<K>> WritePaymentTx<K>(db::Executor&, const Locked<PaymentTables<K>>&,      \
                                                        const InputPayment<K>&);                             \
   template Result<PaymentTables<K>> DeletePaymentById<K>(db::Executor&, int64_t, const auth::Scope&);

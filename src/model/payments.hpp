@@ -144,10 +144,12 @@ Result<ListPage<PaymentTables<K>>> GetPaymentList(db::Executor& ex, utils::Pagin
 template <class K>
 Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// Inserts the payment as given (every column but the id) on the caller's transaction and gives it
-// with its new id. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
+// Inserts the payment as given (every column but the id) on the caller's transaction, sent as
+// `send` says, and gives it with its new id to come (table::Inserted). auth::kNotAuthorized for a
+// company outside the scope, kInsertFailed.
 template <class K>
-Result<PaymentTables<K>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment, const auth::Scope& scope);
+Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
+                                                          const auth::Scope& scope, table::Send send);
 
 // Writes the change into the locked payment (RowLocks::Payment) and gives it with the written
 // fields' new values; a change with nothing to write writes nothing. kUpdateFailed.

@@ -25,17 +25,23 @@ std::string ExistsInCompany(const ScopedTable& t, int64_t id, int64_t comp_id, s
 
 }  // namespace
 
-Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs) {
+std::string ReferencesCheck(int64_t comp_id, std::span<const Reference> refs, std::vector<db::Param>& params) {
   std::string all;
-  std::vector<db::Param> params;
   for (const Reference& ref : refs) {
     if (!ref.id || *ref.id == 0) continue;
     if (!all.empty()) all += " AND ";
     all += ExistsInCompany(*ref.table, *ref.id, comp_id, params);
   }
-  if (all.empty()) return OkStatus();
+  if (all.empty()) return all;
+  return "CASE WHEN " + all + " THEN 1 ELSE 0 END";
+}
+
+Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs) {
+  std::vector<db::Param> params;
+  const std::string check = ReferencesCheck(comp_id, refs, params);
+  if (check.empty()) return OkStatus();
   try {
-    auto set = ex.Query("SELECT CASE WHEN " + all + " THEN 1 ELSE 0 END", params);
+    auto set = ex.Query("SELECT " + check, params);
     return set.row(0).Int(0) == 1 ? OkStatus() : Fail(kNotFound);
   } catch (const db::Error& e) {
     return Fail(kReadFailed, e);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "db/database.hpp"
 #include "utils/result.hpp"
@@ -41,5 +43,10 @@ Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Re
 inline Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::initializer_list<Reference> refs) {
   return ReferencesInCompany(ex, comp_id, std::span<const Reference>(refs.begin(), refs.size()));
 }
+
+// The check of ReferencesInCompany as an expression of another statement: 1 when every reference
+// names a row of company comp_id, else 0, its values appended to params; "" when nothing is
+// referenced.
+std::string ReferencesCheck(int64_t comp_id, std::span<const Reference> refs, std::vector<db::Param>& params);
 
 }  // namespace kb::model

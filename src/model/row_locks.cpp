@@ -13,7 +13,9 @@
 #include "model/server.hpp"
 #include "model/stok.hpp"
 #include "model/table.hpp"
+#include "model/trx_beli.hpp"
 #include "model/trx_jasa.hpp"
+#include "model/trx_jual.hpp"
 
 namespace kb::model {
 
@@ -171,18 +173,6 @@ Result<Row> LockById(db::Executor& tx, const table::Table& t, int64_t id, const 
 
 }  // namespace
 
-Result<Locked<TrxHutangTables>> RowLocks::Payable(db::Executor& tx, int64_t id, const auth::Scope& scope) {
-  auto row = LockById<TrxHutangTables>(tx, kTrxHutangRows, id, scope);
-  if (!row.ok()) return Fail<Locked<TrxHutangTables>>(row.error);
-  return Ok(Locked<TrxHutangTables>(std::move(*row.value)));
-}
-
-Result<Locked<TrxPiutangTables>> RowLocks::Receivable(db::Executor& tx, int64_t id, const auth::Scope& scope) {
-  auto row = LockById<TrxPiutangTables>(tx, kTrxPiutangRows, id, scope);
-  if (!row.ok()) return Fail<Locked<TrxPiutangTables>>(row.error);
-  return Ok(Locked<TrxPiutangTables>(std::move(*row.value)));
-}
-
 template <class K>
 Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Executor& tx, int64_t id, const auth::Scope& scope) {
   auto row = LockById<PaymentTables<K>>(tx, K::kRows, id, scope);
@@ -194,6 +184,106 @@ template Result<Locked<PaymentTables<HutangPayment>>> RowLocks::Payment<HutangPa
                                                                                        const auth::Scope&);
 template Result<Locked<PaymentTables<PiutangPayment>>> RowLocks::Payment<PiutangPayment>(db::Executor&, int64_t,
                                                                                          const auth::Scope&);
+
+namespace {
+
+template <class Debt>
+const table::Table& DebtRows() {
+  if constexpr (std::is_same_v<Debt, TrxHutangTables>) {
+    return kTrxHutangRows;
+  } else {
+    return kTrxPiutangRows;
+  }
+}
+
+// The lock of the first header (lowest id) of the table that `where` names (its code and company).
+std::string DocumentLock(const char* table, const std::string& where) {
+  return std::string("SELECT id FROM ") + table + " WHERE " + where + " ORDER BY id LIMIT 1 FOR UPDATE";
+}
+
+// The header of the table bearing the code of the debt `d` of the statement, in the debt's
+// company, when the code holds the mark (as std::string::find finds it: anywhere, case as written).
+std::string LateralDocumentLock(const char* table, const char* mark) {
+  return DocumentLock(table, std::string("trx_code = d.trx_code AND comp_id = d.comp_id AND strpos(d.trx_code, '") +
+                                 mark + "') > 0");
+}
+
+// The number of fields of a record: where the columns after them start.
+template <class R>
+size_t FieldCount() {
+  size_t n = 0;
+  R probe{};
+  R::Fields(probe, [&](std::string_view, const auto&) { ++n; });
+  return n;
+}
+
+}  // namespace
+
+DocumentRows RowLocks::Documents(db::Executor& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase) {
+  auto lock = [&](const char* table) -> std::optional<Locked<DocumentRow>> {
+    auto rows = tx.Query(DocumentLock(table, "trx_code = ? AND comp_id = ?"), {std::string(code), comp_id});
+    if (rows.empty()) return std::nullopt;
+    return Locked<DocumentRow>(DocumentRow{rows.row(0).Int(0)});
+  };
+  DocumentRows out;
+  if (sale) out.sale = lock(TrxJualTable);
+  if (purchase) out.purchase = lock(TrxBeliTable);
+  return out;
+}
+
+template <class Debt>
+Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, const auth::Scope& scope,
+                                                  int64_t comp_id, std::span<const Reference> refs) {
+  using R = SettlementRows<Debt>;
+  const table::Table& debts = DebtRows<Debt>();
+  const bool one_statement = !tx.IsMySql();
+  try {
+    std::vector<db::Param> params;
+    const std::string check = ReferencesCheck(comp_id, refs, params);
+    const std::string checked = check.empty() ? "" : ", " + check;
+    std::string sql;
+    if (one_statement) {
+      // The debt is locked in a sub-select of its own, which the planner keeps apart: its row is
+      // locked as the join reads it, before the headers' locks in the lateral sub-selects run.
+      sql = "SELECT " + db::SelectList<Debt>("d") + checked + ", s.id, p.id FROM (SELECT " + db::SelectList<Debt>() +
+            " FROM " + debts.name + " WHERE " + table::ByIdCondition(debts, id, scope, params) +
+            " FOR UPDATE) d LEFT JOIN LATERAL (" + LateralDocumentLock(TrxJualTable, kSaleCodeMark) +
+            ") s ON true LEFT JOIN LATERAL (" + LateralDocumentLock(TrxBeliTable, kPurchaseCodeMark) + ") p ON true";
+    } else {
+      sql = "SELECT " + db::SelectList<Debt>() + checked + " FROM " + debts.name + " WHERE " +
+            table::ByIdCondition(debts, id, scope, params) + " FOR UPDATE";
+    }
+    auto rows = tx.Query(sql, params);
+    if (rows.empty()) return Fail<R>(kNotFound);
+    const db::Row row = rows.row(0);
+    Debt debt{};
+    db::ReadRecord(row, debt);
+    size_t col = FieldCount<Debt>();
+    const bool found = check.empty() || row.Int(col++) == 1;
+    DocumentRows documents;
+    if (one_statement) {
+      auto locked = [&](size_t at) -> std::optional<Locked<DocumentRow>> {
+        if (row.IsNull(at)) return std::nullopt;
+        return Locked<DocumentRow>(DocumentRow{row.Int(at)});
+      };
+      documents.sale = locked(col);
+      documents.purchase = locked(col + 1);
+    } else {
+      const std::string_view code = debt.Trx_Code;
+      documents = Documents(tx, code, debt.Comp_Id, code.find(kSaleCodeMark) != std::string_view::npos,
+                            code.find(kPurchaseCodeMark) != std::string_view::npos);
+    }
+    return Ok(R{Locked<Debt>(std::move(debt)), std::move(documents), found});
+  } catch (const db::Error& e) {
+    return Fail<R>(kReadFailed, e);
+  }
+}
+
+template Result<SettlementRows<TrxHutangTables>> RowLocks::Settlement<TrxHutangTables>(db::Executor&, int64_t,
+                                                                                      const auth::Scope&, int64_t,
+                                                                                      std::span<const Reference>);
+template Result<SettlementRows<TrxPiutangTables>> RowLocks::Settlement<TrxPiutangTables>(
+    db::Executor&, int64_t, const auth::Scope&, int64_t, std::span<const Reference>);
 
 Result<Locked<TrxJasaTables>> RowLocks::NewServiceOrder(db::Executor& tx, TrxJasaTables row) {
   auto created = CreateTrxJasaTx(tx, std::move(row));

@@ -13,15 +13,17 @@
 //   4. debt rows (payables, receivables), by id, then payment rows;
 //   5. document rows (sale, purchase and service-order headers and their lines), by code;
 //   6. the list counts' rows (row_counts, one per table and company), which the triggers of the
-//      counted tables take on insert and delete: a transaction's inserts come after its locks, so
-//      these are always last.
-// A transaction that takes several kinds calls the locks below in this order (a payment: its debt,
-// then the paid-off document's header). A lock is taken on the executor it is given and holds until
-// that executor's transaction ends; every caller gives its transaction (on the autocommit handle
-// the lock would end with its own statement). What a lock gives is a Locked<Row> (model/locked.hpp),
-// which only RowLocks makes. Most writes of a locked row take it, with no scope or id of their own;
-// a document's paid-off mark, deletion and line update, and the stock update
-// (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
+//      counted tables take on insert and delete, and on a change of a row's company: a
+//      transaction's inserts and such changes come after its locks, so these are always last.
+// A transaction that takes several kinds calls the locks below in this order: a payment takes its
+// debt and the sale or purchase headers bearing the debt's code in one call (Settlement), debt
+// first, and only then inserts the payment; a payment's change takes the payment row, then the
+// headers its debt's paid-off mark writes (Documents), then writes the payment. A lock is taken on
+// the executor it is given and holds until that executor's transaction ends; every caller gives its
+// transaction (on the autocommit handle the lock would end with its own statement). What a lock
+// gives is a Locked<Row> (model/locked.hpp), which only RowLocks makes. Most writes of a locked row
+// take it, with no scope or id of their own; a document's deletion and line update, and the stock
+// update (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +35,7 @@
 #include "db/database.hpp"
 #include "db/record.hpp"
 #include "model/locked.hpp"
+#include "model/references.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -71,6 +74,28 @@ struct CompanyRow {
 struct LinePlace {
   int64_t Comp_Id = 0;
   std::optional<int64_t> Outlet_Id;
+};
+
+// A sale or purchase header as the paid-off mark writes it: by its id.
+struct DocumentRow {
+  int64_t Id = 0;
+};
+
+// The sale and purchase headers bearing a debt's code that its paid-off mark may write, locked:
+// nothing for one not asked for, or missing.
+struct DocumentRows {
+  std::optional<Locked<DocumentRow>> sale;
+  std::optional<Locked<DocumentRow>> purchase;
+};
+
+// What a payment locks (RowLocks::Settlement): its debt, and the headers bearing the debt's code
+// in the debt's company (the sale when the code holds kSaleCodeMark, the purchase when it holds
+// kPurchaseCodeMark).
+template <class Debt>
+struct SettlementRows {
+  Locked<Debt> debt;
+  DocumentRows documents;
+  bool references_found = true;  // the references given name rows of their company
 };
 
 class RowLocks {
@@ -114,15 +139,22 @@ class RowLocks {
   // The product within the scope. kNotFound, kReadFailed.
   static Result<Locked<ProdukTables>> Product(db::Executor& tx, int64_t id, const auth::Scope& scope);
 
-  // --- 4. Debt and payment rows ------------------------------------------------------------------
-
-  // The debt with that id within the scope. kNotFound, kReadFailed.
-  static Result<Locked<TrxHutangTables>> Payable(db::Executor& tx, int64_t id, const auth::Scope& scope);
-  static Result<Locked<TrxPiutangTables>> Receivable(db::Executor& tx, int64_t id, const auth::Scope& scope);
+  // --- 4. Debt and payment rows (a debt with the documents bearing its code) --------------------
 
   // The payment with that id within the scope. kNotFound, kReadFailed.
   template <class K>
   static Result<Locked<PaymentTables<K>>> Payment(db::Executor& tx, int64_t id, const auth::Scope& scope);
+
+  // The debt (Debt: TrxHutangTables or TrxPiutangTables) with that id within the scope, then the
+  // first sale (lowest id) of the debt's company bearing the debt's code when the code holds
+  // kSaleCodeMark, then likewise the purchase when it holds kPurchaseCodeMark, each locked. On
+  // PostgreSQL one statement takes them, in that order; on MySQL one statement each, one after the
+  // other. The references (none: not checked) are checked to be rows of company comp_id in the
+  // debt's statement, without a lock, and their verdict given (references_found), so that the
+  // caller refuses in its own order. kNotFound when there is no such debt, kReadFailed.
+  template <class Debt>
+  static Result<SettlementRows<Debt>> Settlement(db::Executor& tx, int64_t id, const auth::Scope& scope, int64_t comp_id,
+                                                 std::span<const Reference> refs);
 
   // --- 5. Document rows --------------------------------------------------------------------------
 
@@ -160,6 +192,11 @@ class RowLocks {
     }
     return out;
   }
+
+  // The first sale (lowest id) bearing the code in company comp_id when `sale`, then likewise the
+  // purchase when `purchase`, each locked. The caller has checked the company within its scope.
+  // Throws db::Error.
+  static DocumentRows Documents(db::Executor& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase);
 
   // The service order bearing the code within the scope. kNotFound, kReadFailed.
   static Result<Locked<TrxJasaTables>> ServiceOrder(db::Executor& tx, std::string_view code, const auth::Scope& scope);

@@ -4,6 +4,8 @@
 
 #include "db/record.hpp"
 #include "model/server.hpp"
+#include "model/trx_beli.hpp"
+#include "model/trx_jual.hpp"
 #include "model/table.hpp"
 
 namespace kb::model {
@@ -11,19 +13,16 @@ namespace kb::model {
 namespace {
 
 template <class Debt>
-Result<Debt> WriteSettlement(db::Executor& tx, const table::Table& rows, const Locked<Debt>& locked,
-                             const Settlement& s) {
-  Debt debt = *locked;
-  const utils::Time now = utils::NowUtc();
-  try {
-    table::Update(tx, rows, debt.Id, {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", now}});
-  } catch (const db::Error& e) {
-    return Fail<Debt>(kUpdateFailed, e);
-  }
-  debt.Jmlh_Terbayar = s.jmlh_terbayar;
-  debt.Sisa = s.sisa;
-  debt.Updated_At = now;
-  return Ok(std::move(debt));
+Status WriteSettlement(db::Executor& tx, const table::Table& rows, const Locked<Debt>& debt, const Settlement& s,
+                       table::Send send) {
+  return table::UpdateSent(tx, rows, debt->Id,
+                           {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", utils::NowUtc()}},
+                           send);
+}
+
+// The paid-off mark: is_lunas = 1 on the locked header of the table.
+Status WritePaidOff(db::Executor& tx, const char* header_table, const Locked<DocumentRow>& header, table::Send send) {
+  return table::UpdateSent(tx, table::Table{header_table}, header->Id, {{"is_lunas", int64_t{1}}}, send);
 }
 
 }  // namespace
@@ -43,13 +42,22 @@ Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, dou
   return Ok(s);
 }
 
-Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s) {
-  return WriteSettlement(tx, kTrxHutangRows, debt, s);
+Status SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s,
+                         table::Send send) {
+  return WriteSettlement(tx, kTrxHutangRows, debt, s, send);
 }
 
-Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt,
-                                            const Settlement& s) {
-  return WriteSettlement(tx, kTrxPiutangRows, debt, s);
+Status SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt, const Settlement& s,
+                          table::Send send) {
+  return WriteSettlement(tx, kTrxPiutangRows, debt, s, send);
+}
+
+Status MarkSalePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& sale, table::Send send) {
+  return WritePaidOff(tx, TrxJualTable, sale, send);
+}
+
+Status MarkPurchasePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& purchase, table::Send send) {
+  return WritePaidOff(tx, TrxBeliTable, purchase, send);
 }
 
 }  // namespace kb::model

@@ -1,15 +1,18 @@
 #pragma once
 // How a payment settles its debt: the checks and new amounts of the payment against the debt as
-// locked for the payment's transaction (RowLocks::Payable / Receivable, model/row_locks.hpp), and
-// the settlement write (jmlh_terbayar, sisa, updated_at). Payments of one debt are serialised by
-// the row lock, so two concurrent payments never start from the same remaining amount. The
-// paid-off mark of the document that opened the debt follows it, in the order of row_locks.hpp.
+// locked for the payment's transaction (RowLocks::Settlement, model/row_locks.hpp), the settlement
+// write (jmlh_terbayar, sisa, updated_at) and the paid-off mark of the documents locked with the
+// debt. Payments of one debt are serialised by the row lock, so two concurrent payments never
+// start from the same remaining amount. The writes are sent as the caller says (table::Send): at
+// once, or deferred to go out with the COMMIT.
 #include <cstdint>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/debts.hpp"
 #include "model/locked.hpp"
+#include "model/row_locks.hpp"
+#include "model/table.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -36,10 +39,16 @@ struct Settlement {
 // lowered by the payment; a remaining amount within the tolerance of 0 becomes 0 and pays it off.
 Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar);
 
-// The settlement write on the locked debt: jmlh_terbayar and sisa as settled, updated_at now.
-// Gives the debt with its new values. kUpdateFailed.
-Result<TrxHutangTables> SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s);
-Result<TrxPiutangTables> SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt,
-                                            const Settlement& s);
+// The settlement write on the locked debt: jmlh_terbayar and sisa as settled, updated_at now, sent
+// as `send` says. kUpdateFailed.
+Status SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s,
+                         table::Send send);
+Status SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt, const Settlement& s,
+                          table::Send send);
+
+// The paid-off mark of a sale or purchase header locked with its debt: is_lunas = 1, nothing else,
+// sent as `send` says. kUpdateFailed.
+Status MarkSalePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& sale, table::Send send);
+Status MarkPurchasePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& purchase, table::Send send);
 
 }  // namespace kb::model

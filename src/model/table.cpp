@@ -46,8 +46,25 @@ void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> r
   db::InsertRows(ex, t.name, rows, deferred_failure);
 }
 
+namespace {
+
+// The condition of a write by id: the row with that id, live on soft-deleted tables.
+const char* ByIdWhere(const Table& t) { return t.soft_delete ? "id = ? AND deleted_at IS NULL" : "id = ?"; }
+
+}  // namespace
+
 int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
-  return db::UpdateRow(ex, t.name, cols, t.soft_delete ? "id = ? AND deleted_at IS NULL" : "id = ?", {id});
+  return db::UpdateRow(ex, t.name, cols, ByIdWhere(t), {id});
+}
+
+Status UpdateSent(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols, Send send,
+                  const char* failure) {
+  try {
+    db::UpdateRow(ex, t.name, cols, ByIdWhere(t), {id}, send == Send::kWithNext ? failure : nullptr);
+    return OkStatus();
+  } catch (const db::Error& e) {
+    return Fail(failure, e);
+  }
 }
 
 int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,

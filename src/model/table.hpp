@@ -4,6 +4,7 @@
 // model/list.hpp pages the lists. Each table's own file keeps its differences as data: the table,
 // whether it is soft-deleted or company-scoped, its messages, its criteria keys and sortable columns.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -146,17 +147,22 @@ std::optional<R> UpdateStored(db::Executor& ex, const Table& t, int64_t id, cons
   return stored;
 }
 
+// Sets the record's id field.
+template <class R>
+void SetId(R& record, int64_t id) {
+  R::Fields(record, [&](std::string_view name, auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
+      if (name == "id") field = static_cast<F>(id);
+    }
+  });
+}
+
 // Inserts the record's fields (FieldsButId) and answers the record with its new id.
 template <class R>
 Result<R> Create(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
   try {
-    const int64_t id = Insert(ex, t, FieldsButId(record));
-    R::Fields(record, [&](std::string_view name, auto& field) {
-      using F = std::remove_cvref_t<decltype(field)>;
-      if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
-        if (name == "id") field = static_cast<F>(id);
-      }
-    });
+    SetId(record, Insert(ex, t, FieldsButId(record)));
     return Ok(std::move(record));
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
@@ -177,6 +183,51 @@ Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const 
 // When a write is sent: at once, or with the transaction's next statement or its COMMIT
 // (db::Executor::Defer), where its failure fails the transaction with its failure text.
 enum class Send { kNow, kWithNext };
+
+// A record inserted by CreateSent, and its new id once the insert has run: at once when it was
+// sent at once; deferred, once the transaction's next statement has been answered or its commit
+// has succeeded (db::Executor::DeferAnswered).
+template <class R>
+class Inserted {
+ public:
+  Inserted(R record, std::shared_ptr<const db::ResultSet> answer)
+      : record_(std::move(record)), answer_(std::move(answer)) {}
+  // The record as stored, with its new id.
+  R Stored() const {
+    R out = record_;
+    SetId(out, answer_->insert_id);
+    return out;
+  }
+
+ private:
+  R record_;
+  std::shared_ptr<const db::ResultSet> answer_;
+};
+
+// Inserts the record's fields (FieldsButId), sent as `send` says. Sent at once, its failure
+// answers `failure`; deferred, it fails the transaction with that text.
+template <class R>
+Result<Inserted<R>> CreateSent(db::Executor& ex, const Table& t, R record, Send send,
+                               const char* failure = kInsertFailed) {
+  try {
+    std::shared_ptr<const db::ResultSet> answer;
+    if (send == Send::kWithNext) {
+      answer = db::InsertRowDeferred(ex, t.name, FieldsButId(record), failure);
+    } else {
+      auto now = std::make_shared<db::ResultSet>();
+      now->insert_id = Insert(ex, t, FieldsButId(record));
+      answer = std::move(now);
+    }
+    return Ok(Inserted<R>(std::move(record), std::move(answer)));
+  } catch (const db::Error& e) {
+    return Fail<Inserted<R>>(failure, e);
+  }
+}
+
+// Writes the columns into the row with that id as Update does, sent as `send` says. Sent at once,
+// its failure answers `failure`; deferred, it fails the transaction with that text.
+Status UpdateSent(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols, Send send,
+                  const char* failure = kUpdateFailed);
 
 // Inserts every record in one statement (FieldsButId each); nothing is sent for none.
 template <class R>

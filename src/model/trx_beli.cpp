@@ -100,11 +100,6 @@ Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBel
   return Ok(TrxBeliDetailTables(td));
 }
 
-Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
-                                               const auth::Scope& scope) {
-  return documents::MarkPaidOff<PurchaseDocuments>(tx, code, comp_id, scope);
-}
-
 Result<ListPage<TrxBeliTables>> GetTrxBeliList(db::Executor& ex, utils::Pagination& pagination,
                                                std::string_view criteria, const auth::Scope& scope) {
   return documents::List<PurchaseDocuments>(ex, pagination, criteria, scope);

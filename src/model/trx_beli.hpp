@@ -137,11 +137,6 @@ Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTab
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,
                                                   const auth::Scope& scope);
 
-// Marks the purchase with that code paid off (is_lunas = 1, nothing else), as
-// UpdateLunasTrxJualByIdTx does for sales.
-Result<TrxBeliTables> UpdateLunasTrxBeliByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
-                                               const auth::Scope& scope);
-
 // The purchase operations of the sale ones in model/trx_jual.hpp (GetTrxJualList and after), with
 // the same criteria, refusals and messages. A line add stores the body's product, name, harga_beli,
 // qty, stok_dipakai, is_habis, company and outlet with sub_total = qty x harga_beli, created now,

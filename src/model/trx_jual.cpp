@@ -87,11 +87,6 @@ Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetai
   }
 }
 
-Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
-                                               const auth::Scope& scope) {
-  return documents::MarkPaidOff<SaleDocuments>(tx, code, comp_id, scope);
-}
-
 Result<ListPage<TrxJualTables>> GetTrxJualList(db::Executor& ex, utils::Pagination& pagination,
                                                std::string_view criteria, const auth::Scope& scope) {
   return documents::List<SaleDocuments>(ex, pagination, criteria, scope);

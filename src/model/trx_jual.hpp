@@ -175,13 +175,6 @@ Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetai
 // (auth::kNotAuthorized). kInsertFailed.
 Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope);
 
-// Marks the sale with that code paid off (is_lunas = 1, nothing else) on the caller's transaction,
-// after locking its row; only a sale of `comp_id` (the settled debt's company) within the scope is
-// marked. Gives the row as marked. kNotFound when no such sale bears the code, kReadFailed,
-// kUpdateFailed.
-Result<TrxJualTables> UpdateLunasTrxJualByIdTx(db::Executor& tx, std::string_view code, int64_t comp_id,
-                                               const auth::Scope& scope);
-
 // The sales within the scope, newest first. Criteria parts (a part acts on every key it contains):
 // "search" (the code contains the value in any letter case; sets the page to 1), "comp_id",
 // "outlet_id", "customer_id" (equal; text that is no integer fails with kListFailed),

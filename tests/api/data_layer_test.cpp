@@ -262,6 +262,50 @@ TEST_P(DataLayer, DeferredWritesFailTheirTransactionWithTheirOwnText) {
   EXPECT_EQ(count(), 5);
 }
 
+// A deferred statement whose answer is wanted gives its new id (an insert) or its count once it
+// has run: with the next statement or the COMMIT, in the same round trip (at once on MySQL and on
+// the main handle). One that fails fails its transaction with its own text, as a deferred write does.
+TEST_P(DataLayer, DeferredAnswersArriveWithTheStatementTheyGoOutWith) {
+  const bool later = GetParam() == Backend::Postgres;
+  const std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)";
+  auto id_of = [&](const char* name) {
+    return db().Query("SELECT id FROM outlet WHERE outlet_name = ?", {name}).row(0).Int(0);
+  };
+  {
+    auto tx = db().Begin();
+    const kb::db::Param first[] = {"first"};
+    auto a = tx->DeferAnswered(insert, first, "first failed", true);
+    EXPECT_EQ(a->insert_id == 0, later);
+    EXPECT_EQ(tx->Query("SELECT count(*) FROM outlet").row(0).Int(0), 1);
+    EXPECT_GT(a->insert_id, 0);
+    const kb::db::Param second[] = {"second"};
+    auto b = tx->DeferAnswered(insert, second, "second failed", true);
+    const kb::db::Param renamed[] = {"renamed", "first"};
+    auto c = tx->DeferAnswered("UPDATE outlet SET outlet_name = ? WHERE outlet_name = ?", renamed, "rename failed", false);
+    EXPECT_EQ(b->insert_id == 0, later);
+    EXPECT_EQ(tx->Commit(), "");
+    EXPECT_EQ(a->insert_id, id_of("renamed"));
+    EXPECT_EQ(b->insert_id, id_of("second"));
+    EXPECT_EQ(c->affected, 1);
+  }
+  {
+    const kb::db::Param main[] = {"main"};
+    auto answer = db().DeferAnswered(insert, main, "main failed", true);
+    EXPECT_EQ(answer->insert_id, id_of("main"));
+  }
+  {
+    auto tx = db().Begin();
+    const kb::db::Param bad[] = {std::string(300, 'x')};
+    auto refused = tx->DeferAnswered(insert, bad, "Data gagal ditambahkan", true);
+    const kb::db::Param after[] = {"after"};
+    auto skipped = tx->DeferAnswered(insert, after, "after failed", true);
+    EXPECT_EQ(tx->Commit(), "Data gagal ditambahkan");
+    EXPECT_EQ(refused->insert_id, 0);
+    EXPECT_EQ(skipped->insert_id, 0);
+  }
+  EXPECT_EQ(db().Query("SELECT count(*) FROM outlet").row(0).Int(0), 3);
+}
+
 TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {
   db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
             "total_saldo, keterangan) VALUES (1, 1, 0, 0, 0, 0, 0, 'start')");

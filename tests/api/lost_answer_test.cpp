@@ -376,6 +376,19 @@ TEST_P(CommitOutcome, AWriteIsAnsweredFromItsTransactionWhenTheDatabaseGoesAwayA
          EXPECT_EQ(r.data()["comp_name"], "Toko B");
          EXPECT_EQ(r.data()["total_saldo"], 1250);
        }},
+      {"payment",
+       [&] {
+         const int64_t debt = db().Insert(
+             "INSERT INTO trx_piutang (trx_code, nominal, jmlh_terbayar, sisa, comp_id) VALUES ('PIU-1', 300, 0, 300, ?)",
+             {comp_});
+         return app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
+                           {{"comp_id", comp_}, {"piutang_id", debt}, {"nominal_bayar", 300}, {"notes", "lunas"}});
+       },
+       [&](const ApiResult& r) {
+         // The new id came back in the round trip of the COMMIT, not from a read after it.
+         EXPECT_EQ(r.data()["id"], db().Query("SELECT id FROM payment_piutang WHERE notes = 'lunas'").row(0).Int(0));
+         EXPECT_EQ(r.data()["nominal_bayar"], 300);
+       }},
       {"registration",
        [&] {
          return app_->CallRaw("POST", "/api/v1/auth/register", "",

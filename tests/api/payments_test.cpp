@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "tcp_proxy.hpp"
 #include "auth/caller_record.hpp"
 #include "auth/scope.hpp"
 #include "flows/payments.hpp"
@@ -87,8 +90,11 @@ class Payments : public kbtest::CompanyTest {
       tx->Rollback();
       return stored.error;
     }
-    EXPECT_GT(stored.value->Id, 0);
-    return tx->Commit();
+    std::string committed = tx->Commit();
+    if (committed.empty()) {
+      EXPECT_GT(stored.value->Stored().Id, 0);
+    }
+    return committed;
   }
 
   template <class K>
@@ -177,6 +183,71 @@ TEST_P(Payments, RefusedPaymentsStoreNothing) {
   // Within the tolerance the payment passes and closes the debt.
   EXPECT_EQ(Pay<HutangPayment>(open, 100.004), "");
   EXPECT_EQ(Amounts<HutangPayment>(open).second, 0);
+}
+
+// The writes of a paying-off payment go out with the COMMIT; one that fails there answers its own
+// text and stores nothing, as does a missing document, whose refusal comes after the writes
+// before the mark. Each write is made to fail by a column it overfills or a check of the test's.
+TEST_P(Payments, AFailingWriteAnswersItsOwnTextAndStoresNothing) {
+  const std::string long_notes(300, 'x');  // the column holds 255
+  struct Kind {
+    const char* path;
+    const char* debt_key;
+    const char* debt_table;
+    const char* document_table;
+    const char* prefix;
+  } kinds[] = {{"/api/v1/py_piutang/", "piutang_id", "trx_piutang", "trx_jual", "JLI"},
+               {"/api/v1/py_hutang/", "hutang_id", "trx_hutang", "trx_beli", "BLI"}};
+  struct Case {
+    const char* what;
+    bool document;        // the document bearing the debt's code exists
+    bool long_notes;      // the payment's insert fails
+    const char* checked;  // a table given a check that the write into it fails: "debt" or "document"
+    const char* message;
+  } cases[] = {
+      {"the payment's insert", true, true, nullptr, "Data gagal ditambahkan"},
+      {"the settlement of the debt", true, false, "debt", "Data gagal diupdate"},
+      {"the paid-off mark", true, false, "document", "Data gagal diupdate"},
+      {"a missing document", false, false, nullptr, "Data tidak ditemukan"},
+      {"a missing document after a failing insert", false, true, nullptr, "Data gagal ditambahkan"},
+  };
+  int serial = 0;
+  for (const Kind& k : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.path) + ": " + c.what);
+      const std::string code = std::string(k.prefix) + "-01012026-" + std::to_string(++serial);
+      const int64_t document = c.document ? Document(k.document_table, code, a_) : 0;
+      const int64_t debt = db().Insert(std::string("INSERT INTO ") + k.debt_table +
+                                           " (trx_code, nominal, jmlh_terbayar, sisa, comp_id, created_at) "
+                                           "VALUES (?, 100, 0, 100, ?, ?)",
+                                       {code, a_, kb::utils::NowUtc()});
+      std::string check_table;
+      if (c.checked != nullptr) {
+        const bool on_debt = std::string(c.checked) == "debt";
+        check_table = on_debt ? k.debt_table : k.document_table;
+        db().Exec("ALTER TABLE " + check_table + " ADD CONSTRAINT kb_test_refuses CHECK (" +
+                  (on_debt ? "sisa > 0" : "is_lunas = 0") + ")");
+      }
+      ApiResult r = app_->Call("POST", k.path, owner_.token,
+                               {{"comp_id", a_},
+                                {k.debt_key, debt},
+                                {"nominal_bayar", 100},
+                                {"notes", c.long_notes ? long_notes : std::string("lunas")}});
+      if (!check_table.empty()) {
+        db().Exec("ALTER TABLE " + check_table + " DROP CONSTRAINT kb_test_refuses");
+      }
+      EXPECT_EQ(r.status, 400) << r.body;
+      EXPECT_EQ(r.message(), c.message) << r.body;
+      EXPECT_EQ(Int(std::string("SELECT count(*) FROM payment_") + (k.debt_table == std::string("trx_hutang") ? "hutang" : "piutang")),
+                0);
+      auto amounts = db().Query(std::string("SELECT jmlh_terbayar, sisa FROM ") + k.debt_table + " WHERE id = ?", {debt});
+      EXPECT_EQ(amounts.row(0).Double(0), 0);
+      EXPECT_EQ(amounts.row(0).Double(1), 100);
+      if (document != 0) {
+        EXPECT_EQ(IsLunas(k.document_table, document), 0);
+      }
+    }
+  }
 }
 
 // Fractional payments whose exact float sum leaves a remainder close the debt: the remaining
@@ -415,7 +486,153 @@ TEST_P(Payments, ConcurrentPaymentsOfOneDebt) {
   EXPECT_EQ(IsLunas("trx_jual", sale), 1);
 }
 
+// A payment that waits for its document, locked by another transaction, waits before it takes the
+// list-count row of its company's payments (which the insert of a payment, or the move of one to
+// another company, takes): meanwhile another payment of the company goes through. Had the insert
+// or the move come before the document's lock, that payment would wait on the list-count row. The
+// waiting payment either pays off a sale's receivable, or is moved onto the paid-off receivable of
+// another company's sale, which marks the sale again.
+TEST_P(Payments, ConcurrentPaymentWaitingForItsDocumentHoldsNoListCount) {
+  app_->AddMember(owner_.id, b_, 1);
+  // Transactions of this database waiting for a lock.
+  const std::string waiting =
+      GetParam() == Backend::Postgres
+          ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
+          : "SELECT count(*) FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p "
+            "ON p.ID = t.trx_mysql_thread_id WHERE t.trx_state = 'LOCK WAIT' AND p.DB = DATABASE()";
+  // Waits until `done` holds, for at most 30 s. InnoDB refreshes its transaction list only when it
+  // has not been read for 100 ms, so the list is read less often than that.
+  auto await = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return done();
+  };
+  auto pay = [&](int64_t comp, int64_t debt, double amount) {
+    return app_->Call("POST", "/api/v1/py_piutang/", owner_.token,
+                      {{"comp_id", comp}, {"piutang_id", debt}, {"nominal_bayar", amount}});
+  };
+  struct Case {
+    const char* what;
+    int64_t comp;  // of the sale, and of the payment that goes through meanwhile
+    bool move;     // the waiting payment is moved onto the sale's receivable, else it pays it off
+  } cases[] = {{"a payment paying off its debt", a_, false}, {"a payment moved to another company", b_, true}};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(++serial);
+    const int64_t sale = Document("trx_jual", "JLI-01012026-0000000" + n, c.comp);
+    const int64_t receivable =
+        Debt<PiutangPayment>("JLI-01012026-0000000" + n, c.comp, 100, c.move ? 100 : 0, c.move ? 0 : 100);
+    const int64_t other = Debt<PiutangPayment>("PIU-01012026-0000000" + n, c.comp, 100, 0, 100);
+    int64_t moved = 0;
+    if (c.move) {
+      ASSERT_EQ(Pay<PiutangPayment>(Debt<PiutangPayment>("PIU-01012026-1000000" + n, a_, 100, 0, 100), 10), "");
+      moved = Int("SELECT max(id) FROM payment_piutang");
+    }
+    auto holder = db().Begin();
+    holder->Query("SELECT id FROM trx_jual WHERE id = ? FOR UPDATE", {sale});
+    ApiResult waited, passed;
+    std::atomic<bool> passed_done{false};
+    std::thread first([&] {
+      waited = c.move ? app_->Call("PUT", "/api/v1/py_piutang/" + std::to_string(moved), owner_.token,
+                                   {{"comp_id", b_}, {"piutang_id", receivable}})
+                      : pay(c.comp, receivable, 100);
+    });
+    EXPECT_TRUE(await([&] { return Int(waiting) >= 1; }));
+    std::thread second([&] {
+      passed = pay(c.comp, other, 40);
+      passed_done = true;
+    });
+    // Either the second payment ends, or it waits on a lock too.
+    await([&] { return passed_done || Int(waiting) >= 2; });
+    EXPECT_TRUE(passed_done);
+    holder->Rollback();
+    first.join();
+    second.join();
+    EXPECT_EQ(passed.status, 200) << passed.body;
+    EXPECT_EQ(waited.status, 200) << waited.body;
+    EXPECT_EQ(IsLunas("trx_jual", sale), 1);
+    EXPECT_EQ(Amounts<PiutangPayment>(other), (std::pair<double, double>{40, 60}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Payments, ::testing::Values(Backend::Postgres, Backend::MySql),
+                         [](const auto& info) { return kbtest::BackendName(info.param); });
+
+// The round trips of a payment through the server, counted by a relay in front of the database.
+class PaymentRoundTrips : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
+    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"MAIN_DB_PORT=" + std::to_string(proxy_->port()),
+                                                                       "DB_DEBUG_MODE=true"});
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+    outlet_ = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
+  }
+  kb::db::Database& db() { return app_->db().Db(); }
+
+  std::unique_ptr<kbtest::TcpProxy> proxy_;
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0, outlet_ = 0;
+};
+
+// On PostgreSQL a payment costs the session check and two round trips: BEGIN with the one
+// statement that locks the debt and the documents bearing its code, then the payment, the
+// settlement, the paid-off mark and the COMMIT in one pipeline. MySQL, which has no pipeline,
+// sends the statements one by one; there the outcome alone is checked.
+TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* debt_table;
+    const char* debt_key;
+    const char* document_table;  // bearing the debt's code
+    double nominal;
+    double amount;
+  } cases[] = {
+      {"a receivable paid off", "/api/v1/py_piutang/", "trx_piutang", "piutang_id", "trx_jual", 5000, 5000},
+      {"a receivable paid in part", "/api/v1/py_piutang/", "trx_piutang", "piutang_id", "trx_jual", 5000, 2000},
+      {"a payable paid off", "/api/v1/py_hutang/", "trx_hutang", "hutang_id", "trx_beli", 5000, 5000},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first payment of each kind prepares its statements on the connection; the second counts.
+    for (int run = 0; run < 2; ++run) {
+      const std::string code = std::string(c.document_table == std::string("trx_jual") ? "JLI" : "BLI") +
+                               "-01012026-" + std::to_string(++serial);
+      const int64_t document =
+          db().Insert(std::string("INSERT INTO ") + c.document_table +
+                          " (trx_code, comp_id, is_lunas, created_at) VALUES (?, ?, 0, ?)",
+                      {code, comp_, kb::utils::NowUtc()});
+      const int64_t debt = db().Insert(std::string("INSERT INTO ") + c.debt_table +
+                                           " (trx_code, nominal, jmlh_terbayar, sisa, comp_id, created_at) "
+                                           "VALUES (?, ?, 0, ?, ?, ?)",
+                                       {code, c.nominal, c.nominal, comp_, kb::utils::NowUtc()});
+      const size_t log_from = app_->server().Stdout().size();
+      const int sent_before = proxy_->Sent();
+      ApiResult r = app_->Call("POST", c.path, owner_.token,
+                               {{"comp_id", comp_}, {"outlet_id", outlet_}, {c.debt_key, debt}, {"nominal_bayar", c.amount}});
+      const int trips = proxy_->Sent() - sent_before;
+      ASSERT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(r.data()[c.debt_key], debt);
+      EXPECT_EQ(r.data()["id"], db().Query(std::string("SELECT max(id) FROM payment_") +
+                                          (c.debt_table == std::string("trx_hutang") ? "hutang" : "piutang"))
+                                    .row(0).Int(0));
+      const int64_t lunas = c.amount == c.nominal ? 1 : 0;
+      EXPECT_EQ(db().Query(std::string("SELECT is_lunas FROM ") + c.document_table + " WHERE id = ?", {document})
+                    .row(0).Int(0),
+                lunas);
+      if (run == 1 && GetParam() == Backend::Postgres) {
+        EXPECT_EQ(trips, 3) << app_->server().Stdout().substr(log_from);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, PaymentRoundTrips, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 }  // namespace

@@ -39,6 +39,7 @@ struct TcpProxy::Link {
       if (n <= 0) break;
       if (from == client) {
         if (frozen) break;
+        ++proxy->sent_;
         Trap trap = proxy->Trips(std::string_view(buf, static_cast<size_t>(n)));
         if (trap == Trap::CutAnswer) {
           answer_left = static_cast<int64_t>(proxy->CutAfter());

@@ -44,6 +44,10 @@ class TcpProxy {
   void CutAnswerTo(std::string marker, size_t bytes);
   // How many times a marker was met.
   int Tripped() const { return tripped_; }
+  // The pieces the server process has sent to the database: one per round trip, since a client
+  // sends what one round trip carries in one write (a PostgreSQL pipeline included) and then
+  // waits for the answer.
+  int Sent() const { return sent_; }
 
  private:
   struct Link;
@@ -67,6 +71,7 @@ class TcpProxy {
   Trap trap_ = Trap::None;
   size_t cut_after_ = 0;  // CutAnswer's bytes
   std::atomic<int> tripped_{0};
+  std::atomic<int> sent_{0};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Link>> links_;
   std::thread acceptor_;
