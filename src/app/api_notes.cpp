@@ -42,9 +42,11 @@ const std::vector<std::string> kParserIdRefusals = {"strconv.Atoi: parsing \"<id
 const std::string kDateTimeText =
     "parsing time \"<text>\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)";
 // What a payment answers when it pays nothing, when its debt is settled already, when it pays more
-// than is left or than the total, and when its debt is not the company's.
+// than is left or than the total, when its debt is not the company's, and when the debt's settlement
+// or the paid-off mark cannot be written.
 const std::vector<std::string> kSettlementRefusals = {model::kNominalBayarInvalid, model::kSudahLunas,
-                                                      model::kMelebihiSisa, model::kMelebihiTotal, kNotFound};
+                                                      model::kMelebihiSisa, model::kMelebihiTotal, kNotFound,
+                                                      model::kUpdateFailed};
 const std::string kReportFetch = std::string(model::kReportFetchFailed) + "<cause>";
 const std::string kReportCount = std::string(model::kReportCountFailed) + "<cause>";
 
