@@ -262,6 +262,60 @@ TEST_P(DataLayer, DeferredWritesFailTheirTransactionWithTheirOwnText) {
   EXPECT_EQ(count(), 5);
 }
 
+// A statement sent ahead (DeferQuery, DeferInsert) waits in its transaction, goes out with the next
+// statement or the COMMIT (at once on MySQL) and is answered then, having seen the writes before
+// it. One that fails fails its transaction with its own text: neither its answer nor those of the
+// statements after it come, and nothing of the transaction is stored.
+TEST_P(DataLayer, StatementsSentAheadAreAnsweredWithTheirRoundTrip) {
+  const bool pipelined = GetParam() == Backend::Postgres;
+  const std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)";
+  auto count = [&] { return db().Query("SELECT count(*) FROM outlet").row(0).Int(0); };
+  {
+    auto tx = db().Begin();
+    const kb::db::Param name[] = {"ahead"};
+    kb::db::Pending id = tx->DeferInsert(insert, name, "insert failed");
+    kb::db::Pending seen = tx->DeferQuery("SELECT count(*) FROM outlet WHERE outlet_name = ?", name, "read failed");
+    EXPECT_EQ(seen.answered(), !pipelined);
+    if (pipelined) {
+      EXPECT_THROW(seen.rows(), kb::db::Error);
+    }
+    EXPECT_EQ(tx->Query("SELECT 2").row(0).Int(0), 2);
+    ASSERT_TRUE(id.answered() && seen.answered());
+    ASSERT_EQ(seen.rows().rows(), 1u);
+    EXPECT_EQ(seen.rows().row(0).Int(0), 1);
+    const kb::db::Param by_id[] = {id.rows().insert_id};
+    kb::db::Pending last = tx->DeferQuery("SELECT outlet_name FROM outlet WHERE id = ?", by_id, "read failed");
+    EXPECT_EQ(tx->Commit(), "");
+    ASSERT_TRUE(last.answered());
+    ASSERT_EQ(last.rows().rows(), 1u);
+    EXPECT_EQ(last.rows().row(0).Text(0), "ahead");
+  }
+  EXPECT_EQ(count(), 1);
+  const std::string too_long(300, 'x');
+  for (bool read_after : {false, true}) {
+    SCOPED_TRACE(read_after ? "failure found by a read" : "failure found by the COMMIT");
+    auto tx = db().Begin();
+    const kb::db::Param good[] = {"good"}, bad[] = {too_long};
+    tx->DeferInsert(insert, good, "good failed");
+    kb::db::Pending refused = tx->DeferInsert(insert, bad, "Data gagal ditambahkan");
+    kb::db::Pending after = tx->DeferQuery("SELECT count(*) FROM outlet", {}, "after failed");
+    if (read_after) {
+      EXPECT_THROW(tx->Query("SELECT 1"), kb::db::Error);
+    }
+    EXPECT_EQ(tx->Commit(), "Data gagal ditambahkan");
+    ASSERT_TRUE(tx->Failed());
+    EXPECT_FALSE(tx->Failed()->cause.empty());
+    EXPECT_FALSE(refused.answered());
+    EXPECT_FALSE(after.answered());
+    EXPECT_THROW(after.rows(), kb::db::Error);
+  }
+  EXPECT_EQ(count(), 1);
+  // On the main handle a statement sent ahead runs at once.
+  kb::db::Pending now = db().DeferQuery("SELECT count(*) FROM outlet", {}, "read failed");
+  ASSERT_TRUE(now.answered());
+  EXPECT_EQ(now.rows().row(0).Int(0), 1);
+}
+
 TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {
   db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
             "total_saldo, keterangan) VALUES (1, 1, 0, 0, 0, 0, 0, 'start')");

@@ -109,6 +109,20 @@ TEST_P(LostAnswer, OnlyACommittingStatementLeavesItsOutcomeUnknownAndNoneIsSentT
          }
        },
        !Postgres(), false, Postgres() ? 1 : 0},
+      // An insert sent ahead goes out with the COMMIT on PostgreSQL: the answer lost is the
+      // COMMIT's, and the insert's own never comes. On MySQL it went alone, at once, and was lost
+      // as a statement inside a transaction is.
+      {"an insert sent ahead", "sent ahead", "sent ahead",
+       [&](const std::string& brand) {
+         auto tx = db_->Begin();
+         tx->Query("SELECT 1");  // the transaction has begun
+         const kb::db::Param name[] = {brand};
+         kb::db::Pending id = tx->DeferInsert(insert, name, "Data gagal ditambahkan");
+         EXPECT_NE(tx->Commit(), "");
+         EXPECT_EQ(tx->CommitOutcomeUnknown(), Postgres());
+         EXPECT_FALSE(id.answered());
+       },
+       true, Postgres(), Postgres() ? 1 : 0},
       {"a write on the main handle", "lost on the main handle", "lost on the main handle",
        [&](const std::string& brand) {
          try {
