@@ -9,6 +9,7 @@
 #include <span>
 
 #include "db/database.hpp"
+#include "db/record.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -41,5 +42,27 @@ Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Re
 inline Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::initializer_list<Reference> refs) {
   return ReferencesInCompany(ex, comp_id, std::span<const Reference>(refs.begin(), refs.size()));
 }
+
+// What ReferencesInCompany checks, as a condition: true when every reference names a row of the
+// company. Empty when nothing is referenced.
+db::Condition ReferencesCondition(int64_t comp_id, std::span<const Reference> refs);
+
+// ReferencesInCompany sent ahead (db::Executor::DeferQuery): its statement goes out with the
+// caller's next statement, in the same round trip, and Take gives the outcome from its answer.
+class ReferenceCheck {
+ public:
+  ReferenceCheck(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs);
+  // What the check tests (empty: nothing is referenced, and nothing was sent).
+  const db::Condition& condition() const { return condition_; }
+  // Whether the outcome is known: nothing to check, or the answer has come.
+  bool answered() const { return condition_.empty() || answer_.answered(); }
+  // What ReferencesInCompany gives, once the answer has come; kReadFailed while there is none.
+  Status Take() const;
+
+ private:
+  db::Condition condition_;
+  db::Pending answer_;
+  std::string failed_;  // the failure of sending it, on the main handle
+};
 
 }  // namespace kb::model

@@ -14,6 +14,7 @@
 #include "auth/scope.hpp"
 #include "db/record.hpp"
 #include "model/criteria_keys.hpp"
+#include "model/later.hpp"
 #include "model/list.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
@@ -110,14 +111,21 @@ void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> r
 
 // Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
 // needs its names quoted).
+namespace detail {
+// The row an insert gave back (RETURNING, or the read after it).
 template <class R>
-R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
-  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
-  auto rows = db::InsertReturning(ex, t.name, cols, list);
+R InsertedRow(const db::ResultSet& rows, const Table& t) {
   if (rows.empty()) throw db::Error(db::ErrorKind::Other, std::string("inserted row of ") + t.name + " not read");
   R stored{};
   db::ReadRecord(rows.row(0), stored);
   return stored;
+}
+}  // namespace detail
+
+template <class R>
+R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
+  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
+  return detail::InsertedRow<R>(db::InsertReturning(ex, t.name, cols, list), t);
 }
 
 // Writes the columns into the row with that id (a live row, on soft-deleted tables); gives the
@@ -142,20 +150,57 @@ std::optional<R> UpdateStored(db::Executor& ex, const Table& t, int64_t id, cons
   return stored;
 }
 
+namespace detail {
+// Sets the record's "id" field.
+template <class R>
+void SetId(R& record, int64_t id) {
+  R::Fields(record, [&](std::string_view name, auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
+      if (name == "id") field = static_cast<F>(id);
+    }
+  });
+}
+}  // namespace detail
+
 // Inserts the record's fields (FieldsButId) and answers the record with its new id.
 template <class R>
 Result<R> Create(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
   try {
-    const int64_t id = Insert(ex, t, FieldsButId(record));
-    R::Fields(record, [&](std::string_view name, auto& field) {
-      using F = std::remove_cvref_t<decltype(field)>;
-      if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
-        if (name == "id") field = static_cast<F>(id);
-      }
-    });
+    detail::SetId(record, Insert(ex, t, FieldsButId(record)));
     return Ok(std::move(record));
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
+  }
+}
+
+// Create with the insert sent ahead (db::Executor::DeferInsert): in a transaction it goes out with
+// the next statement or the COMMIT, and the record with its new id comes with that answer. A
+// failure there fails the transaction with `failure`; one at once answers `failure`.
+template <class R>
+Result<Later<R>> CreateLater(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
+  try {
+    db::Pending answer = db::InsertRowLater(ex, t.name, FieldsButId(record), failure);
+    return Ok(Later<R>(std::move(answer), [record = std::move(record)](const db::ResultSet& rows) {
+      R out = record;
+      detail::SetId(out, rows.insert_id);
+      return out;
+    }));
+  } catch (const db::Error& e) {
+    return Fail<Later<R>>(failure, e);
+  }
+}
+
+// InsertStored with the insert sent ahead (db::InsertReturningLater): the row as stored comes with
+// the answer of the round trip that carries it. Failures as CreateLater's.
+template <class R>
+Result<Later<R>> InsertStoredLater(db::Executor& ex, const Table& t, const db::Columns& cols,
+                                   std::string_view select_list, const char* failure = kInsertFailed) {
+  try {
+    db::Pending answer = db::InsertReturningLater(ex, t.name, cols, select_list, failure);
+    return Ok(Later<R>(std::move(answer), [t](const db::ResultSet& rows) { return detail::InsertedRow<R>(rows, t); }));
+  } catch (const db::Error& e) {
+    return Fail<Later<R>>(failure, e);
   }
 }
 

@@ -41,6 +41,9 @@ class TcpProxy {
   void CutAnswerTo(std::string marker, size_t bytes);
   // How many times a marker was met.
   int Tripped() const { return tripped_; }
+  // Round trips over all connections so far: the times the server process sent something after
+  // the database had answered it (or first on a connection), however many pieces each took.
+  int RoundTrips() const { return round_trips_; }
 
  private:
   struct Link;
@@ -64,6 +67,7 @@ class TcpProxy {
   Trap trap_ = Trap::None;
   size_t cut_after_ = 0;  // CutAnswer's bytes
   std::atomic<int> tripped_{0};
+  std::atomic<int> round_trips_{0};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Link>> links_;
   std::thread acceptor_;
