@@ -306,12 +306,6 @@ template Result<Locked<PaymentTables<HutangPayment>>> RowLocks::Payment<HutangPa
 template Result<Locked<PaymentTables<PiutangPayment>>> RowLocks::Payment<PiutangPayment>(db::Executor&, int64_t,
                                                                                          const auth::Scope&);
 
-Result<Locked<TrxJasaTables>> RowLocks::NewServiceOrder(db::Executor& tx, TrxJasaTables row) {
-  auto created = CreateTrxJasaTx(tx, std::move(row));
-  if (!created.ok()) return Fail<Locked<TrxJasaTables>>(created.error);
-  return Ok(Locked<TrxJasaTables>(std::move(*created.value)));
-}
-
 Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::string_view code,
                                                      const auth::Scope& scope) {
   using R = Locked<TrxJasaTables>;

@@ -216,10 +216,6 @@ class RowLocks {
 
   // The service order bearing the code within the scope. kNotFound, kReadFailed.
   static Result<Locked<TrxJasaTables>> ServiceOrder(db::Executor& tx, std::string_view code, const auth::Scope& scope);
-  // Inserts a new service order (CreateTrxJasaTx) and gives it as locked: a row the transaction
-  // inserted is its own until the commit (no other sees it, and one inserting the same code waits
-  // on the unique index), so it takes no lock statement. kInsertFailed.
-  static Result<Locked<TrxJasaTables>> NewServiceOrder(db::Executor& tx, TrxJasaTables row);
 
   // The service order bearing the code and, when moved_to names another code, that order too,
   // locked in code order so that two moves in opposite directions never deadlock. The first lock

@@ -927,13 +927,15 @@ TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
   EXPECT_EQ(order_sizes[0], order_sizes[1]);
 }
 
-// On PostgreSQL a sale and a purchase each take three round trips at any line count: the session
-// check; BEGIN, the locks and the code; the writes with the COMMIT. A sale refused for its stock takes the same: its ROLLBACK is the third.
+// On PostgreSQL a sale, a purchase and a service order each take three round trips at any line
+// count: the session check; BEGIN, the locks (or the references' check) and the code; the writes
+// with the COMMIT. A sale refused for its stock takes the same: its ROLLBACK is the third.
 TEST_P(CreationStatements, ThreeRoundTripsAtAnyLineCount) {
   if (GetParam() != Backend::Postgres) GTEST_SKIP() << "no pipeline: a statement is a round trip";
   app_->db().Db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
                        "total_pengeluaran, total_saldo, keterangan) VALUES (?, ?, 0, 1e9, 1e9, 0, 1e9, 'buka')",
                        {comp_, owner_.id});
+  const int64_t jasa = app_->db().Db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti layar')", {comp_});
   auto sale = [&](int lines, int is_lunas) {
     return json{{"comp_id", comp_},      {"is_lunas", is_lunas},         {"grand_total", 5000},
                 {"grand_total_ppn", 5000}, {"produks", Lines(lines, "stok_dipakai")}};
@@ -942,6 +944,11 @@ TEST_P(CreationStatements, ThreeRoundTripsAtAnyLineCount) {
     return json{{"comp_id", comp_},   {"no_invoice", "F-1"},      {"grand_total", 100},
                 {"terbayar", 0},      {"use_kas", use_kas},       {"hutang_piutang", hutang_piutang},
                 {"produks", Lines(lines, "stok_dipakai")}};
+  };
+  auto order = [&](int lines) {
+    json jasas = json::array();
+    for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
+    return json{{"comp_id", comp_}, {"customer_nama", "Budi"}, {"jasas", jasas}};
   };
   json too_many = sale(1, 1);
   too_many["produks"][0]["qty"] = 101;
@@ -958,6 +965,7 @@ TEST_P(CreationStatements, ThreeRoundTripsAtAnyLineCount) {
     cases.push_back({"unpaid sale of " + n, "/api/v1/trx_jual/", sale(lines, 0)});
     cases.push_back({"purchase on credit of " + n, "/api/v1/trx_beli/", purchase(lines, false, 1)});
     cases.push_back({"purchase from the drawer of " + n, "/api/v1/trx_beli/", purchase(lines, true, 0)});
+    cases.push_back({"service order of " + n, "/api/v1/trx_jasa/", order(lines)});
   }
   cases.push_back({"sale refused for its stock", "/api/v1/trx_jual/", too_many, 400});
   for (const Case& c : cases) {
