@@ -6,7 +6,10 @@
 -- so that the CURRENT_TIMESTAMP(6) defaults are UTC as well. Money is DOUBLE.
 -- Rows are not inserted here (`kiravbooks seed` writes the default rows), but
 -- for the five rows of trx_code_counter, where the code sequences start from.
--- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
+-- `kiravbooks migrate` carries this file (compiled in) and runs its own statements
+-- where a database lacks what they make: trx_piutang and trx_hutang with their
+-- keys, indexes and triggers, and the blocks "Row counts of the paged lists"
+-- and "Dashboard indexes", which it finds by those banner titles.
 
 -- ===========================================================================
 -- Accounts and tenancy
@@ -559,8 +562,8 @@ CREATE TABLE trx_beli_detail (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_unicode_ci;
 
 -- ---------------------------------------------------------------------------
--- trx_hutang (payables) and trx_piutang (receivables), with the columns and
--- types that `kiravbooks migrate` creates; codes are unique. A debt opened by
+-- trx_hutang (payables) and trx_piutang (receivables), which `kiravbooks
+-- migrate` creates from these statements; codes are unique. A debt opened by
 -- a purchase or a sale carries that document's code.
 -- ---------------------------------------------------------------------------
 CREATE TABLE trx_piutang (

@@ -7,7 +7,10 @@
 -- whoever inserts explicit ids moves the sequence past them afterwards.
 -- Rows are not inserted here (`kiravbooks seed` writes the default rows), but
 -- for the five rows of trx_code_counter, where the code sequences start from.
--- trx_piutang and trx_hutang are also created by `kiravbooks migrate` (same types).
+-- `kiravbooks migrate` carries this file (compiled in) and runs its own statements
+-- where a database lacks what they make: trx_piutang and trx_hutang with their
+-- keys, indexes and triggers, and the blocks "Row counts of the paged lists"
+-- and "Dashboard indexes", which it finds by those banner titles.
 
 -- Trigram indexes (see "Search indexes" at the end) serve the lists' searches
 -- anywhere in a text; pg_trgm ships with PostgreSQL and is a trusted extension,
@@ -556,8 +559,8 @@ CREATE INDEX idx_trx_beli_detail_code ON trx_beli_detail (trx_beli_code, produk_
 CREATE INDEX idx_trx_beli_detail_comp_id ON trx_beli_detail (comp_id, produk_id);
 
 -- ---------------------------------------------------------------------------
--- trx_hutang (payables) and trx_piutang (receivables), with the columns and
--- types that `kiravbooks migrate` creates; codes are unique. A debt opened by
+-- trx_hutang (payables) and trx_piutang (receivables), which `kiravbooks
+-- migrate` creates from these statements; codes are unique. A debt opened by
 -- a purchase or a sale carries that document's code.
 -- ---------------------------------------------------------------------------
 CREATE TABLE trx_piutang (

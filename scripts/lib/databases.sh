@@ -4,6 +4,10 @@
 
 KB_PG_BIN=/usr/lib/postgresql/15/bin
 
+# kb_port_in_use <port>: true when something accepts connections on
+# 127.0.0.1:<port>.
+kb_port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
 # Prints a TCP port on 127.0.0.1 that nothing listens on, picked at random in
 # 20000-32767 (below Linux's ephemeral range, so outgoing connections do not
 # hold it). Ports given as arguments are never picked.
@@ -12,7 +16,7 @@ kb_free_port() {
   while ((tries++ < 200)); do
     p=$((20000 + RANDOM % 12768))
     [[ " $* " == *" $p "* ]] && continue
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+    if ! kb_port_in_use "$p"; then
       printf '%s\n' "$p"
       return 0
     fi
@@ -69,6 +73,9 @@ kb_pg_start() {
 kb_pg_running() {
   [[ -f $1/postmaster.pid ]] && kb_pg_run "$KB_PG_BIN/pg_ctl" -D "$1" status >/dev/null 2>&1
 }
+
+# kb_pg_port <dir>: prints the port that the running cluster in <dir> listens on.
+kb_pg_port() { sed -n 4p "$1/postmaster.pid" 2>/dev/null; }
 
 # kb_pg_stop <dir>: fast shutdown, waiting until the server has gone.
 kb_pg_stop() {
@@ -139,6 +146,16 @@ kb_mysql_start() {
   mariadb --no-defaults --socket="$dir/sock" -u root -e \
     "CREATE USER IF NOT EXISTS 'kb'@'%' IDENTIFIED BY 'kb'; GRANT ALL ON *.* TO 'kb'@'%' WITH GRANT OPTION;" \
     || kb_die "could not create the MariaDB user kb"
+}
+
+# kb_mysql_running <dir>: true when the server of <dir> (kb_mysql_start) is up.
+kb_mysql_running() {
+  [[ -f $1/pid ]] && kill -0 "$(cat "$1/pid" 2>/dev/null)" 2>/dev/null
+}
+
+# kb_mysql_port <dir>: prints the port that the running server of <dir> listens on.
+kb_mysql_port() {
+  mariadb --no-defaults --socket="$1/sock" -u root -N -B -e 'SELECT @@port' 2>/dev/null
 }
 
 # kb_mysql_stop <dir>: orderly shutdown through the socket; kills the process

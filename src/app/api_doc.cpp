@@ -34,9 +34,10 @@ fails while this file differs from what the program writes).
   `json: cannot unmarshal string into field InputTrxJual.grand_total of type float64`.
 - Date-times in bodies are RFC 3339 with a zone unless the field says otherwise; a few string fields
   are read as `YYYY-MM-DD HH:MM:SS` texts by the handler.
-- Caller: **open** (anyone), **token** (a valid token, `Authorization: Bearer <token>`), or
-  **session** (a valid token whose session is live). Refused with 401
-  `You are not authorized to access this resource.`
+- Caller: **open** (anyone), **token** (a valid token), or **session** (a valid token whose
+  session is live). Refused with 401 `You are not authorized to access this resource.` The token is
+  read on every route from the query key `token` (`?token=<token>`, which wins when it is not empty),
+  else from `Authorization: Bearer <token>`.
 - Lists read `page` (from 1) and `limit` (0 or less: every row) and answer the page block in
   `pagination`.
 )";
@@ -51,6 +52,41 @@ const char* CheckName(Check check) {
 }
 
 std::string RouteKey(const RouteEntry& r) { return std::string(r.method) + " " + r.path; }
+
+const char* RoutesName(CommonRefusal::Routes routes) {
+  switch (routes) {
+    case CommonRefusal::Routes::kAll: return "every route";
+    case CommonRefusal::Routes::kChecked: return "every route with a token or session check";
+    case CommonRefusal::Routes::kReading:
+      return "every route that reads a body or a query, unless it lists a fixed text of its own for a body that "
+             "does not bind";
+    case CommonRefusal::Routes::kUpload: return "every route that takes a file";
+  }
+  return "?";
+}
+
+// The route's request description; an empty one when it has none (or its describer fails, which
+// WriteApiReference reports).
+http::RequestDoc RequestOf(const RouteEntry& r) {
+  if (r.request == nullptr) return {};
+  try {
+    return r.request();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool Applies(CommonRefusal::Routes routes, const RouteEntry& r, const http::RequestDoc& request) {
+  switch (routes) {
+    case CommonRefusal::Routes::kAll: return true;
+    case CommonRefusal::Routes::kChecked: return r.check != Check::kOpen;
+    case CommonRefusal::Routes::kReading:
+      return request.bind_failure.empty() &&
+             (!request.fields.empty() || !request.files.empty() || !request.query.empty() || request.paged);
+    case CommonRefusal::Routes::kUpload: return r.upload;
+  }
+  return false;
+}
 
 bool IsWrite(std::string_view method) { return method == "POST" || method == "PUT"; }
 
@@ -114,7 +150,75 @@ void WriteRoute(std::string& out, const RouteEntry& r, const http::RequestDoc& r
   out += "\n";
 }
 
+void WriteCommonRefusals(std::string& out) {
+  out += "\n## Refusals of many routes\n\nNot repeated under each route. A part in angle brackets (`<field>`) "
+         "stands for a text that varies, here and in the routes' lists.\n\n";
+  for (const auto& common : CommonRefusals()) {
+    out += "- " + Codes(common.texts) + " (" + std::to_string(common.status) + ", " + RoutesName(common.routes) +
+           "): " + common.when + ".\n";
+  }
+}
+
 }  // namespace
+
+bool RefusalMatches(std::string_view listed, std::string_view answered) {
+  // The literal pieces between the placeholders, which must appear in order; the first at the
+  // start, the last at the end.
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  for (size_t at = 0; at < listed.size(); ++at) {
+    if (listed[at] != '<') continue;
+    const size_t close = listed.find('>', at);
+    if (close == std::string_view::npos) break;
+    const std::string_view name = listed.substr(at + 1, close - at - 1);
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_ ") != std::string_view::npos) continue;
+    pieces.push_back(listed.substr(start, at - start));
+    start = close + 1;
+    at = close;
+  }
+  if (pieces.empty()) return listed == answered;
+  pieces.push_back(listed.substr(start));
+  if (!answered.starts_with(pieces.front())) return false;
+  size_t pos = pieces.front().size();
+  for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+    const size_t found = answered.find(pieces[i], pos);
+    if (found == std::string_view::npos) return false;
+    pos = found + pieces[i].size();
+  }
+  return answered.size() >= pos + pieces.back().size() && answered.ends_with(pieces.back());
+}
+
+std::vector<std::string> UnlistedRefusals(const std::vector<middlewares::LoggedRefusal>& answered) {
+  std::map<std::string, const RouteEntry*> routes;
+  for (const auto& r : RouteTable()) routes.emplace(RouteKey(r), &r);
+  std::map<std::string, const RouteNote*> notes;
+  for (const auto& note : RouteNotes()) notes.emplace(note.route, &note);
+  std::vector<std::string> out;
+  for (const auto& refusal : answered) {
+    const std::string what = "`" + refusal.route + "` answered " + std::to_string(refusal.status) + " `" +
+                             refusal.message + "`";
+    auto route = routes.find(refusal.route);
+    if (route == routes.end()) {
+      out.push_back(what + ", but the route table has no such route");
+      continue;
+    }
+    const RouteEntry& r = *route->second;
+    const http::RequestDoc request = RequestOf(r);
+    auto listed_by = [&](const std::vector<std::string>& texts) {
+      return std::any_of(texts.begin(), texts.end(),
+                         [&](const std::string& listed) { return RefusalMatches(listed, refusal.message); });
+    };
+    auto note = notes.find(refusal.route);
+    if (note != notes.end() && listed_by(note->second->refusals)) continue;
+    if (std::any_of(CommonRefusals().begin(), CommonRefusals().end(), [&](const CommonRefusal& common) {
+          return Applies(common.routes, r, request) && listed_by(common.texts);
+        })) {
+      continue;
+    }
+    out.push_back(what + ", which its entry in docs/api.md (src/app/api_notes.cpp) does not list");
+  }
+  return out;
+}
 
 ApiReference WriteApiReference() {
   ApiReference ref;
@@ -125,6 +229,7 @@ ApiReference WriteApiReference() {
   std::set<std::string> routes;
   std::string& out = ref.markdown;
   out = kPreface;
+  WriteCommonRefusals(out);
   out += "\n## Routes\n\n| method | path | caller |\n|---|---|---|\n";
   for (const auto& r : RouteTable()) {
     out += "| " + std::string(r.method) + " | `" + r.path + "` | " + CheckName(r.check) + " |\n";

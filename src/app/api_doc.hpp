@@ -3,7 +3,10 @@
 // and the hand-written notes (app/api_notes.hpp). `kb_api_doc` prints it; a unit test compares it
 // with the committed file.
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "middlewares/middlewares.hpp"
 
 namespace kb::app {
 
@@ -37,5 +40,14 @@ struct BodyFieldProbe {
 // in route table order, with the fields of the records of its array fields; built from the same
 // descriptions the reference is written from.
 std::vector<BodyFieldProbe> BodyFieldProbes();
+
+// Whether an answered refusal text is the listed one; a part of the listed text in angle brackets
+// (`<field>`) stands for any text, also none.
+bool RefusalMatches(std::string_view listed, std::string_view answered);
+
+// The refusals that routes answered (as the refusal log wrote them down) which the reference does
+// not list for their route, neither in the route's note nor among the common refusals that apply
+// to it: one line each. Empty when every answered refusal is listed.
+std::vector<std::string> UnlistedRefusals(const std::vector<middlewares::LoggedRefusal>& answered);
 
 }  // namespace kb::app

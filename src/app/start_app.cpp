@@ -174,6 +174,14 @@ void StartApp() {
   static http::Engine router;
   router.SetDebug(common::Routermode != "release");
   router.Use(&middlewares::RequestLogger);
+  if (!common::RefusalLogDir.empty()) {
+    if (middlewares::OpenRefusalLog(common::RefusalLogDir)) {
+      router.Use(&middlewares::RefusalLog);  // outside Recovery: it sees the answers Recovery makes
+    } else {
+      std::cerr << "warning: REFUSAL_LOG_DIR " << common::RefusalLogDir
+                << " cannot be written; refusals are not written down" << std::endl;
+    }
+  }
   router.Use(&middlewares::Recovery);
   middlewares::InitAllowedOrigins(common::WebHost);
   router.Use(&middlewares::CORSMiddleware);

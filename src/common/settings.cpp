@@ -18,7 +18,7 @@ struct StringSetting {
   const char* env_name;
 };
 
-const std::array<StringSetting, 39> kStringSettings{{
+const std::array<StringSetting, 40> kStringSettings{{
     {&Routermode, "ROUTER_MODE"},
     {&Dbdriver, "MAIN_DB_DRIVER"},
     {&Username, "MAIN_DB_USER"},
@@ -58,6 +58,7 @@ const std::array<StringSetting, 39> kStringSettings{{
     {&GcsUploadTimeout, "GCS_UPLOAD_TIMEOUT_SECONDS"},
     {&GcsTokenTimeout, "GCS_TOKEN_TIMEOUT_SECONDS"},
     {&GoogleCertsTimeout, "GOOGLE_CERTS_TIMEOUT_SECONDS"},
+    {&RefusalLogDir, "REFUSAL_LOG_DIR"},
 }};
 
 void ResetSettings() {

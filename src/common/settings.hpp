@@ -58,6 +58,9 @@ inline std::string S3Timeout;               // S3_TIMEOUT_SECONDS: one upload to
 inline std::string GcsUploadTimeout;        // GCS_UPLOAD_TIMEOUT_SECONDS: one upload to Cloud Storage
 inline std::string GcsTokenTimeout;         // GCS_TOKEN_TIMEOUT_SECONDS: Cloud Storage's access token
 inline std::string GoogleCertsTimeout;      // GOOGLE_CERTS_TIMEOUT_SECONDS: the identity-token key set
+// A folder where the server writes down the refusals its routes answer (middlewares::RefusalLog);
+// the test run checks them against the API reference. Empty: none are written.
+inline std::string RefusalLogDir;           // REFUSAL_LOG_DIR
 
 inline constexpr const char* kDefaultGoogleCertsUrl = "https://www.googleapis.com/oauth2/v3/certs";
 inline constexpr const char* kDefaultGcsTokenUrl = "https://oauth2.googleapis.com/token";

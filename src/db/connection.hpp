@@ -75,10 +75,12 @@ class Connection {
     Commit();
     return std::nullopt;
   }
-  // Sends COMMIT as a statement of its own and reads its answer; throws Error. A failure after the
-  // COMMIT was sent that brings no refusal of the database's own (the connection was lost, or the
-  // server ended the session instead of answering) carries Error::outcome_unknown. A connection
-  // already known to be broken sends nothing and fails plainly: the server rolls back.
+  // Sends COMMIT as a statement of its own and reads its answer; throws Error. A failure once any
+  // byte of the COMMIT may have left (it was handed to the client library, whose failed send may
+  // have put part of it on the wire) that brings no refusal of the database's own (the connection
+  // was lost, or the server ended the session instead of answering) carries Error::outcome_unknown;
+  // so does one of CommitAfter. A connection already known to be broken sends nothing and fails
+  // plainly: the server rolls back.
   virtual void Commit() = 0;
   // Whether the server has ended this idle connection (a shutdown, a restart, a killed session):
   // an idle connection has nothing to read but the server's farewell. Asked, without waiting,

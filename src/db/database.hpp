@@ -138,6 +138,15 @@ class ResultSet {
 // The most rows a streaming read (Executor::QueryEach) holds at once.
 inline constexpr size_t kReadChunkRows = 1000;
 
+// What one connection keeps prepared on the database server (PostgreSQL; MySQL's client binds the
+// values into the text and prepares nothing there). Texts that vary with a document's number of
+// lines or the length of an IN list would otherwise each stay prepared for the connection's
+// lifetime, holding server memory in proportion to their length: at most kMaxPreparedStatements
+// are kept, the least recently used released first, and a text longer than kMaxPreparedLength
+// (a long list's) is sent whole each time instead, leaving nothing behind.
+inline constexpr size_t kMaxPreparedStatements = 256;
+inline constexpr size_t kMaxPreparedLength = 2048;
+
 // The reader of a streaming read: takes each row in order; false stops the read.
 using EachRow = utils::FunctionRef<bool(const Row&)>;
 

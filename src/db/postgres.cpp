@@ -1,8 +1,12 @@
-// PostgreSQL connections over libpq: statements are prepared once per connection (named after their
-// position in the cache) and run with text parameters whose types the server infers.
+// PostgreSQL connections over libpq: statements are prepared once per connection and run by name
+// with text parameters whose types the server infers. A connection keeps a bounded set prepared
+// (kMaxPreparedStatements, least recently used released first); a text longer than
+// kMaxPreparedLength is sent whole each time as the unnamed statement, which nothing keeps.
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,9 +100,14 @@ class PgConnection : public Connection {
   bool Broken() const override { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
 
   void Run(std::string_view sql, std::span<const Param> params, bool want_insert_id, ResultSet& out) override {
-    const std::string& name = Prepare(std::string(sql), params.size());
+    ++operation_;
+    const Statement statement = Ready(sql, params.size());
     TextParams values(params);
-    PGresult* res = PQexecPrepared(conn_, name.c_str(), values.count(), values.data(), nullptr, nullptr, 0);
+    PGresult* res = statement.name.empty()
+                        ? PQexecParams(conn_, statement.text.c_str(), values.count(), nullptr, values.data(), nullptr,
+                                       nullptr, 0)
+                        : PQexecPrepared(conn_, statement.name.c_str(), values.count(), values.data(), nullptr,
+                                         nullptr, 0);
     Collect(res, want_insert_id, out);
   }
 
@@ -107,9 +116,10 @@ class PgConnection : public Connection {
   // connection is then marked broken, and closed instead of pooled.
   void RunEach(std::string_view sql, std::span<const Param> params,
                utils::FunctionRef<bool(const ResultSet&)> chunk) override {
-    const std::string& name = Prepare(std::string(sql), params.size());
+    ++operation_;
+    const Statement statement = Ready(sql, params.size());
     TextParams values(params);
-    if (PQsendQueryPrepared(conn_, name.c_str(), values.count(), values.data(), nullptr, nullptr, 0) != 1) {
+    if (Send(statement, values) != 1) {
       if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
       throw Error(ErrorKind::Connection, LostText());
     }
@@ -148,25 +158,22 @@ class PgConnection : public Connection {
   bool RunPair(std::string_view first_sql, std::span<const Param> first_params, ResultSet& first_out,
                std::string_view second_sql, std::span<const Param> second_params, ResultSet& second_out,
                std::optional<Error>& second_error) override {
-    const std::string& first_name = Prepare(std::string(first_sql), first_params.size());
-    const std::string* second_name = nullptr;
+    ++operation_;
+    const Statement first = Ready(first_sql, first_params.size());
+    std::optional<Statement> second;
     try {
-      second_name = &Prepare(std::string(second_sql), second_params.size());
+      second = Ready(second_sql, second_params.size());
     } catch (const Error& e) {
       if (e.kind() == ErrorKind::Connection) throw;
       second_error = e;  // refused while preparing: the first runs alone
     }
-    if (second_name == nullptr || PQenterPipelineMode(conn_) != 1) {
+    if (!second || PQenterPipelineMode(conn_) != 1) {
       Run(first_sql, first_params, false, first_out);
       return false;
     }
     TextParams first_values(first_params);
     TextParams second_values(second_params);
-    bool sent = PQsendQueryPrepared(conn_, first_name.c_str(), first_values.count(), first_values.data(), nullptr,
-                                    nullptr, 0) == 1 &&
-                PQsendQueryPrepared(conn_, second_name->c_str(), second_values.count(), second_values.data(), nullptr,
-                                    nullptr, 0) == 1 &&
-                PQpipelineSync(conn_) == 1;
+    bool sent = Send(first, first_values) == 1 && Send(*second, second_values) == 1 && PQpipelineSync(conn_) == 1;
     ResultPtr first_res;
     ResultPtr second_res;
     if (sent) {
@@ -212,10 +219,11 @@ class PgConnection : public Connection {
   // a committed transaction read as failed. An aborted transaction's COMMIT answers "ROLLBACK".
   void Commit() override {
     if (Broken()) throw Error(ErrorKind::Connection, LostText());
-    // A message that did not reach the server whole is never run.
+    // On a connection that was open, a failed send may have come after COMMIT was queued, with
+    // part of it already on the wire: the outcome is unknown (see Pipeline).
     if (PQsendQuery(conn_, "COMMIT") != 1) {
-      if (PQstatus(conn_) != CONNECTION_OK) broken_ = true;
-      throw Error(ErrorKind::Connection, LostText());
+      broken_ = true;
+      throw Error(ErrorKind::Connection, LostText(), true);
     }
     enum class Answer { None, Committed, RolledBack, Refused } answer = Answer::None;
     std::optional<Error> refusal;
@@ -261,39 +269,130 @@ class PgConnection : public Connection {
     return text.empty() ? "connection to the database lost" : text;
   }
 
-  const std::string& Prepare(const std::string& sql, size_t nparams) {
-    auto it = prepared_.find(sql);
-    if (it != prepared_.end()) return it->second;
-    std::string name(1, 's');
-    name.append(std::to_string(prepared_.size()));
-    PGresult* res = PQprepare(conn_, name.c_str(), NumberPlaceholders(sql).c_str(), static_cast<int>(nparams), nullptr);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res);
-    PQclear(res);
-    return prepared_.emplace(sql, std::move(name)).first->second;
-  }
-
   struct ClearResult {
     void operator()(PGresult* res) const { PQclear(res); }
   };
   using ResultPtr = std::unique_ptr<PGresult, ClearResult>;
 
+  // A statement as it is sent: by the name it is prepared under, or, without a name, whole (its
+  // numbered text) as the unnamed statement.
+  struct Statement {
+    std::string name;
+    std::string text;
+  };
+
+  // A statement prepared on this connection, and the operation (a call that sends statements) that
+  // used it last.
+  struct Prepared {
+    std::string sql;
+    std::string name;
+    uint64_t used = 0;
+  };
+
+  // The statement for the text, prepared first when this connection has not prepared it yet (a
+  // round trip, once). When kMaxPreparedStatements are kept, the least recently used go with it
+  // (DEALLOCATE, in the same round trip), but never one the current operation sends.
+  Statement Ready(std::string_view sql, size_t nparams) {
+    if (sql.size() > kMaxPreparedLength) return {std::string(), NumberPlaceholders(sql)};
+    if (auto it = prepared_.find(sql); it != prepared_.end()) {
+      lru_.splice(lru_.begin(), lru_, it->second);
+      it->second->used = operation_;
+      return {it->second->name, std::string()};
+    }
+    std::vector<std::list<Prepared>::iterator> leaving;
+    // A failed transaction refuses DEALLOCATE as it refuses the preparation: nothing is released,
+    // and the preparation's refusal is the one given.
+    if (PQtransactionStatus(conn_) != PQTRANS_INERROR) {
+      for (auto at = lru_.end(); at != lru_.begin() && lru_.size() - leaving.size() >= kMaxPreparedStatements;) {
+        if ((--at)->used == operation_) break;
+        leaving.push_back(at);
+      }
+    }
+    std::string name = "s" + std::to_string(++named_);
+    const std::string text = NumberPlaceholders(sql);
+    if (leaving.empty() || PQenterPipelineMode(conn_) != 1) {
+      PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), static_cast<int>(nparams), nullptr);
+      if (PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res);
+      PQclear(res);
+    } else {
+      PrepareReleasing(name, text, nparams, leaving);
+    }
+    lru_.push_front(Prepared{std::string(sql), name, operation_});
+    prepared_.emplace(lru_.front().sql, lru_.begin());
+    return {std::move(name), std::string()};
+  }
+
+  // In one pipeline: DEALLOCATE of each statement leaving, then the preparation of `text` under
+  // `name`. Forgets each statement released; throws the first failure.
+  void PrepareReleasing(const std::string& name, const std::string& text, size_t nparams,
+                        const std::vector<std::list<Prepared>::iterator>& leaving) {
+    bool sent = true;
+    for (size_t i = 0; i < leaving.size() && sent; ++i) {
+      const std::string release = "DEALLOCATE " + leaving[i]->name;
+      sent = PQsendQueryParams(conn_, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    if (sent) sent = PQsendPrepare(conn_, name.c_str(), text.c_str(), static_cast<int>(nparams), nullptr) == 1;
+    if (sent) sent = PQpipelineSync(conn_) == 1;
+    if (!sent) {
+      broken_ = true;
+      PQexitPipelineMode(conn_);
+      throw Error(ErrorKind::Connection, LostText());
+    }
+    std::optional<Error> failure;
+    for (size_t i = 0; i <= leaving.size(); ++i) {
+      ResultPtr res = TakeStatementResult();
+      if (!res) {
+        broken_ = true;
+        failure = Error(ErrorKind::Connection, LostText());
+        break;
+      }
+      if (PQresultStatus(res.get()) == PGRES_COMMAND_OK) {
+        if (i < leaving.size()) {
+          prepared_.erase(leaving[i]->sql);
+          lru_.erase(leaving[i]);
+        }
+      } else if (PQresultStatus(res.get()) != PGRES_PIPELINE_ABORTED && !failure) {
+        failure = StatementError(conn_, res.get());
+      }
+    }
+    if (!broken_) {
+      ResultPtr sync(PQgetResult(conn_));
+      if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) broken_ = true;
+    }
+    if (PQexitPipelineMode(conn_) != 1 || PQstatus(conn_) != CONNECTION_OK) broken_ = true;
+    if (failure) {
+      if (failure->kind() == ErrorKind::Connection) broken_ = true;
+      throw *failure;
+    }
+  }
+
+  // Sends the statement with its values, by name or whole; 1 when it was sent.
+  int Send(const Statement& statement, const TextParams& values) {
+    if (statement.name.empty()) {
+      return PQsendQueryParams(conn_, statement.text.c_str(), values.count(), nullptr, values.data(), nullptr, nullptr,
+                               0);
+    }
+    return PQsendQueryPrepared(conn_, statement.name.c_str(), values.count(), values.data(), nullptr, nullptr, 0);
+  }
+
   // The statements (and COMMIT after them, with `commit`) in one pipeline with one sync: one round
-  // trip. Texts new to this connection are prepared first, each costing a round trip once. Every
-  // answer up to the sync is read whatever happened, so that the connection leaves pipeline mode
-  // with nothing pending; after a failure the server skips the rest (COMMIT too) up to the sync.
+  // trip. Texts new to this connection are prepared first (Ready), each costing a round trip once.
+  // Every answer up to the sync is read whatever happened, so that the connection leaves pipeline
+  // mode with nothing pending; after a failure the server skips the rest (COMMIT too) up to the sync.
   std::optional<PipedFailure> Pipeline(std::span<const Piped> statements, bool commit) {
     if (Broken()) {
       Error lost(ErrorKind::Connection, LostText());
       if (commit) throw lost;
       return PipedFailure{0, lost};
     }
-    std::vector<const std::string*> names;
+    ++operation_;
+    std::vector<Statement> ready;
     std::vector<TextParams> values;
-    names.reserve(statements.size());
+    ready.reserve(statements.size());
     values.reserve(statements.size());
     for (size_t i = 0; i < statements.size(); ++i) {
       try {
-        names.push_back(&Prepare(std::string(statements[i].sql), statements[i].params.size()));
+        ready.push_back(Ready(statements[i].sql, statements[i].params.size()));
         values.emplace_back(statements[i].params);
       } catch (const Error& e) {
         if (commit && e.kind() == ErrorKind::Connection) throw;
@@ -306,16 +405,23 @@ class PgConnection : public Connection {
     }
     bool sent = true;
     for (size_t i = 0; i < statements.size() && sent; ++i) {
-      sent = PQsendQueryPrepared(conn_, names[i]->c_str(), values[i].count(), values[i].data(), nullptr, nullptr,
-                                 0) == 1;
+      sent = Send(ready[i], values[i]) == 1;
     }
-    if (sent && commit) sent = PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    // libpq sends what it holds whenever enough waits, so a send that fails may have put any part
+    // of what was queued before it on the wire, and the server runs each statement as it arrives:
+    // COMMIT commits there, before the sync. Once COMMIT is queued (libpq queues nothing on a
+    // connection it knows to be closed), a failed send leaves the commit's outcome unknown.
+    bool commit_queued = false;
+    if (sent && commit) {
+      commit_queued = PQstatus(conn_) == CONNECTION_OK;
+      sent = PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
     if (sent) sent = PQpipelineSync(conn_) == 1;
     if (!sent) {
-      // A message that did not reach the server whole is never run: nothing of it took effect.
+      // Before COMMIT was queued nothing is committed: the server rolls back when the connection ends.
       broken_ = true;
       PQexitPipelineMode(conn_);
-      Error lost(ErrorKind::Connection, LostText());
+      Error lost(ErrorKind::Connection, LostText(), commit_queued);
       if (commit) throw lost;
       return PipedFailure{0, lost};
     }
@@ -442,7 +548,12 @@ class PgConnection : public Connection {
 
   PGconn* conn_;
   bool broken_ = false;
-  std::unordered_map<std::string, std::string> prepared_;
+  // The statements prepared on this connection, the most recently used first, and each by its text
+  // (the keys are those of the list's entries).
+  std::list<Prepared> lru_;
+  std::unordered_map<std::string_view, std::list<Prepared>::iterator> prepared_;
+  uint64_t operation_ = 0;  // counts the calls that send statements
+  uint64_t named_ = 0;      // the last statement name's number
 };
 
 }  // namespace

@@ -60,6 +60,9 @@ class Context {
   const std::string& RawQuery() const { return req_.raw_query; }
   const std::string& Body() const { return req_.body; }
   const std::string& ClientIP() const { return req_.client_ip; }
+  // The path of the route serving the request as registered ("/api/v1/toko/:id"); empty when no
+  // route serves it (an unknown path, a refusal before routing).
+  std::string_view RoutePath() const { return route_path_; }
   // First value of a header, compared without letter case; empty when absent.
   std::string_view GetHeader(std::string_view name) const;
   // Path parameter by name (":id" is "id"); empty when the route has none of that name.
@@ -100,6 +103,7 @@ class Context {
 
   // Used by the router when it dispatches.
   void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
+  void SetRoutePath(std::string_view path) { route_path_ = path; }
   std::vector<std::pair<std::string, std::string>>& MutableParams() { return params_; }
 
  private:
@@ -108,6 +112,7 @@ class Context {
   std::vector<std::pair<std::string, std::string>> params_;
   mutable std::optional<std::vector<std::pair<std::string, std::string>>> query_;
   const std::vector<HandlerFunc>* chain_ = nullptr;
+  std::string_view route_path_;  // the engine's own text, kept as long as the engine
   long index_ = -1;
   bool aborted_ = false;
   std::string note_;

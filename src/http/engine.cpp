@@ -63,6 +63,7 @@ Response Engine::Serve(Request request, Target target) const {
   if (match.kind == RouteMatch::Kind::Found) {
     c.MutableParams() = std::move(match.params);
     c.SetChain(&routes_[match.route].chain);
+    c.SetRoutePath(routes_[match.route].path);
   } else {
     c.SetChain(&not_found_chain_);
   }

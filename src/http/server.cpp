@@ -264,8 +264,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // On a worker, which owns the connection until it hands it back, or on the strand for an inline
   // route (what it posts to the strand then runs after it returns).
   void Serve() {
+    Response res = engine_.Serve(std::move(serving_), std::move(target_));
+    // Whether the connection stays open is decided once the answer is made, not when the request
+    // came: a stop that began while the handler ran (a workbook being built, a write waiting on a
+    // lock) closes the connection after this answer, and the answer says so.
     if (connections_.Draining()) keep_alive_ = false;
-    answer_.emplace(MakeMessage(engine_.Serve(std::move(serving_), std::move(target_))));
+    answer_.emplace(MakeMessage(std::move(res)));
     serializer_.emplace(*answer_);
     if (!WriteAtOnce()) {
       // The socket is gone: the strand closes it.

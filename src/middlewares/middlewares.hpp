@@ -6,6 +6,7 @@
 
 #include "auth/first_read.hpp"
 #include "http/context.hpp"
+#include "utils/result.hpp"
 
 namespace kb::middlewares {
 
@@ -25,6 +26,24 @@ void Recovery(http::Context& c);
 // 503 with the error envelope, message "database unavailable": the request may be sent again
 // unchanged, and a client keeps its token. The cause goes to the request's log line.
 void DatabaseUnavailable(http::Context& c, std::string_view cause);
+
+// The refusal log (REFUSAL_LOG_DIR): every distinct refusal a route answers, written down once per
+// process, so that a test run can check each against the route's entry in the API reference.
+// OpenRefusalLog opens the process's own file in `dir` (refusals-<pid>.jsonl, appended to); false
+// when it cannot. RefusalLog, a global middleware, writes a line {"route":"METHOD /path/:param",
+// "status":400,"message":"..."} for each answer outside 2xx that is the error envelope, on a
+// request a route served (refusals before routing and unknown paths have no route).
+bool OpenRefusalLog(const std::string& dir);
+void RefusalLog(http::Context& c);
+
+struct LoggedRefusal {
+  std::string route;  // "METHOD path", as in the route table
+  int status = 0;
+  std::string message;
+};
+// The refusals written into `dir` by every process, each once, in order; fails on a line that is
+// no refusal record.
+Result<std::vector<LoggedRefusal>> ReadRefusalLogs(const std::string& dir);
 
 // Builds the list of allowed browser origins; called once at start-up before serving.
 void InitAllowedOrigins(const std::string& web_host);

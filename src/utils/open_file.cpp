@@ -1,24 +1,32 @@
 #include "utils/open_file.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <utility>
 
 namespace kb::utils {
 
-OpenFile OpenFile::TakeOver(const std::string& path) {
+OpenFile OpenFile::CreateNameless(const std::string& dir, const std::string& prefix) {
+  // A name of our own, made with the file so that no other process takes it, and removed before
+  // anything is written.
+  std::string pattern = (std::filesystem::path(dir) / (prefix + "XXXXXX")).string();
   OpenFile file;
-  file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ::unlink(path.c_str());
-  struct stat st {};
-  if (file.fd_ >= 0 && ::fstat(file.fd_, &st) == 0) {
-    file.size_ = static_cast<uint64_t>(st.st_size);
-  } else {
-    file.Close();
-  }
+  file.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (file.fd_ >= 0) ::unlink(pattern.c_str());
   return file;
+}
+
+std::string OpenFile::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+bool OpenFile::Measure() {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept

@@ -16,7 +16,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "auth/scope.hpp"
 #include "http/engine.hpp"
 #include "http/limits.hpp"
 #include "http/server.hpp"
@@ -187,6 +189,38 @@ TEST_F(CoreApi, RequestLogLeavesOutTheQuery) {
 // One kept-alive connection: an answer too large for the socket, read only after a pause, comes
 // whole and the connection goes on; pipelined requests are answered in order; a request asking to
 // close is answered and the connection then closed.
+// With REFUSAL_LOG_DIR the server writes down each refusal that a route answered once, under the
+// route's own path; successes, unknown paths and refusals before routing are not refusals of a route.
+TEST_F(CoreApi, RefusalLogWritesEachRoutedRefusalOnce) {
+  char tmpl[] = "/tmp/kb-refusals-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    ServerProcess server({"ROUTER_MODE=release", "REFUSAL_LOG_DIR=" + dir});
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 6; ++i) {
+      callers.emplace_back([&server, i] {
+        for (int j = 0; j < 4; ++j) server.Request("GET", "/api/v1/toko/" + std::to_string(i * 10 + j));
+      });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(server.Request("GET", "/api/v1/").status, 200);
+    EXPECT_EQ(server.Request("GET", "/api/v1/no/such/route").status, 404);
+    EXPECT_EQ(server.Request("POST", "/api/v1/auth/login", "{", {{"Content-Type", "application/json"}}).status, 400);
+    EXPECT_NE(server.Raw("NOT HTTP\r\n\r\n").find(" 400 "), std::string::npos);
+  }
+  const auto logged = kb::middlewares::ReadRefusalLogs(dir);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(logged.ok()) << logged.error;
+  ASSERT_EQ(logged.value->size(), 2u);
+  EXPECT_EQ((*logged.value)[0].route, "GET /api/v1/toko/:id");
+  EXPECT_EQ((*logged.value)[0].status, 401);
+  EXPECT_EQ((*logged.value)[0].message, kb::auth::kNotAuthorized);
+  EXPECT_EQ((*logged.value)[1].route, "POST /api/v1/auth/login");
+  EXPECT_EQ((*logged.value)[1].status, 400);
+  EXPECT_EQ((*logged.value)[1].message, "Invalid format");
+}
+
 TEST_F(CoreApi, AnswersOfAnySizeOnOneConnection) {
   namespace net = boost::asio;
   namespace bhttp = boost::beast::http;

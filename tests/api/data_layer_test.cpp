@@ -355,6 +355,36 @@ TEST_P(DataLayer, PoolServesMoreCallersThanConnections) {
   EXPECT_EQ(ok.load(), 80);
 }
 
+// One pooled connection, one statement text after the other. Past kMaxPreparedStatements the least
+// recently used statement is released and prepared again when it comes back, also inside a
+// transaction; a transaction that sends more new texts at once than that keeps each until it has
+// been sent; a text longer than kMaxPreparedLength leaves nothing prepared.
+TEST_P(DataLayer, APooledConnectionKeepsABoundedSetOfPreparedStatements) {
+  const int64_t most = static_cast<int64_t>(kb::db::kMaxPreparedStatements);
+  auto read = [](int64_t k) { return "SELECT ? + " + std::to_string(k); };
+  for (int64_t k = 0; k < most + 50; ++k) ASSERT_EQ(db().Query(read(k), {1}).row(0).Int(0), k + 1);
+  EXPECT_LE(kbtest::PreparedOn(db()).count, most);
+  EXPECT_EQ(db().Query(read(0), {1}).row(0).Int(0), 1);
+
+  // Each insert a text of its own (comp_id k - k + 1), all sent with the COMMIT.
+  auto tx = db().Begin();
+  EXPECT_EQ(tx->Query(read(1), {1}).row(0).Int(0), 2);
+  for (int64_t k = 0; k < most + 10; ++k) {
+    const std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES (" + std::to_string(k) + " - " +
+                               std::to_string(k) + " + 1, ?)";
+    tx->Defer(insert, std::vector<kb::db::Param>{"many " + std::to_string(k)}, "gagal");
+  }
+  ASSERT_EQ(tx->Commit(), "");
+  EXPECT_EQ(db().Query("SELECT count(*) FROM outlet WHERE comp_id = 1 AND outlet_name LIKE 'many %'").row(0).Int(0),
+            most + 10);
+  EXPECT_EQ(db().Query(read(most), {1}).row(0).Int(0), most + 1);
+  EXPECT_LE(kbtest::PreparedOn(db()).count, most);
+
+  const std::string long_read = "SELECT ? + 7" + std::string(kb::db::kMaxPreparedLength, ' ');
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(db().Query(long_read, {i}).row(0).Int(0), i + 7);
+  EXPECT_EQ(kbtest::PreparedOn(db()).too_long, 0);
+}
+
 TEST_P(DataLayer, LoginSessions) {
   db().Exec("INSERT INTO login (id, email, nama) VALUES (7, 'u@x.id', 'U')");
   auto first = kb::model::CreateAuth(db(), 7);

@@ -277,6 +277,24 @@ int DatabaseServerPort(Backend b) {
   return std::atoi(Env(b == Backend::Postgres ? "KB_TEST_PG_PORT" : "KB_TEST_MYSQL_PORT").c_str());
 }
 
+PreparedStatements PreparedOn(kb::db::Executor& db) {
+  PreparedStatements out;
+  if (!db.IsMySql()) {
+    auto set = db.Query(
+        "SELECT count(*), count(*) FILTER (WHERE length(regexp_replace(statement, '\\$[0-9]+', '?', 'g')) > ?) "
+        "FROM pg_prepared_statements",
+        {static_cast<int64_t>(kb::db::kMaxPreparedLength)});
+    out.count = set.row(0).Int(0);
+    out.too_long = set.row(0).Int(1);
+    return out;
+  }
+  auto counts = db.Query("SHOW SESSION STATUS WHERE Variable_name IN ('Com_stmt_prepare', 'Com_stmt_close')");
+  for (size_t i = 0; i < counts.rows(); ++i) {
+    out.count += (counts.row(i).Text(0) == "Com_stmt_prepare" ? 1 : -1) * counts.row(i).Int(1);
+  }
+  return out;
+}
+
 const std::string kDatabaseUnavailable =
     R"({"meta":{"code":503,"status":"Error","message":"database unavailable","is_paginated":false},)"
     R"("pagination":null,"data":null})";

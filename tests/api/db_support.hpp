@@ -40,6 +40,16 @@ class TestDatabase {
 // The port of the test database server of a backend (from its KB_TEST_* variable).
 int DatabaseServerPort(Backend b);
 
+// The statements that the connection this read runs on keeps prepared on the database server: on
+// PostgreSQL its pg_prepared_statements (this read's own included), with how many have a text
+// (written with '?' placeholders) longer than kb::db::kMaxPreparedLength; on MySQL the number its
+// session prepared and has not closed.
+struct PreparedStatements {
+  int64_t count = 0;
+  int64_t too_long = 0;
+};
+PreparedStatements PreparedOn(kb::db::Executor& db);
+
 // The whole answers of a request while its database cannot be reached: the plain one, and that of a
 // write whose COMMIT was sent and whose answer was lost (it may be stored).
 extern const std::string kDatabaseUnavailable;

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "app_fixture.hpp"
 #include "auth/token.hpp"
@@ -62,6 +64,11 @@ class GoogleStandIn {
     std::lock_guard lock(mutex_);
     refuse_tokens_ = refuse;
   }
+  // The token address takes requests and never answers them.
+  void HangTokens(bool hang) {
+    std::lock_guard lock(mutex_);
+    hang_tokens_ = hang;
+  }
   void FailUploads(bool fail) {
     std::lock_guard lock(mutex_);
     fail_uploads_ = fail;
@@ -108,6 +115,7 @@ class GoogleStandIn {
     auto form = kbtest::DecodeForm(r.body);
     const std::string assertion = form["assertion"];
     assertions_.push_back(assertion);
+    if (hang_tokens_) return {200, "", "", {}, true};
     if (refuse_tokens_) return {401, "application/json", R"({"error":"invalid_client"})", {}, false};
     if (r.method != "POST" || form["grant_type"] != "urn:ietf:params:oauth:grant-type:jwt-bearer") {
       return Refuse(400, "token request " + r.method + " " + r.body);
@@ -153,6 +161,7 @@ class GoogleStandIn {
 
   std::mutex mutex_;
   bool refuse_tokens_ = false;
+  bool hang_tokens_ = false;
   bool fail_uploads_ = false;
   bool revoked_ = false;
   int expires_in_ = 3599;
@@ -287,6 +296,41 @@ TEST_P(GcsStore, StoreFailuresAnswerTheCloseTextAndWriteNothing) {
   }
   EXPECT_TRUE(google_.Objects().empty());
   EXPECT_EQ(google_.Problems(), "");
+}
+
+// Uploads that need a token while its fetch hangs wait for that fetch and fail with it, together,
+// rather than each fetching again in turn after the one before timed out. 24 uploads at once
+// (more than the 16 workers of outside calls, so that some come after the first fetch failed) make
+// a fetch or two, three with a straggler; fetching in turn makes one per upload.
+TEST_P(GcsStore, ConcurrentUploadsShareOneHangingTokenFetch) {
+  google_.HangTokens(true);
+  Start({"GCS_TOKEN_TIMEOUT_SECONDS=1"});
+  const App::Account owner = app_->CreateAccount("owner@toko.id");
+  constexpr int kUploads = 24;
+  std::vector<ApiResult> answers(kUploads);
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < kUploads; ++i) {
+    uploads.emplace_back([&, i] {
+      const std::string n = std::to_string(i);
+      try {
+        answers[i] = app_->CallRaw("POST", "/api/v1/toko/", owner.token,
+                                   Multipart({{"comp_name", "Toko " + n},
+                                              {"comp_email", "toko" + n + "@toko.id"},
+                                              {"comp_image", kGcsPng, "logo.png"}}),
+                                   kMultipartType);
+      } catch (const std::exception& e) {
+        answers[i].body = e.what();  // no answer in time
+      }
+    });
+  }
+  for (auto& t : uploads) t.join();
+  for (const ApiResult& r : answers) {
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_TRUE(r.message().starts_with("failed to close writer: cannot fetch access token: ")) << r.body;
+  }
+  EXPECT_LE(google_.TokenRequests(), 3);
+  EXPECT_EQ(db().Query("SELECT count(*) FROM company").row(0).Int(0), 0);
+  EXPECT_TRUE(google_.Objects().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, GcsStore, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -3,9 +3,10 @@
 // or a write on the main handle whose answer is lost, has an unknown outcome: it is never sent
 // again, and its request answers 503 with the outcome-unknown message and notes "commit outcome
 // unknown" on its log line. A statement of a transaction whose answer is lost stores nothing, and
-// its request answers the plain 503. A COMMIT the database refuses is a plain failure. A write
-// whose commit was answered is answered 200 from what its transaction read, even when the
-// database is gone straight after the commit.
+// its request answers the plain 503. A send that fails once COMMIT was queued leaves the outcome
+// unknown as well; one that fails before is plain. A COMMIT the database refuses is a plain
+// failure. A write whose commit was answered is answered 200 from what its transaction read, even
+// when the database is gone straight after the commit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -200,6 +201,51 @@ TEST_P(LostAnswer, ACommitTheDatabaseRefusesIsAPlainFailure) {
   auto tx = db_->Begin();
   tx->Exec("INSERT INTO deferred_check (v) VALUES (3)");
   EXPECT_EQ(tx->Commit(), "");
+}
+
+// A connection that the database's host drops while the transaction has writes waiting: the
+// failure is found while sending, and what had been handed to the client library by then decides.
+// libpq sends what it holds once 8 KiB or more wait behind a finished message; after a reset the
+// first such send is taken as done and the next one finds the connection closed and fails. With
+// one long write, that is the pipeline's last send, after COMMIT: libpq may have put COMMIT on the
+// wire and the database commits on COMMIT itself, so the outcome is unknown. With two, it is the
+// second write's, before COMMIT was queued: nothing was committed. MySQL sends each write when it
+// is made, so there the write fails and COMMIT is never sent. A COMMIT sent alone on a dropped
+// connection has an unknown outcome on both.
+TEST_P(LostAnswer, ACommitThatMayHaveLeftBeforeTheSendFailedHasAnUnknownOutcome) {
+  database_->Db().Exec("CREATE TABLE long_note (v TEXT)");
+  const std::string insert = "INSERT INTO long_note (v) VALUES (?)";
+  const std::string long_value(20000, 'x');
+  struct Case {
+    const char* name;
+    int long_writes;  // deferred after the reset; none: one short write answered before it
+    bool unknown_on_postgres;
+    bool unknown_on_mysql;
+  } cases[] = {
+      {"one long write, then COMMIT", 1, true, false},
+      {"two long writes, then COMMIT", 2, false, false},
+      {"COMMIT alone", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The statements are prepared on the pooled connection first: nothing is sent until the pipeline.
+    auto prime = db_->Begin();
+    prime->Defer(insert, std::vector<kb::db::Param>{"prime"}, "gagal");
+    ASSERT_EQ(prime->Commit(), "");
+    (void)kb::db::TakeUnavailable();
+
+    auto tx = db_->Begin();
+    if (c.long_writes == 0) tx->Exec(insert, {"short"});
+    proxy_->ResetConnections();
+    for (int i = 0; i < c.long_writes; ++i) tx->Defer(insert, std::vector<kb::db::Param>{long_value}, "gagal");
+    EXPECT_NE(tx->Commit(), "");
+    const bool unknown = Postgres() ? c.unknown_on_postgres : c.unknown_on_mysql;
+    EXPECT_EQ(tx->CommitOutcomeUnknown(), unknown);
+    auto noted = kb::db::TakeUnavailable();
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_EQ(noted->outcome_unknown, unknown) << noted->cause;
+    EXPECT_EQ(database_->Db().Query("SELECT count(*) FROM long_note WHERE v <> 'prime'").row(0).Int(0), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, LostAnswer, ::testing::Values(Backend::Postgres, Backend::MySql),

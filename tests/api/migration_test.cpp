@@ -1,9 +1,11 @@
-// The command words against both databases: migrate creates and completes the two debt tables,
-// adds the dashboard's indexes and the document code sequences a database lacks, seed writes the
+// The command words against both databases: migrate creates and completes the two debt tables
+// (with their keys, indexes, triggers and row counts, as the schema file makes them), adds the
+// dashboard's indexes and the document code sequences a database lacks, seed writes the
 // default rows once and refuses a second run or an unusable password hash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "auth/password.hpp"
 #include "db_support.hpp"
@@ -110,6 +112,131 @@ TEST_P(Commands, MigrateCreatesColumnsOfTheSchemaFilesTypes) {
       }
     }
     EXPECT_EQ(checked, std::string(table) == "trx_piutang" ? 15u : 16u) << table;
+  }
+}
+
+// The catalogue facts the server relies on, one line each: every table's columns, indexes (their
+// uniqueness, columns and method) and triggers, the trigger functions, and the row counts.
+std::string Catalogue(TestDatabase& db) {
+  const std::vector<std::string> queries =
+      db.backend() == Backend::MySql
+          ? std::vector<std::string>{
+                "SELECT 'table', table_name, engine, table_collation FROM information_schema.tables "
+                "WHERE table_schema = DATABASE() ORDER BY table_name",
+                "SELECT 'column', table_name, ordinal_position, column_name, column_type, is_nullable, "
+                "column_default, extra, collation_name FROM information_schema.columns "
+                "WHERE table_schema = DATABASE() ORDER BY table_name, ordinal_position",
+                "SELECT 'index', table_name, index_name, non_unique, seq_in_index, column_name, sub_part, "
+                "index_type FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                "ORDER BY table_name, index_name, seq_in_index",
+                "SELECT 'trigger', event_object_table, trigger_name, action_timing, event_manipulation, "
+                "action_orientation, action_statement FROM information_schema.triggers "
+                "WHERE trigger_schema = DATABASE() ORDER BY event_object_table, trigger_name",
+                "SELECT 'count', tbl, comp_id, n FROM row_counts ORDER BY tbl, comp_id"}
+          : std::vector<std::string>{
+                "SELECT 'column', table_name, ordinal_position, column_name, data_type, "
+                "character_maximum_length, numeric_precision, datetime_precision, is_nullable, column_default, "
+                "is_identity, identity_generation, collation_name FROM information_schema.columns "
+                "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position",
+                "SELECT 'index', tablename, indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                "ORDER BY tablename, indexname",
+                "SELECT 'trigger', c.relname, t.tgname, pg_get_triggerdef(t.oid) FROM pg_trigger t "
+                "JOIN pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal "
+                "AND c.relnamespace = current_schema()::regnamespace ORDER BY c.relname, t.tgname",
+                "SELECT 'function', p.proname, pg_get_functiondef(p.oid) FROM pg_proc p "
+                "WHERE p.pronamespace = current_schema()::regnamespace AND NOT EXISTS "
+                "(SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e') ORDER BY p.proname",
+                "SELECT 'count', tbl, comp_id, n FROM row_counts ORDER BY tbl, comp_id"};
+  std::string text;
+  for (const std::string& sql : queries) {
+    auto set = db.Db().Query(sql);
+    for (size_t r = 0; r < set.rows(); ++r) {
+      for (size_t c = 0; c < set.columns(); ++c) text += std::string(set.row(r).Text(c)) + "|";
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// What migrate leaves of the debt tables is what the schema file makes of them: in a database that
+// has the rest of the schema (the row counts too) but not the two tables, and in one whose tables an
+// earlier migrate made with their columns only, with rows in them. Columns, keys and indexes,
+// triggers and the tables' row counts come out as in a database made from the file, and keep so
+// through later writes; a code already in use is refused.
+TEST_P(Commands, MigrateLeavesTheDebtTablesAsTheSchemaFileMakesThem) {
+  const bool mysql = GetParam() == Backend::MySql;
+  const char* const debts[] = {"trx_hutang", "trx_piutang"};
+  auto add_rows = [&](TestDatabase& db, const std::string& tag) {
+    for (const std::string table : debts) {
+      db.Db().Exec("INSERT INTO " + table + " (trx_code, comp_id) VALUES (?, 1), (?, 1), (?, 2)",
+                   {table + tag + "1", table + tag + "2", table + tag + "3"});
+    }
+  };
+  // The names of the table's indexes but its primary key, and of its triggers.
+  auto names = [&](TestDatabase& db, const std::string& table, bool triggers) {
+    auto set = db.Db().Query(
+        triggers ? std::string("SELECT DISTINCT trigger_name FROM information_schema.triggers WHERE trigger_schema = ") +
+                       (mysql ? "DATABASE()" : "current_schema()") + " AND event_object_table = ?"
+        : mysql ? "SELECT DISTINCT index_name FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                  "AND table_name = ? AND index_name <> 'PRIMARY'"
+                : "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ? "
+                  "AND indexname NOT LIKE '%_pkey'",
+        {table});
+    std::vector<std::string> out;
+    for (size_t r = 0; r < set.rows(); ++r) out.emplace_back(set.row(r).Text(0));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool rows_before;  // the rows are there before migrate runs
+    std::function<void(TestDatabase&)> prepare;
+  } cases[] = {
+      {"no debt tables", false,
+       [&](TestDatabase& db) {
+         for (const std::string table : debts) db.Db().Exec("DROP TABLE " + table);
+       }},
+      {"debt tables of columns only", true,
+       [&](TestDatabase& db) {
+         for (const std::string table : debts) {
+           for (const std::string& trigger : names(db, table, true)) {
+             db.Db().Exec("DROP TRIGGER " + trigger + (mysql ? "" : " ON " + table));
+           }
+           for (const std::string& index : names(db, table, false)) {
+             db.Db().Exec("DROP INDEX " + index + (mysql ? " ON " + table : ""));
+           }
+           db.Db().Exec("DELETE FROM row_counts WHERE tbl = ?", {table});
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDatabase schema(GetParam()), migrated(GetParam());
+    if (c.rows_before) {
+      add_rows(schema, "-a");
+      add_rows(migrated, "-a");
+    }
+    c.prepare(migrated);
+    ASSERT_NE(Catalogue(migrated), Catalogue(schema));
+    std::string out, err;
+    ASSERT_EQ(Run(migrated, {"migrate", "migrate"}, {}, &out, &err), 0) << err;
+    if (!c.rows_before) {
+      add_rows(schema, "-a");
+      add_rows(migrated, "-a");
+    }
+    EXPECT_EQ(Catalogue(migrated), Catalogue(schema));
+
+    for (TestDatabase* db : {&schema, &migrated}) {
+      add_rows(*db, "-b");
+      db->Db().Exec("DELETE FROM trx_piutang WHERE trx_code = 'trx_piutang-a1'");
+      db->Db().Exec("UPDATE trx_hutang SET comp_id = 3 WHERE trx_code = 'trx_hutang-b2'");
+      for (const std::string table : debts) {
+        EXPECT_THROW(
+            db->Db().Exec("UPDATE " + table + " SET trx_code = ? WHERE trx_code = ?", {table + "-b1", table + "-b3"}),
+            kb::db::Error)
+            << table;
+      }
+    }
+    EXPECT_EQ(Catalogue(migrated), Catalogue(schema));
   }
 }
 

@@ -4,9 +4,7 @@
 // migrate brings them to a database made before they existed.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -192,50 +190,5 @@ TEST_P(RowCounts, MigrateAddsTheCountsToAnOlderDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, RowCounts, ::testing::Values(Backend::Postgres, Backend::MySql),
                          [](const auto& info) { return kbtest::BackendName(info.param); });
-
-}  // namespace
-
-namespace {
-
-// The text with SQL line comments removed and every run of blanks made one space.
-std::string Normalized(const std::string& text) {
-  std::string out;
-  bool comment = false, blank = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char ch = text[i];
-    if (comment) {
-      if (ch != '\n') continue;
-      comment = false;
-    }
-    if (ch == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-      comment = true;
-      continue;
-    }
-    if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += ch;
-  }
-  return out;
-}
-
-// The schema files hold exactly the statements migrate runs, so a new database and a migrated one
-// keep their counts alike.
-TEST(RowCountsSchema, SchemaFilesHoldTheStatementsMigrateRuns) {
-  for (auto [file, dialect] : {std::pair{"postgres.sql", kb::db::Dialect::Postgres},
-                               std::pair{"mysql.sql", kb::db::Dialect::MySql}}) {
-    std::ifstream in(std::string(KB_SOURCE_DIR) + "/db/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string schema = Normalized(text.str());
-    ASSERT_FALSE(schema.empty()) << file;
-    for (const auto& statement : kb::model::RowCountsSchema(dialect)) {
-      EXPECT_NE(schema.find(Normalized(statement) + ";"), std::string::npos) << file << " lacks: " << statement;
-    }
-  }
-}
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The server's stop: on SIGTERM it stops accepting, answers the requests it has, closes its
-// connections, writes out the request log and exits 0; a second signal ends it at once.
+// The server's stop: on SIGTERM it stops accepting, answers the requests it has (each saying that
+// the connection closes, also one whose handler was running at the signal), closes its
+// connections, writes out the request log and exits 0; a second signal ends it at once, leaving no
+// temporary file of a workbook it was building.
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -10,6 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +38,27 @@ std::string Post(const std::string& path, const std::string& token, const std::s
   std::string head = "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
   if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// An open cash drawer and a product with 100 in stock, for sales; the product's id.
+int64_t ShopForSales(kb::db::Database& db, int64_t comp, int64_t owner_id) {
+  db.Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
+          "total_saldo, keterangan) VALUES (?, ?, 0, 1000, 1000, 0, 1000, 'buka')",
+          {comp, owner_id});
+  int64_t product = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp});
+  db.Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 100, 100)", {product});
+  return product;
+}
+
+// A paid sale of one piece of the product, its note `mark` (to find it stored).
+std::string Sale(const std::string& token, int64_t comp, int64_t product, const std::string& mark) {
+  json sale = {{"comp_id", comp},
+               {"is_lunas", 1},
+               {"grand_total", 5000},
+               {"grand_total_ppn", 5000},
+               {"desc_keterangan", mark},
+               {"produks", {{{"prd_id", product}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}};
+  return Post("/api/v1/trx_jual/", token, sale.dump());
 }
 
 // A whole answer: its status, whether it closes the connection, and a body of the length it gives.
@@ -65,6 +91,28 @@ bool Refused(int port) {
   return ec == net::error::connection_refused;
 }
 
+// The process's open descriptors on files in `dir` (a name removed shows as "<path> (deleted)").
+int FilesOpenIn(int pid, const std::string& dir) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code gone;  // closed since it was listed
+    n += std::filesystem::read_symlink(fd.path(), gone).string().starts_with(dir + "/");
+  }
+  return n;
+}
+
+// Waits (up to a minute) for `done`, polling.
+template <class Done>
+bool Await(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 int CountLines(const std::string& log, const std::string& needle) {
   int n = 0;
   std::istringstream lines(log);
@@ -92,11 +140,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   db.Exec("UPDATE login SET password = ? WHERE id = ?", {*hash.value, cashier.id});
   int64_t comp = app.CreateCompany("Toko A", owner.id);
   app.AddMember(cashier.id, comp, 1);
-  db.Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
-          "total_saldo, keterangan) VALUES (?, ?, 0, 1000, 1000, 0, 1000, 'buka')",
-          {comp, owner.id});
-  int64_t product = db.Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp});
-  db.Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 100, 100)", {product});
+  const int64_t product = ShopForSales(db, comp, owner.id);
 
   constexpr int kEach = 10;
   constexpr int kLate = 40;
@@ -108,13 +152,7 @@ TEST_P(Stop, RequestsInFlightAtSigtermAreAnsweredAndTheProcessExitsZero) {
   };
   std::vector<Call> calls;
   auto add_sale = [&](const std::string& mark) {
-    json sale = {{"comp_id", comp},
-                 {"is_lunas", 1},
-                 {"grand_total", 5000},
-                 {"grand_total_ppn", 5000},
-                 {"desc_keterangan", mark},
-                 {"produks", {{{"prd_id", product}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}};
-    calls.push_back({true, mark, Post("/api/v1/trx_jual/", owner.token, sale.dump()), ""});
+    calls.push_back({true, mark, Sale(owner.token, comp, product, mark), ""});
   };
   for (int i = 0; i < kEach; ++i) {
     add_sale("drain-" + std::to_string(i));
@@ -213,6 +251,100 @@ TEST_P(Stop, AStuckRequestHoldsTheStopUntilTheGraceOrASecondSignal) {
     EXPECT_TRUE(app.server().running()) << "ended before the grace";
     if (c.second_signal) app.server().Signal(SIGTERM);
     EXPECT_EQ(app.server().WaitExit(30000), c.exit_status);
+  }
+}
+
+// A request whose handler is still running when the stop begins gets an answer that says the
+// connection closes (the server closes it right after): a 100,000-row workbook being built, and a
+// sale waiting for its stock row, which a transaction of the test holds until the drain has begun.
+// A second signal during the build ends the process with its workbook unfinished, and the
+// server's temporary folder is left empty then as after a whole download.
+TEST_P(Stop, AnAnswerMadeWhenTheStopBeganClosesItsConnection) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  const bool postgres = GetParam() == Backend::Postgres;
+  struct Case {
+    const char* name;
+    bool workbook;  // otherwise a sale waiting on a stock lock
+    bool cut;       // a second signal ends the process during the build
+  };
+  for (const Case& c : {Case{"workbook", true, false}, Case{"sale waiting on a stock lock", false, false},
+                        Case{"workbook cut by a second signal", true, true}}) {
+    SCOPED_TRACE(c.name);
+    char tmp[] = "/tmp/kb-test-stop-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmp), nullptr);
+    const std::string temp_dir = tmp;
+    App app(GetParam(), {"SHUTDOWN_GRACE_SECONDS=600", "TMPDIR=" + temp_dir});
+    App::Account owner = app.CreateAccount("owner@toko.id", 2);
+    int64_t comp = app.CreateCompany("Toko A", owner.id);
+    auto& db = app.db().Db();
+    kb::utils::Owned<kb::db::Tx> lock;
+    std::string request;
+    if (c.workbook) {
+      constexpr int kSales = 100000, kPerStatement = 5000;
+      for (int first = 1; first <= kSales; first += kPerStatement) {
+        std::string sql = "INSERT INTO trx_jual (trx_code, comp_id, grand_total, created_at) VALUES ";
+        for (int i = first; i < first + kPerStatement; ++i) {
+          char code[32];
+          std::snprintf(code, sizeof code, "JLI-01032024-%08d", i);
+          sql += std::string(i > first ? ", " : "") + "('" + code + "', " + std::to_string(comp) + ", " +
+                 std::to_string(1000 + i) + ", '2024-03-01 03:00:00')";
+        }
+        db.Exec(sql);
+      }
+      request = "GET /api/v1/report/penjualan/omset?comp_id=" + std::to_string(comp) +
+                "&start_date=2024-03-01 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + owner.token + "\r\n\r\n";
+    } else {
+      const int64_t product = ShopForSales(db, comp, owner.id);
+      lock = db.Begin();
+      lock->Query("SELECT jml FROM stok WHERE produk_id = ? FOR UPDATE", {product});
+      request = Sale(owner.token, comp, product, "locked");
+    }
+
+    net::io_context ioc;
+    tcp::endpoint server(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(app.server().port()));
+    tcp::socket busy(ioc);
+    busy.connect(server);
+    net::write(busy, net::buffer(request));
+    // Until the handler is at work: the workbook's files are open, or the sale waits for the row.
+    const std::string waiting =
+        postgres ? "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"
+                 : "SELECT count(*) FROM information_schema.processlist WHERE db = DATABASE() AND id <> CONNECTION_ID() "
+                   "AND command = 'Query' AND info LIKE '%stok%FOR UPDATE'";
+    ASSERT_TRUE(Await([&] {
+      return c.workbook ? FilesOpenIn(app.server().pid(), temp_dir) > 0 : db.Query(waiting).row(0).Int(0) > 0;
+    }));
+
+    // A kept-alive connection with its answer read is closed by the drain, and only by it: its end
+    // says that the drain has begun.
+    tcp::socket idle(ioc);
+    idle.connect(server);
+    net::write(idle, net::buffer(std::string("GET /api/v1/ HTTP/1.1\r\nHost: x\r\n\r\n")));
+    app.server().Signal(SIGTERM);
+    boost::system::error_code ec;
+    std::string idle_answer;
+    net::read(idle, net::dynamic_buffer(idle_answer), ec);
+    EXPECT_EQ(Parse(idle_answer).status, 200) << idle_answer;
+    if (c.cut) app.server().Signal(SIGTERM);
+    if (lock) {
+      EXPECT_EQ(lock->Commit(), "");
+    }
+
+    std::string raw;
+    net::read(busy, net::dynamic_buffer(raw), ec);
+    EXPECT_EQ(app.server().WaitExit(), c.cut ? 143 : 0) << app.server().Stderr();
+    if (!c.cut) {
+      Answer a = Parse(raw);
+      EXPECT_EQ(a.status, 200) << raw.substr(0, raw.find("\r\n\r\n"));
+      EXPECT_TRUE(a.whole) << raw.substr(0, raw.find("\r\n\r\n"));
+      EXPECT_TRUE(a.closes) << raw.substr(0, raw.find("\r\n\r\n"));
+    }
+    if (!c.workbook) {
+      EXPECT_EQ(db.Query("SELECT count(*) FROM trx_jual WHERE desc_keterangan = 'locked'").row(0).Int(0), 1);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_dir)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    std::filesystem::remove_all(temp_dir);
   }
 }
 

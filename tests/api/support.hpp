@@ -34,8 +34,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
-  int pid() const { return pid_; }
   const std::string& dir() const { return dir_; }
+  int pid() const { return pid_; }  // -1 once it has ended
   bool running();
   void Signal(int signal);
   // Waits for the process to end and gives its exit status (or -1 on a time-out).

@@ -168,6 +168,16 @@ void TcpProxy::SetDown(bool down) {
 
 void TcpProxy::CutConnections() { Reap(true); }
 
+void TcpProxy::ResetConnections() {
+  {
+    // A socket closed with a zero linger time sends a reset.
+    const linger abort{1, 0};
+    std::lock_guard lock(mutex_);
+    for (auto& link : links_) ::setsockopt(link->client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  Reap(true);
+}
+
 void TcpProxy::Arm(std::string marker, Trap trap) {
   std::lock_guard lock(trap_mutex_);
   marker_ = std::move(marker);

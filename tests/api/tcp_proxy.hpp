@@ -26,6 +26,9 @@ class TcpProxy {
   void SetDown(bool down);
   // Cuts every open connection (the database server restarted); new ones are relayed again.
   void CutConnections();
+  // The same with a reset instead of an orderly close (the database's host dropped the
+  // connections): the server process's next write to one of them fails.
+  void ResetConnections();
   // Relayed connections still open.
   int OpenConnections();
   // The next piece the server process sends that contains `marker` (a statement's text, such as

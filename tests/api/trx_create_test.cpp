@@ -230,6 +230,28 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
   EXPECT_EQ(CounterOf(other.value->Trx_Code, "BLI"), CounterOf(code, "BLI") + 1);
 }
 
+// A sale's statements differ with its number of products (the stock lock's and the product read's
+// lists, the lines' insert, the stock update), and a statement prepared on a PostgreSQL connection
+// stays until the session ends, holding server memory in proportion to its text. Sales of 1 to 200
+// products, one after the other on one pooled connection, leave it holding a bounded set with no
+// long text, and each of them is stored whole.
+TEST_P(DocumentFlows, SalesOfEveryLineCountLeaveABoundedSetOfPreparedStatements) {
+  std::vector<int64_t> products;
+  for (int i = 0; i < 200; ++i) products.push_back(Product(1, 1000, 100));
+  for (size_t n = 1; n <= products.size(); ++n) {
+    std::vector<SaleLine> lines;
+    for (size_t i = 0; i < n; ++i) lines.push_back({products[i], 1});
+    auto sold = Sell(Sale(1, lines));
+    ASSERT_TRUE(sold.ok()) << n << " lines: " << sold.error;
+  }
+  const kbtest::PreparedStatements prepared = kbtest::PreparedOn(db());
+  EXPECT_LE(prepared.count, static_cast<int64_t>(kb::db::kMaxPreparedStatements));
+  EXPECT_EQ(prepared.too_long, 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM trx_jual_detail"), 200 * 201 / 2);
+  EXPECT_EQ(Stock(products.front()).first, 1000 - 200);
+  EXPECT_EQ(Stock(products.back()).first, 1000 - 1);
+}
+
 TEST_P(DocumentFlows, SaleLowersStockDownToTheLastUnitAndOpensAReceivableWhenUnpaid) {
   const int64_t p1 = Product(1, 5, 700), p2 = Product(1, 3, 900);
   // Two lines of p1 see each other's change; the last three units of p2 are sold.

@@ -59,6 +59,7 @@ const std::vector<std::pair<const char*, const std::string*>>& StringSettings() 
       {"GCS_UPLOAD_TIMEOUT_SECONDS", &GcsUploadTimeout},
       {"GCS_TOKEN_TIMEOUT_SECONDS", &GcsTokenTimeout},
       {"GOOGLE_CERTS_TIMEOUT_SECONDS", &GoogleCertsTimeout},
+      {"REFUSAL_LOG_DIR", &RefusalLogDir},
   };
   return all;
 }

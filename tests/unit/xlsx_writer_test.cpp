@@ -67,9 +67,9 @@ TEST(XlsxWriter, HeaderOnlyAndRefusedSheetName) {
   EXPECT_EQ(WriteTextSheet("a/b", {{"No"}}).failure, Failure::Sheet);
 }
 
-// A sheet written row by row goes to temporary files: nothing exists before the first row, a
-// writer given up midway removes what it wrote, and a finished workbook is handed over as an open
-// file whose name is already gone, which reads back whole.
+// A sheet written row by row goes to temporary files that have no names at any point (a process
+// ended in the middle of a workbook leaves nothing in the folder), and a finished workbook is
+// handed over as such an open file, which reads back whole.
 TEST(XlsxWriter, StreamedSheetsLeaveNoFileBehind) {
   char dir[] = "/tmp/kb-test-xlsx-XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -87,7 +87,7 @@ TEST(XlsxWriter, StreamedSheetsLeaveNoFileBehind) {
     EXPECT_EQ(files(), 0u);
     ASSERT_TRUE(given_up.AddRow(header));
     for (int i = 1; i <= 5000; ++i) ASSERT_TRUE(given_up.AddRow(std::vector<std::string>{std::to_string(i), "Toko"}));
-    EXPECT_GE(files(), 1u);
+    EXPECT_EQ(files(), 0u);
   }
   EXPECT_EQ(files(), 0u);
 

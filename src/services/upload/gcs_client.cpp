@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
 
 #include "auth/token.hpp"
 #include "common/settings.hpp"
@@ -87,10 +88,38 @@ AccessTokenSource::AccessTokenSource(ServiceAccount account, std::string token_u
     : account_(std::move(account)), token_url_(std::move(token_url)) {}
 
 Result<std::string> AccessTokenSource::Token() {
-  std::lock_guard lock(mutex_);
-  const int64_t now = auth::NowUnixSeconds();
-  if (!token_.empty() && now < refresh_at_) return Ok(std::string(token_));
-  return Fetch(now);
+  std::promise<Result<std::string>> outcome;
+  int64_t now = 0;
+  {
+    std::unique_lock lock(mutex_);
+    now = auth::NowUnixSeconds();
+    if (!token_.empty() && now < refresh_at_) return Ok(std::string(token_));
+    if (in_flight_) {
+      std::shared_future<Result<std::string>> shared = *in_flight_;
+      lock.unlock();
+      return shared.get();
+    }
+    in_flight_ = outcome.get_future().share();
+  }
+  // The outcome is always given, so that the waiters never wait on a fetch that ended by throwing.
+  Result<Fetched> fetched;
+  try {
+    fetched = Fetch(now);
+  } catch (const std::exception& e) {
+    fetched = Fail<Fetched>(std::string("cannot fetch access token: ") + e.what());
+  }
+  Result<std::string> token =
+      fetched.ok() ? Ok(std::move(fetched.value->token)) : Fail<std::string>(std::move(fetched.error));
+  {
+    std::lock_guard lock(mutex_);
+    if (fetched.ok() && fetched.value->refresh_at > 0) {
+      token_ = *token.value;
+      refresh_at_ = fetched.value->refresh_at;
+    }
+    in_flight_.reset();
+  }
+  outcome.set_value(token);
+  return token;
 }
 
 void AccessTokenSource::Forget() {
@@ -99,10 +128,9 @@ void AccessTokenSource::Forget() {
   refresh_at_ = 0;
 }
 
-Result<std::string> AccessTokenSource::Fetch(int64_t now) {
-  token_.clear();
+Result<AccessTokenSource::Fetched> AccessTokenSource::Fetch(int64_t now) const {
   auto assertion = SignedAssertion(account_, token_url_, now);
-  if (!assertion.ok()) return assertion;
+  if (!assertion.ok()) return Fail<Fetched>(std::move(assertion.error));
 
   outgoing::Request request;
   request.method = "POST";
@@ -112,7 +140,7 @@ Result<std::string> AccessTokenSource::Fetch(int64_t now) {
                  "&assertion=" + outgoing::PercentEncode(*assertion.value);
   request.total_timeout_ms = common::kGcsTokenTimeLimit.Milliseconds();
   auto outcome = outgoing::Send(request);
-  if (!outcome.result.ok()) return Fail<std::string>("cannot fetch access token: " + outcome.result.error);
+  if (!outcome.result.ok()) return Fail<Fetched>("cannot fetch access token: " + outcome.result.error);
   const auto& response = *outcome.result.value;
   auto body = nlohmann::json::parse(response.body, nullptr, false);
   if (response.status != 200) {
@@ -122,20 +150,18 @@ Result<std::string> AccessTokenSource::Fetch(int64_t now) {
       const std::string reason = JsonText(body, "error");
       if (!reason.empty() && reason.size() <= 64) text += " (" + reason + ")";
     }
-    return Fail<std::string>(std::move(text));
+    return Fail<Fetched>(std::move(text));
   }
-  const std::string token = body.is_object() ? JsonText(body, "access_token") : std::string();
-  if (token.empty()) return Fail<std::string>("cannot fetch access token: the answer holds no access_token");
+  Fetched fetched;
+  fetched.token = body.is_object() ? JsonText(body, "access_token") : std::string();
+  if (fetched.token.empty()) return Fail<Fetched>("cannot fetch access token: the answer holds no access_token");
   // Read as a double and bounded before it becomes an integer, so that no answer can overflow it.
   double lifetime = 0;
   if (auto it = body.find("expires_in"); it != body.end() && it->is_number()) lifetime = it->get<double>();
   const int64_t expires_in = lifetime > 0 ? static_cast<int64_t>(std::min(lifetime, double(kMaxTokenLifetimeSeconds))) : 0;
   // A token that lives no longer than the margin is used once and not cached.
-  if (expires_in > kTokenRefreshMarginSeconds) {
-    token_ = token;
-    refresh_at_ = now + expires_in - kTokenRefreshMarginSeconds;
-  }
-  return Ok(std::string(token));
+  if (expires_in > kTokenRefreshMarginSeconds) fetched.refresh_at = now + expires_in - kTokenRefreshMarginSeconds;
+  return Ok(std::move(fetched));
 }
 
 }  // namespace kb::services::upload

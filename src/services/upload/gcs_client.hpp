@@ -6,8 +6,10 @@
 #include <openssl/types.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,21 +44,29 @@ class AccessTokenSource {
   AccessTokenSource(ServiceAccount account, std::string token_url);
 
   // A token that is valid for at least another minute: the cached one, or a new one fetched from
-  // the token address. The fetch runs under the lock, so that concurrent uploads fetch it once; the
-  // request's time limits bound the wait. The error says why no token could be had and never
-  // holds the assertion or a token.
+  // the token address. One fetch runs at a time, outside the lock; the uploads that ask while it
+  // runs wait for it and share its outcome, the token or the failure (a token address that never
+  // answers fails them all together when the fetch's time limit passes, rather than one after the
+  // other). The error says why no token could be had and never holds the assertion or a token.
   Result<std::string> Token();
   // Drops the cached token, for when the store refused it.
   void Forget();
 
  private:
-  Result<std::string> Fetch(int64_t now);
+  // A fetched token and until when it may be used (0: use it once, do not cache it).
+  struct Fetched {
+    std::string token;
+    int64_t refresh_at = 0;
+  };
+  Result<Fetched> Fetch(int64_t now) const;
 
   const ServiceAccount account_;
   const std::string token_url_;
   std::mutex mutex_;
   std::string token_;       // guarded by mutex_
   int64_t refresh_at_ = 0;  // Unix seconds; guarded by mutex_
+  // The outcome of the fetch in flight, while one runs; guarded by mutex_.
+  std::optional<std::shared_future<Result<std::string>>> in_flight_;
 };
 
 struct GoogleStorageClient {

@@ -18,15 +18,6 @@ std::string TempDir() {
   return ec ? std::string("/tmp") : dir.string();
 }
 
-// A temporary file name of our own, the file created empty so that no other process takes it.
-std::string TempPath(const std::string& dir) {
-  std::string pattern = (std::filesystem::path(dir) / "kb-report-XXXXXX.xlsx").string();
-  int fd = ::mkstemps(pattern.data(), 5);
-  if (fd < 0) return {};
-  ::close(fd);
-  return pattern;
-}
-
 }  // namespace
 
 std::string CellText(std::string_view text) {
@@ -46,16 +37,19 @@ SheetWriter::~SheetWriter() { Abandon(); }
 
 bool SheetWriter::Open() {
   const std::string dir = TempDir();
-  path_ = TempPath(dir);
-  if (path_.empty()) {
+  // The workbook's file has no name from the start: a stop that cuts the build (or a crash)
+  // leaves nothing behind. The library writes it through the descriptor's name.
+  file_ = utils::OpenFile::CreateNameless(dir, "kb-report-");
+  if (!file_) {
     failure_ = Failure::Write;
     return false;
   }
-  // The library keeps the sheet's rows in a temporary file of its own, beside ours.
+  // The library keeps the sheet's rows in temporary files of its own beside it, whose names it
+  // removes as it makes them.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.tmpdir = const_cast<char*>(dir.c_str());
-  book_ = workbook_new_opt(path_.c_str(), &options);
+  book_ = workbook_new_opt(file_.Path().c_str(), &options);
   if (book_ == nullptr) {
     failure_ = Failure::Write;
     return false;
@@ -69,7 +63,7 @@ bool SheetWriter::Open() {
 }
 
 // An unfinished workbook is freed without being written out, its rows' temporary file closed
-// (which removes it), and our file removed.
+// (which frees it), and our file closed.
 void SheetWriter::Abandon() {
   if (book_ != nullptr) {
     if (sheet_ != nullptr && sheet_->optimize_tmpfile != nullptr) {
@@ -80,11 +74,7 @@ void SheetWriter::Abandon() {
     book_ = nullptr;
     sheet_ = nullptr;
   }
-  if (!path_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    path_.clear();
-  }
+  file_ = utils::OpenFile();
 }
 
 bool SheetWriter::AddRow(std::span<const std::string> cells) {
@@ -128,9 +118,8 @@ Finished SheetWriter::Finish() {
   }
   book_ = nullptr;
   sheet_ = nullptr;
-  utils::OpenFile file = utils::OpenFile::TakeOver(path_);
-  path_.clear();
-  if (closed != LXW_NO_ERROR || !file || file.size() == 0) return {Failure::Write, {}};
+  utils::OpenFile file = std::move(file_);
+  if (closed != LXW_NO_ERROR || !file.Measure() || file.size() == 0) return {Failure::Write, {}};
   return {Failure::None, std::move(file)};
 }
 

@@ -2,8 +2,8 @@
 // A small spreadsheet writer over libxlsxwriter: one worksheet of text cells, its first row the
 // header, each column as wide as its longest text. The sheet is written row by row in the
 // library's constant-memory mode (a row goes to a temporary file as soon as the next one starts,
-// its texts as inline strings), so that a sheet of any length holds about one row in memory; the
-// finished workbook is handed over as an open file whose name is already removed.
+// its texts as inline strings), so that a sheet of any length holds about one row in memory. The
+// workbook is written to a file whose name is removed as soon as it is made, and handed over open.
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,8 +39,9 @@ std::string CellText(std::string_view text);
 // One active sheet named `sheet_name`, written a row at a time in order (the first row being the
 // header). Each column's width is the byte length of its longest cell text plus 2, left unset above
 // kMaxColumnWidth. A cell the library refuses (too long, past the sheet's last row) is left empty.
-// Nothing is written before the first row or Finish, so a caller that gives up before either
-// leaves no file behind; one given up later is removed when the writer goes.
+// Nothing is written before the first row or Finish; the files written after that have no names,
+// so a writer given up (or a process ended) at any point leaves no file behind, and what it wrote
+// is freed when the writer goes (or with the process).
 class SheetWriter {
  public:
   explicit SheetWriter(std::string_view sheet_name);
@@ -59,7 +60,7 @@ class SheetWriter {
   void Abandon();
 
   std::string sheet_name_;
-  std::string path_;
+  utils::OpenFile file_;  // the workbook's file, from Open() to Finish()
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   Failure failure_ = Failure::None;
