@@ -103,11 +103,11 @@ void AnswerDone(http::Context& c, const Result<R>& result, Success success) {
 }
 
 // The row a write answers: the row itself, or, for a row whose insert waited for the commit
-// (model::table::Inserted), the row as stored with its new id.
+// (model::Later), the row as stored with its new id.
 template <class R>
 decltype(auto) AnsweredRow(const R& row) {
-  if constexpr (requires { row.Stored(); }) {
-    return row.Stored();
+  if constexpr (requires { row.Get(); }) {
+    return row.Get();
   } else {
     return (row);
   }

@@ -13,6 +13,7 @@
 #include "controller/handler_steps.hpp"
 #include "db/database.hpp"
 #include "http/context.hpp"
+#include "model/later.hpp"
 #include "model/server.hpp"
 #include "responses/responses.hpp"
 #include "utils/result.hpp"
@@ -38,8 +39,9 @@ inline std::optional<DocumentTarget> DocumentTargetOrAnswer(http::Context& c, bo
 }
 
 // POST ...: bind the request, know the caller, refuse bad figures and another company before any
-// transaction opens, then run the creation flow in one transaction and answer the stored header.
-// check(input) -> Result<Checked>; create(tx, scope, checked, user_id) -> Result<Header>.
+// transaction opens, then run the creation flow in one transaction and answer the stored header,
+// which its insert gave back in the COMMIT's round trip.
+// check(input) -> Result<Checked>; create(tx, scope, checked, user_id) -> Result<model::Later<Header>>.
 template <class Input, class Header, class Check, class Create>
 void CreateDocumentRoute(http::Context& c, std::string_view record_name, Check&& check, Create&& create) {
   Input in;
@@ -50,16 +52,16 @@ void CreateDocumentRoute(http::Context& c, std::string_view record_name, Check&&
   if (!checked.ok()) return responses::ErrorMessage(c, checked.error);
   if (!crud::CompanyOrAnswer(c, *caller, checked.value->in.Header.Comp_Id)) return;
   const auth::Scope scope = auth::Scope::Of(*caller);
-  Header answer;
+  std::optional<model::Later<Header>> header;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
         auto created = create(tx, scope, *checked.value, caller->user_id);
         if (!created.ok()) return Fail(created.error);
-        answer = std::move(*created.value);
+        header.emplace(std::move(*created.value));
         return OkStatus();
       },
-      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, answer); });
+      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, header->Get()); });
 }
 
 // GET .../:code: read(executor, code, scope) answered with is_paginated true and pagination null.

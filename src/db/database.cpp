@@ -249,6 +249,34 @@ bool IsPlainReadRemembered(std::string_view sql) {
 
 }  // namespace
 
+Pending Pending::Of(ResultSet rows) {
+  Pending out = Waiting();
+  out.state_->rows = std::move(rows);
+  out.state_->answered = true;
+  return out;
+}
+
+Pending Pending::Waiting() {
+  Pending out;
+  out.state_ = std::make_shared<State>();
+  return out;
+}
+
+const ResultSet& Pending::rows() const {
+  if (!state_) throw Error(ErrorKind::Other, "no answer: no statement");
+  if (!state_->answered) throw Error(ErrorKind::Other, state_->missing);
+  return state_->rows;
+}
+
+Pending Executor::Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) {
+  (void)failure;
+  if (!insert) return Pending::Of(Query(sql, params));
+  ResultSet out;
+  out.insert_id = Insert(sql, params);
+  out.affected = 1;
+  return Pending::Of(std::move(out));
+}
+
 std::optional<SpeculativeRead> SpeculativeRead::Of(std::string sql, std::vector<Param> params) {
   if (!IsPlainReadRemembered(sql)) return std::nullopt;
   return SpeculativeRead(std::move(sql), std::move(params));
@@ -663,7 +691,7 @@ void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, 
   Waiting w;
   if (!begun_) w.piped.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   w.deferred_from = w.piped.size();
-  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, d.insert, d.answer.get()});
+  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr});
   w.statement = w.piped.size();
   if (out != nullptr) w.piped.push_back({sql, params, insert, out});
   const auto& config = db_.config();
@@ -673,7 +701,7 @@ void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, 
     LogPiped(config, w.piped, failed, std::chrono::steady_clock::now() - start);
     if (!failed) {
       begun_ = true;
-      deferred_.clear();
+      Settle(deferred_.size(), nullptr);
       return;
     }
     const Piped& culprit = w.piped[failed->index];
@@ -701,10 +729,10 @@ void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, 
     begun_ = true;
     if (failed->index < w.statement) {
       failure_ = TxFailure{deferred_[failed->index - w.deferred_from].failure, e.what()};
-      deferred_.clear();
+      Settle(failed->index - w.deferred_from, e.what());
       throw Error(e.kind(), "not run: an earlier statement of the transaction failed");
     }
-    deferred_.clear();
+    Settle(deferred_.size(), nullptr);
     throw e;
   }
 }
@@ -744,32 +772,50 @@ void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow 
 }
 
 void Tx::Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
-  Queue(sql, params, failure, false, nullptr);
+  Wait(sql, params, failure, false, nullptr);
 }
 
-std::shared_ptr<const ResultSet> Tx::DeferAnswered(std::string_view sql, std::span<const Param> params,
-                                                   const char* failure, bool insert) {
-  auto answer = std::make_shared<ResultSet>();
-  Queue(sql, params, failure, insert, answer);
-  return answer;
+Pending Tx::Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) {
+  Pending out = Pending::Waiting();
+  Wait(sql, params, failure, insert, out.state_);
+  return out;
 }
 
-void Tx::Queue(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
-               std::shared_ptr<ResultSet> answer) {
-  if (failure_) return;  // the transaction has failed: nothing more runs
+void Tx::Wait(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+              const std::shared_ptr<Pending::State>& answer) {
+  constexpr const char* kNotRun = "not run: an earlier statement of the transaction failed";
+  if (failure_) {  // the transaction has failed: nothing more runs
+    if (answer) answer->missing = kNotRun;
+    return;
+  }
   CheckUsable();
   if (db_.dialect() != Dialect::Postgres) {
     // No pipeline: sent now, and a failure fails the transaction as a deferred one would.
     try {
-      ResultSet ignored;
-      RunInTransaction(db_.config(), *conn_, sql, params, insert, answer ? *answer : ignored);
+      ResultSet scratch;
+      RunInTransaction(db_.config(), *conn_, sql, params, insert, answer ? answer->rows : scratch);
+      if (answer) answer->answered = true;
     } catch (const Error& e) {
       failure_ = TxFailure{failure, e.what()};
+      if (answer) answer->missing = e.what();
     }
     return;
   }
   deferred_.push_back({insert ? InsertReturningId(db_.dialect(), sql) : std::string(sql),
-                       std::vector<Param>(params.begin(), params.end()), failure, insert, std::move(answer)});
+                       std::vector<Param>(params.begin(), params.end()), failure, insert, answer});
+}
+
+void Tx::Settle(size_t ran, const char* error, const char* rest) {
+  for (size_t i = 0; i < deferred_.size(); ++i) {
+    const auto& answer = deferred_[i].answer;
+    if (!answer) continue;
+    if (i < ran) {
+      answer->answered = true;
+    } else {
+      answer->missing = i == ran && error != nullptr ? error : rest;
+    }
+  }
+  deferred_.clear();
 }
 
 std::string Tx::Commit() {
@@ -790,7 +836,7 @@ std::string Tx::Commit() {
   std::vector<Piped> before;
   if (!begun_) before.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   const size_t deferred_from = before.size();
-  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, d.insert, d.answer.get()});
+  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr});
   const auto& config = db_.config();
   auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   try {
@@ -803,6 +849,7 @@ std::string Tx::Commit() {
       NoteUnavailable(e);
       if (failed->index >= deferred_from) {
         failure_ = TxFailure{deferred_[failed->index - deferred_from].failure, e.what()};
+        Settle(failed->index - deferred_from, e.what());
       }
       deferred_.clear();
       begun_ = true;
@@ -814,6 +861,7 @@ std::string Tx::Commit() {
       ResultSet none;
       LogStatement(config, "COMMIT", {}, elapsed, &none, nullptr);
     }
+    Settle(deferred_.size(), nullptr);
   } catch (const Error& e) {
     if (config.debug) {
       LogPiped(config, before, std::nullopt, std::chrono::steady_clock::now() - start);
@@ -822,6 +870,7 @@ std::string Tx::Commit() {
     error = e.what();
     commit_outcome_unknown_ = e.outcome_unknown();
     NoteUnavailable(e);
+    Settle(0, nullptr, error.c_str());
   }
   deferred_.clear();
   db_.pool_->Release(std::unique_ptr<Connection>(conn_.release()));

@@ -160,6 +160,30 @@ struct ConnectConfig {
   bool debug = false;       // log every statement
 };
 
+// The answer of a statement sent ahead of the need for it (Executor::DeferQuery): nothing while the
+// statement waits in its transaction, then its rows once the round trip that carried it has come
+// back. Copies share the one answer.
+class Pending {
+ public:
+  // A statement answered at once (on the main handle, or a database without pipeline).
+  static Pending Of(ResultSet rows);
+  // Whether the statement has run and succeeded.
+  bool answered() const { return state_ && state_->answered; }
+  // Its rows (with affected and insert_id). Throws Error while there is no answer: the statement
+  // still waits, failed (the text is then its failure's) or never ran.
+  const ResultSet& rows() const;
+
+ private:
+  friend class Tx;
+  struct State {
+    ResultSet rows;
+    bool answered = false;
+    std::string missing = "no answer: the statement has not been sent";  // why there is no answer
+  };
+  static Pending Waiting();
+  std::shared_ptr<State> state_;
+};
+
 // Something statements run on: the main handle (a pooled connection per statement) or a transaction.
 class Executor {
  public:
@@ -198,23 +222,24 @@ class Executor {
     (void)failure;
     Exec(sql, params);
   }
-  // A deferred statement whose answer is wanted after all: sent and failing as Defer's, and its
-  // rows, count and (with `insert`, an INSERT as Insert takes it) new id are in the set it gives
-  // once it has run. In a transaction that is once the next statement has been answered or
-  // Commit() has succeeded, the same round trip; until then, or when it did not run, the set is
-  // empty. On the main handle it runs at once and throws as Query does.
-  virtual std::shared_ptr<const ResultSet> DeferAnswered(std::string_view sql, std::span<const Param> params,
-                                                         const char* failure, bool insert) {
-    (void)failure;
-    auto answer = std::make_shared<ResultSet>();
-    if (insert) {
-      answer->insert_id = Insert(sql, params);
-    } else {
-      *answer = Query(sql, params);
-    }
-    return answer;
+  // A statement whose answer the caller needs, but not yet. In a transaction it waits with the
+  // deferred writes and goes out in the same pipeline, with the next statement or the COMMIT, and
+  // its Pending is answered then: a read sent this way and the statement after it cost one round
+  // trip, and so do an insert sent this way and the COMMIT. When it fails there, the transaction
+  // has failed with `failure` as a deferred write's does (Tx::Failed) and the Pending has no
+  // answer. On the main handle, and where the database has no pipeline, it runs at once (on the
+  // main handle a failure throws as Query does). DeferInsert: an INSERT that gives its new id
+  // (ResultSet::insert_id), as Insert does.
+  Pending DeferQuery(std::string_view sql, std::span<const Param> params, const char* failure) {
+    return Ahead(sql, params, failure, false);
+  }
+  Pending DeferInsert(std::string_view sql, std::span<const Param> params, const char* failure) {
+    return Ahead(sql, params, failure, true);
   }
   bool IsMySql() const { return dialect() == Dialect::MySql; }
+
+ protected:
+  virtual Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert);
 };
 
 // A statement that may be sent before the request it serves is known to be allowed: a plain read,
@@ -293,10 +318,11 @@ struct TxFailure {
   std::string cause;
 };
 
-// A transaction on one connection. On PostgreSQL its BEGIN and its deferred writes (Defer) wait
-// and go out in one pipeline with the next statement that needs an answer, or with the COMMIT:
-// BEGIN costs no round trip of its own, nor does a run of writes before the COMMIT. On MySQL
-// every statement is sent when it is made.
+// A transaction on one connection. On PostgreSQL its BEGIN and its deferred statements (Defer,
+// DeferQuery) wait and go out in one pipeline with the next statement that needs an answer, or with
+// the COMMIT: BEGIN costs no round trip of its own, nor does a run of writes before the COMMIT, nor
+// a read sent ahead of the statement that follows it. On MySQL every statement is sent when it is
+// made.
 class Tx : public Executor {
  public:
   // `begun`: BEGIN has been sent; otherwise it goes out with the first statement.
@@ -307,14 +333,12 @@ class Tx : public Executor {
   int64_t Insert(std::string_view sql, std::span<const Param> params) override;
   void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
   void Defer(std::string_view sql, std::span<const Param> params, const char* failure) override;
-  std::shared_ptr<const ResultSet> DeferAnswered(std::string_view sql, std::span<const Param> params,
-                                                 const char* failure, bool insert) override;
   using Executor::Exec;
   using Executor::Insert;
   using Executor::Query;
   using Executor::QueryEach;
 
-  // The deferred write that failed, if one did; the transaction then runs nothing more.
+  // The deferred statement that failed, if one did; the transaction then runs nothing more.
   const std::optional<TxFailure>& Failed() const { return failure_; }
 
   // The commit's error text, or "" on success. A COMMIT refused by the database (a deferred
@@ -329,16 +353,22 @@ class Tx : public Executor {
 
  private:
   struct Deferred {
-    std::string sql;  // an insert's as InsertReturningId gives it
+    std::string sql;  // an insert that gives its id in the dialect's form (InsertReturningId)
     std::vector<Param> params;
     const char* failure;
     bool insert = false;
-    std::shared_ptr<ResultSet> answer;  // where its answer goes (nowhere when null)
+    std::shared_ptr<Pending::State> answer;  // DeferQuery's; none for a deferred write
   };
+  Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) override;
+  // Defer and DeferQuery: queued on PostgreSQL, sent now elsewhere (the answer into `answer`).
+  void Wait(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+            const std::shared_ptr<Pending::State>& answer);
+  // Hands the deferred statements' answers over once their pipeline has come back, and forgets the
+  // statements: those before `ran` succeeded; the one at `ran` failed with `error` when given; the
+  // others have no answer, for `rest`.
+  void Settle(size_t ran, const char* error,
+              const char* rest = "not run: an earlier statement of the transaction failed");
   void CheckUsable() const;
-  // Defer and DeferAnswered: queued, or sent now where the dialect has no pipeline.
-  void Queue(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
-             std::shared_ptr<ResultSet> answer);
   // Runs what waits (BEGIN, the deferred writes) and then, when given, the statement, in one
   // pipeline; throws Error for the statement (or, without one, for what waited).
   void Send(std::string_view sql, std::span<const Param> params, bool insert, ResultSet* out);

@@ -19,6 +19,23 @@ namespace kb::db {
 
 using Columns = std::vector<std::pair<std::string_view, Param>>;
 
+// A condition of a statement: SQL text that is true or false, its '?' bound to `params` in order.
+// Empty: no condition (always true).
+struct Condition {
+  std::string sql;
+  std::vector<Param> params;
+
+  bool empty() const { return sql.empty(); }
+  // A one-row read of 1 when the condition holds, else 0.
+  std::string Check() const { return "SELECT CASE WHEN " + sql + " THEN 1 ELSE 0 END"; }
+  // Both this and `other`.
+  void And(const Condition& other) {
+    if (other.empty()) return;
+    sql = sql.empty() ? other.sql : "(" + sql + ") AND (" + other.sql + ")";
+    params.insert(params.end(), other.params.begin(), other.params.end());
+  }
+};
+
 namespace detail {
 
 using utils::IsOptional;
@@ -129,16 +146,20 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols);
 // text over the table's columns) reads it: one statement on PostgreSQL (RETURNING); on MySQL the
 // insert and a read by the new id.
 ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list);
+// The insert of InsertRow sent ahead (Executor::DeferInsert): in a transaction on PostgreSQL it goes
+// out with the next statement or the COMMIT, and the answer's insert_id is the new id then.
+Pending InsertRowLater(Executor& ex, std::string_view table, const Columns& cols, const char* failure);
+// The insert of InsertReturning sent ahead (Executor::DeferQuery), its answer the stored row: one
+// statement on PostgreSQL that goes out with the next statement or the COMMIT; on MySQL the insert
+// and the read run at once (a failure throws).
+Pending InsertReturningLater(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list,
+                             const char* failure);
 // INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement. The columns
 // are those any row names, in the order they first appear; a row that does not name one gives it
 // DEFAULT (the column default), as a one-row insert without it would. Nothing is sent for no rows.
 // With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text.
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows,
                 const char* deferred_failure = nullptr);
-// INSERT INTO table (cols...) VALUES (?...), deferred (Executor::DeferAnswered) with that failure
-// text: the set it gives holds the new id (insert_id) once the insert has run.
-std::shared_ptr<const ResultSet> InsertRowDeferred(Executor& ex, std::string_view table, const Columns& cols,
-                                                   const char* failure);
 // The same for a table whose key column is not named "id"; key_column is constant text.
 int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view key_column);
 // UPDATE table SET cols... WHERE <where>; gives the rows matched (0 when there is nothing to set).

@@ -19,9 +19,17 @@
 //      drawer row), then the header, all lines in one statement, all stock rows in one statement,
 //      the drawer row and the debt.
 // Two documents therefore never wait on each other's rows in opposite orders.
-// Round trips on PostgreSQL: BEGIN goes out with the stock lock, then the code, then the header;
-// the lines, the stock rows, the drawer row and the debt are deferred writes (db::Executor::Defer),
-// which the COMMIT takes along: four in all, at any line count.
+// Round trips on PostgreSQL: the locks are sent ahead (db::Executor::DeferQuery) and go out with
+// BEGIN and the code in one pipeline; the code's statement takes its counter only when the rows
+// it finds locked let the document through (the stock rows all there and, for a sale, holding
+// every line's units; the drawer holding the total), so a refused document takes no counter. The
+// refusals are then decided from that one answer, and a refused document sends its ROLLBACK (and,
+// for a product or outlet not found, the statement that tells which).
+// The header, sent ahead too, the lines, the stock rows, the drawer row and the debt go out with
+// the COMMIT, in one pipeline, and the answer is built from the header row the insert gives back
+// there: with the session check, three round trips at any line count. (A purchase refused for a
+// figure beyond 64 bits or beyond a double leaves its counter unused, as a rollback does.) On
+// MySQL every statement runs when it is made, and the code is taken after the refusals.
 // The caller rolls back on failure.
 #include <algorithm>
 #include <cmath>
@@ -30,11 +38,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "db/record.hpp"
 #include "model/company_saldo.hpp"
+#include "model/later.hpp"
 #include "model/references.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
@@ -101,70 +112,93 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 //   Checked: the request as its check passed it (the input as `in`, with Header and Produks, each
 //     request line holding the columns of its stored line as Row), LineRow: the stored line;
 //   kCode (model::CodeKind), PaysFromDrawer(in);
-//   InsertHeader(tx, header, checked, scope) -> Result<Header>, with what the kind sets on the
-//     header besides code, creator and stamp;
+//   InsertHeader(tx, header, checked, scope) -> Result<model::Later<Header>>, with what the kind
+//     sets on the header besides code, creator and stamp, the insert sent ahead (it goes out with
+//     the COMMIT);
 //   NewLine(body, code, at) -> LineRow (the model's line builder), InsertLines(tx, lines, scope) ->
 //     Status (one statement);
 //   NextStock(stock, line) -> Result<StockAfter>;
+//   Takes(line) -> units, for kinds whose lines take units out of stock (a sale): the stock a line
+//     needs, so that the code is taken only when the stock rows hold every line's units;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
 //     kind without it never does).
 template <class Kind>
 auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
-    -> Result<decltype(checked.in.Header)> {
+    -> Result<model::Later<decltype(checked.in.Header)>> {
   const auto& in = checked.in;
   using Header = decltype(checked.in.Header);
+  using R = model::Later<Header>;
   const int64_t comp_id = in.Header.Comp_Id;
-  if (!scope.Allows(comp_id)) return Fail<Header>(auth::kNotAuthorized);
+  if (!scope.Allows(comp_id)) return Fail<R>(auth::kNotAuthorized);
   const auth::Scope document = scope.Within(comp_id);
 
   // Every line's product, and the outlet, must be the document's company's (a sale of one company
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
   for (const auto& line : in.Produks) {
-    if (line.Row.Produk_Id <= 0) return Fail<Header>(model::kNotFound);
+    if (line.Row.Produk_Id <= 0) return Fail<R>(model::kNotFound);
     products.push_back(line.Row.Produk_Id);
   }
 
-  // The company row and its newest drawer row first (RowLocks::Drawer), then the stock rows. A
-  // document refused for the drawer is refused for a foreign product or outlet first.
+  // The locks, sent ahead in the house's order: the company row and its newest drawer row
+  // (RowLocks::Drawer) when the document pays from the drawer, then the stock rows, with the
+  // products and the outlet checked in the same statement.
+  std::optional<model::DrawerLock> drawer;
+  if (Kind::PaysFromDrawer(in)) drawer.emplace(model::RowLocks::DrawerAhead(tx, comp_id, document));
+  const model::StockLock stock = model::RowLocks::DocumentStockAhead(tx, comp_id, in.Header.Outlet_Id, products);
+  // The code goes out with the locks, taken only when what they lock lets the document through (a
+  // counter taken is not given back, so a refused document must leave no gap in the kind's codes):
+  // the stock rows all there, each holding the units the lines take out of it, and the drawer
+  // holding the total.
+  std::vector<std::pair<int64_t, int64_t>> least;
+  if constexpr (requires { Kind::Takes(in.Produks.front()); }) {
+    for (const auto& line : in.Produks) {
+      auto at = std::find_if(least.begin(), least.end(), [&](const auto& p) { return p.first == line.Row.Produk_Id; });
+      if (at == least.end()) at = least.insert(least.end(), {line.Row.Produk_Id, 0});
+      at->second = AddQuantity(at->second, Kind::Takes(line)).value_or(std::numeric_limits<int64_t>::max());
+    }
+  }
+  db::Condition passes = stock.Holds(least);
+  if (drawer) passes.And(drawer->Covers(in.Header.Grand_Total));
+  model::CodeAlong code(tx, Kind::kCode, !stock.answered(), passes);
+
+  // A document refused for the drawer is refused for a foreign product or outlet first.
   std::optional<model::Locked<model::KasLaciTables>> newest;
-  if (Kind::PaysFromDrawer(in)) {
-    auto drawer = model::RowLocks::Drawer(tx, comp_id, document);
-    if (!drawer.ok()) return Fail<Header>(drawer.error);
-    if (in.Header.Grand_Total > (*drawer.value)->Total_Saldo) {
+  if (drawer) {
+    auto locked = drawer->Take();
+    if (!locked.ok()) return Fail<R>(locked.error);
+    if (in.Header.Grand_Total > (*locked.value)->Total_Saldo) {
       std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
       for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
-      if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<Header>(owned.error);
-      return Fail<Header>(kSaldoTidakCukup);
+      if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<R>(owned.error);
+      return Fail<R>(kSaldoTidakCukup);
     }
-    newest.emplace(std::move(*drawer.value));
+    newest.emplace(std::move(*locked.value));
   }
-  // The stock rows, with the products and the outlet checked in the same statement.
-  auto locked = model::RowLocks::DocumentStock(tx, comp_id, in.Header.Outlet_Id, products);
-  if (!locked.ok()) return Fail<Header>(locked.error);
+  auto locked = stock.Take(tx);
+  if (!locked.ok()) return Fail<R>(locked.error);
   const model::StockRows& rows = *locked.value;
   // Each line's stock change, from the stock row as the earlier lines left it.
-  std::vector<model::StokTables> stock;
-  stock.reserve(rows.size());
-  for (const auto& row : rows) stock.push_back(*row);
+  std::vector<model::StokTables> changed;
+  changed.reserve(rows.size());
+  for (const auto& row : rows) changed.push_back(*row);
   for (const auto& line : in.Produks) {
-    auto at = std::lower_bound(stock.begin(), stock.end(), line.Row.Produk_Id,
+    auto at = std::lower_bound(changed.begin(), changed.end(), line.Row.Produk_Id,
                                [](const model::StokTables& row, int64_t key) { return row.Produk_Id < key; });
     auto after = Kind::NextStock(*at, line);
-    if (!after.ok()) return Fail<Header>(after.error);
+    if (!after.ok()) return Fail<R>(after.error);
     at->Jml = after.value->jml;
     at->Hpp = after.value->hpp;
   }
   std::vector<model::StockWrite> writes;
   writes.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], stock[i].Jml, stock[i].Hpp});
+  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], changed[i].Jml, changed[i].Hpp});
 
-  // The code last, after every check that can refuse the document: a counter taken is not given
-  // back, so a refusal before this point leaves no gap in the kind's codes.
-  auto code = model::NextCodeTx(tx, Kind::kCode);
-  if (!code.ok()) return Fail<Header>(code.error);
-  DocumentStamp stamp{std::move(*code.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
+  // Not refused: the code taken with the locks, or taken now.
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  DocumentStamp stamp{std::move(*taken.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
   Header made = in.Header;
   made.Id = 0;
   made.Trx_Code = stamp.code;
@@ -180,16 +214,16 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     body.Outlet_Id = in.Header.Outlet_Id;
     lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
   }
-  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<Header>(written.error);
-  if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<Header>(set.error);
+  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
+  if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<R>(set.error);
 
   if constexpr (requires { &Kind::DrawerRow; }) {
     if (newest) {
       Status moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
-      if (!moved.ok()) return Fail<Header>(moved.error);
+      if (!moved.ok()) return Fail<R>(moved.error);
     }
   }
-  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<Header>(debt.error);
+  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
   return header;
 }
 

@@ -68,9 +68,9 @@ inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { retur
 }  // namespace
 
 template <class K>
-Result<model::table::Inserted<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
                                                                       const model::PaymentTables<K>& payment) {
-  using Created = model::table::Inserted<model::PaymentTables<K>>;
+  using Created = model::Later<model::PaymentTables<K>>;
   using model::table::Send;
   if (!(payment.Nominal_Bayar > 0)) return Fail<Created>(model::kNominalBayarInvalid);
   // The debt of the payment's own company and the documents bearing its code, locked until the
@@ -140,9 +140,9 @@ Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scop
   return updated;
 }
 
-template Result<model::table::Inserted<model::PaymentTables<model::HutangPayment>>>
+template Result<model::Later<model::PaymentTables<model::HutangPayment>>>
 CreatePayment<model::HutangPayment>(db::Executor&, const auth::Scope&, const model::PaymentTables<model::HutangPayment>&);
-template Result<model::table::Inserted<model::PaymentTables<model::PiutangPayment>>>
+template Result<model::Later<model::PaymentTables<model::PiutangPayment>>>
 CreatePayment<model::PiutangPayment>(db::Executor&, const auth::Scope&,
                                      const model::PaymentTables<model::PiutangPayment>&);
 template Result<model::PaymentTables<model::HutangPayment>> UpdatePayment<model::HutangPayment>(

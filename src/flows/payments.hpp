@@ -31,7 +31,7 @@ namespace kb::flows {
 // fails the transaction with its own text (db::Tx::Failed). Gives the stored payment, whose id
 // is there once the transaction has committed (Inserted::Stored).
 template <class K>
-Result<model::table::Inserted<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
                                                                       const model::PaymentTables<K>& payment);
 
 // Updates the payment with that id within the scope. The debt it names afterwards must be one of

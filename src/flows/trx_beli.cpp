@@ -19,8 +19,8 @@ struct PurchaseCreation {
   static double DebtNominal(const InputTrxBeli& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
 
   // updated_at takes the column default.
-  static Result<model::TrxBeliTables> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h, const Checked&,
-                                                   const auth::Scope& scope) {
+  static Result<model::Later<model::TrxBeliTables>> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h,
+                                                                 const Checked&, const auth::Scope& scope) {
     return model::CreateTrxBeliTx(tx, h, scope);
   }
 
@@ -95,8 +95,8 @@ Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
   return Ok(CheckedTrxBeli{std::move(in)});
 }
 
-Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const CheckedTrxBeli& purchase,
-                                           int64_t user_id) {
+Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope,
+                                                         const CheckedTrxBeli& purchase, int64_t user_id) {
   return CreateDocument<PurchaseCreation>(tx, scope, purchase, user_id);
 }
 

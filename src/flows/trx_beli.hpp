@@ -11,6 +11,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "flows/document_input.hpp"
+#include "model/later.hpp"
 #include "model/trx_beli.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -67,14 +68,16 @@ struct CheckedTrxBeli {
 Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in);
 
 // Creates the checked purchase by the user `user_id` on the caller's transaction and gives the
-// stored header (with the column defaults it took). Failures, each with nothing left once the
-// caller rolls back: those of CheckTrxBeli; auth::kNotAuthorized (company outside the scope);
+// stored header (with the column defaults it took), which comes with the COMMIT's answer (the
+// header's insert goes out with it). Failures, each with nothing left once the caller rolls back:
+// those of CheckTrxBeli; auth::kNotAuthorized (company outside the scope);
 // "Data tidak ditemukan" (a product or the outlet not of the purchase's company, or, paying from
 // the drawer, a company without drawer row); "Saldo tidak cukup" (grand_total above the drawer's
 // balance); "Data gagal diambil" (a product without stock row, or a stock figure that cannot be
 // stored); "Gagal mengambil data" (the drawer read failed); "Data gagal ditambahkan" (a code,
-// header, line, drawer or payable write failed).
-Result<model::TrxBeliTables> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope, const CheckedTrxBeli& purchase,
-                                           int64_t user_id);
+// header, line, drawer or payable write failed; for the writes that go out with the COMMIT, the
+// transaction's failure, db::Tx::Failed).
+Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope,
+                                                         const CheckedTrxBeli& purchase, int64_t user_id);
 
 }  // namespace kb::flows

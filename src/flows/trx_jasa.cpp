@@ -26,17 +26,22 @@ bool NegativePrice(double harga_jual, double harga_beli, double jasa_nominal) {
   return harga_jual < 0 || harga_beli < 0 || jasa_nominal < 0;
 }
 
-// The outlet and the service and product of each line, checked against the order's company in one
-// statement.
-Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model::TrxJasaDetailTables>& lines,
-                      std::optional<int64_t> outlet) {
+// The outlet and the service and product of each line, which must be the order's company's.
+std::vector<model::Reference> LineReferences(const std::vector<model::TrxJasaDetailTables>& lines,
+                                             std::optional<int64_t> outlet) {
   std::vector<model::Reference> refs{{&model::kOutletRows, outlet}};
   refs.reserve(lines.size() * 2 + 1);
   for (const auto& line : lines) {
     refs.push_back({&kJasaRows, line.Jasa_Id});
     refs.push_back({&model::kProdukRows, line.Prd_Id});
   }
-  return model::ReferencesInCompany(tx, comp_id, refs);
+  return refs;
+}
+
+// The references checked against the order's company in one statement.
+Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model::TrxJasaDetailTables>& lines,
+                      std::optional<int64_t> outlet) {
+  return model::ReferencesInCompany(tx, comp_id, LineReferences(lines, outlet));
 }
 
 }  // namespace
@@ -61,38 +66,39 @@ Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order) {
   return OkStatus();
 }
 
-Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in) {
-  using R = model::TrxJasaTables;
+Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope,
+                                                           NewTrxJasa in) {
+  using R = model::Later<model::ResponseTrxJasa>;
   model::TrxJasaTables& order = in.order;
   if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kNominalInvalid);
   for (const auto& line : in.lines) {
     if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
   }
   if (!scope.Allows(order.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
-  Status refs = LinesInCompany(tx, order.Comp_Id, in.lines, order.Outlet_Id);
-  if (!refs.ok()) return Failed<R>(refs);
+  // The references are checked ahead, and the code goes out with them, taken only when they hold.
+  const model::ReferenceCheck refs(tx, order.Comp_Id, LineReferences(in.lines, order.Outlet_Id));
+  model::CodeAlong code(tx, model::CodeKind::Jasa, !refs.answered(), refs.condition());
+  if (Status owned = refs.Take(); !owned.ok()) return Failed<R>(owned);
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  order.Jasa_Trx_Code = std::move(*taken.value);
 
-  auto code = model::NextCodeTx(tx, model::CodeKind::Jasa);
-  if (!code.ok()) return Fail<R>(code.error);
-  order.Jasa_Trx_Code = *code.value;
-  // The new row is this transaction's own until the commit: the insert gives it as locked.
-  auto locked = model::RowLocks::NewServiceOrder(tx, std::move(order));
-  if (!locked.ok()) return Fail<R>(locked.error);
-  R stored = **locked.value;
+  // The order, its lines in one statement, its total from them and the read of it go out with the
+  // COMMIT: the new row is this transaction's own until then, so it needs no lock.
+  if (Status inserted = model::CreateTrxJasaTx(tx, order); !inserted.ok()) return Fail<R>(inserted.error);
   for (auto& line : in.lines) {
-    line.Comp_Id = stored.Comp_Id;
-    line.Outlet_Id = stored.Outlet_Id;
-    line.Comp_Nama = stored.Comp_Nama;
-    line.Outlet_Nama = stored.Outlet_Nama;
-    line.Jasa_Trx_Code = stored.Jasa_Trx_Code;
-    line.Created_At = stored.Created_At;
+    line.Comp_Id = order.Comp_Id;
+    line.Outlet_Id = order.Outlet_Id;
+    line.Comp_Nama = order.Comp_Nama;
+    line.Outlet_Nama = order.Outlet_Nama;
+    line.Jasa_Trx_Code = order.Jasa_Trx_Code;
+    line.Created_At = order.Created_At;
   }
-  // All lines in one statement, which goes out with the sum that follows.
   if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
-  auto total = model::RecomputeTrxJasaTotalTx(tx, *locked.value);
-  if (!total.ok()) return Fail<R>(total.error);
-  stored.Grand_Total = *total.value;
-  return Ok(std::move(stored));
+  if (Status total = model::SetNewTrxJasaTotalTx(tx, order.Jasa_Trx_Code, order.Comp_Id); !total.ok()) {
+    return Fail<R>(total.error);
+  }
+  return model::GetTrxJasaByCodeLater(tx, order.Jasa_Trx_Code, scope);
 }
 
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,

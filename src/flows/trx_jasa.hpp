@@ -1,11 +1,11 @@
 #pragma once
 // The writes of service orders and their lines. Each runs on the caller's transaction and locks
-// the order row first (a moved line: both orders, in code order), then writes, then sets the
-// order's grand_total from its lines in a later statement (model/trx_jasa.hpp), so the total is
-// the sum of the lines whatever runs at the same time. Orders and lines belong to the order's
-// company: an order outside the scope is not found, and a line's service (jasa_id) and product
-// (prd_id), when given, must be of the order's company (kNotFound otherwise). Nothing is written
-// when a step fails (the caller rolls back).
+// the order row first (a moved line: both orders, in code order; a new order is the transaction's
+// own), then writes, then sets the order's grand_total from its lines in a later statement
+// (model/trx_jasa.hpp), so the total is the sum of the lines whatever runs at the same time.
+// Orders and lines belong to the order's company: an order outside the scope is not found, and a
+// line's service (jasa_id) and product (prd_id), when given, must be of the order's company
+// (kNotFound otherwise). Nothing is written when a step fails (the caller rolls back).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,9 +137,15 @@ struct NewTrxJasa {
 
 // Refuses a negative grand_total or terbayar (kNominalInvalid) and lines with a negative price
 // (kPriceInvalid), a company outside the scope (auth::kNotAuthorized) and lines naming another
-// company's service or product (kNotFound); then takes the next JSA code, inserts the order and
-// its lines and sets the total. Gives the order as stored.
-Result<model::TrxJasaTables> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope, NewTrxJasa in);
+// company's service or product or an outlet not its own (kNotFound); then takes the next JSA code,
+// inserts the order and its lines and sets the total. On PostgreSQL the check of the references
+// goes out with BEGIN and the code (a counter taken only when they hold, so that a refused order
+// takes none), and the writes go out with the COMMIT, with the read of the order as stored that
+// the answer is built from: that read, which gives the order once the COMMIT has been answered, is
+// what this gives. A write or the read that fails there fails the transaction (kInsertFailed,
+// kUpdateFailed, kReadFailed).
+Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, const auth::Scope& scope,
+                                                           NewTrxJasa in);
 
 // Writes the change into the order bearing the code (see model::UpdateTrxJasaFieldsTx) and sets
 // the total. A negative grand_total or terbayar is kNominalInvalid; a change of the code or of the

@@ -33,8 +33,8 @@ struct SaleCreation {
   static bool OpensDebt(const InputTrxJual& in) { return in.Header.Is_Lunas == 0; }
   static double DebtNominal(const InputTrxJual& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total_Ppn; }
 
-  static Result<model::TrxJualTables> InsertHeader(db::Executor& tx, model::TrxJualTables h, const Checked& sale,
-                                                   const auth::Scope& scope) {
+  static Result<model::Later<model::TrxJualTables>> InsertHeader(db::Executor& tx, model::TrxJualTables h,
+                                                                 const Checked& sale, const auth::Scope& scope) {
     h.Tgl_Bayar = sale.tgl_bayar;
     h.Tgl_Lunas = sale.tgl_lunas;
     return model::CreateTrxJualTx(tx, std::move(h), scope);
@@ -48,6 +48,7 @@ struct SaleCreation {
   }
 
   // The last unit may be sold; the cost stays.
+  static int64_t Takes(const ProdukArrayJual& line) { return line.Row.Qty; }
   static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArrayJual& line) {
     if (stock.Jml <= 0) return Fail<StockAfter>(kStokHabis);
     if (line.Row.Qty > stock.Jml) return Fail<StockAfter>(kStokKurang);
@@ -88,8 +89,8 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in) {
   return Ok(CheckedTrxJual{std::move(in), *bayar.value, *lunas.value});
 }
 
-Result<model::TrxJualTables> CreateTrxJual(db::Executor& tx, const auth::Scope& scope, const CheckedTrxJual& sale,
-                                           int64_t user_id) {
+Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Executor& tx, const auth::Scope& scope,
+                                                         const CheckedTrxJual& sale, int64_t user_id) {
   return CreateDocument<SaleCreation>(tx, scope, sale, user_id);
 }
 

@@ -10,6 +10,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "flows/document_input.hpp"
+#include "model/later.hpp"
 #include "model/trx_jual.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -68,12 +69,13 @@ struct CheckedTrxJual {
 Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in);
 
 // Creates the checked sale by the user `user_id` on the caller's transaction and gives the stored
-// header. Failures, each with nothing left once the caller rolls back: those of CheckTrxJual;
-// auth::kNotAuthorized (company outside the scope); "Data tidak ditemukan" (a product or the
-// outlet not of the sale's company); "Data gagal diambil" (a product without stock row); "Stok
-// habis" (a line's product has no stock left), "Stok kurang" (a line's quantity exceeds the
-// stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed).
-Result<model::TrxJualTables> CreateTrxJual(db::Executor& tx, const auth::Scope& scope, const CheckedTrxJual& sale,
-                                           int64_t user_id);
+// header, which comes with the COMMIT's answer (the header's insert goes out with it). Failures,
+// each with nothing left once the caller rolls back: those of CheckTrxJual; auth::kNotAuthorized
+// (company outside the scope); "Data tidak ditemukan" (a product or the outlet not of the sale's
+// company); "Data gagal diambil" (a product without stock row); "Stok habis" (a line's product
+// has no stock left), "Stok kurang" (a line's quantity exceeds the stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed; for the writes
+// that go out with the COMMIT, the transaction's failure, db::Tx::Failed).
+Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Executor& tx, const auth::Scope& scope,
+                                                         const CheckedTrxJual& sale, int64_t user_id);
 
 }  // namespace kb::flows

@@ -75,9 +75,9 @@ Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth
 }
 
 template <class K>
-Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
+Result<Later<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
                                                           const auth::Scope& scope, table::Send send) {
-  if (!scope.Allows(payment.Comp_Id)) return Fail<table::Inserted<PaymentTables<K>>>(auth::kNotAuthorized);
+  if (!scope.Allows(payment.Comp_Id)) return Fail<Later<PaymentTables<K>>>(auth::kNotAuthorized);
   return table::CreateSent(tx, K::kRows, std::move(payment), send);
 }
 
@@ -115,7 +115,7 @@ Result<PaymentTables<K>> DeletePaymentById(db::Executor& ex, int64_t id, const a
   template Result<ListPage<PaymentTables<K>>> GetPaymentList<K>(db::Executor&, utils::Pagination&,         \
                                                                 std::string_view, const auth::Scope&);     \
   template Result<PaymentTables<K>> GetPaymentById<K>(db::Executor&, int64_t, const auth::Scope&);         \
-  template Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>,     \
+  template Result<Later<PaymentTables<K>>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>,     \
                                                                          const auth::Scope&, table::Send);  \
   template Result<PaymentTables<K>> WritePaymentTx<K>(db::Executor&, const Locked<PaymentTables<K>>&,      \
                                                        const InputPayment<K>&);                             \

@@ -148,7 +148,7 @@ Result<PaymentTables<K>> GetPaymentById(db::Executor& ex, int64_t id, const auth
 // `send` says, and gives it with its new id to come (table::Inserted). auth::kNotAuthorized for a
 // company outside the scope, kInsertFailed.
 template <class K>
-Result<table::Inserted<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
+Result<Later<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
                                                           const auth::Scope& scope, table::Send send);
 
 // Writes the change into the locked payment (RowLocks::Payment) and gives it with the written

@@ -23,26 +23,45 @@ std::string ExistsInCompany(const ScopedTable& t, int64_t id, int64_t comp_id, s
   return sql + ")";
 }
 
+Status Outcome(const db::ResultSet& set) { return set.row(0).Int(0) == 1 ? OkStatus() : Fail(kNotFound); }
+
 }  // namespace
 
-std::string ReferencesCheck(int64_t comp_id, std::span<const Reference> refs, std::vector<db::Param>& params) {
-  std::string all;
+db::Condition ReferencesCondition(int64_t comp_id, std::span<const Reference> refs) {
+  db::Condition all;
   for (const Reference& ref : refs) {
     if (!ref.id || *ref.id == 0) continue;
-    if (!all.empty()) all += " AND ";
-    all += ExistsInCompany(*ref.table, *ref.id, comp_id, params);
+    if (!all.sql.empty()) all.sql += " AND ";
+    all.sql += ExistsInCompany(*ref.table, *ref.id, comp_id, all.params);
   }
-  if (all.empty()) return all;
-  return "CASE WHEN " + all + " THEN 1 ELSE 0 END";
+  return all;
 }
 
 Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs) {
-  std::vector<db::Param> params;
-  const std::string check = ReferencesCheck(comp_id, refs, params);
-  if (check.empty()) return OkStatus();
+  const db::Condition all = ReferencesCondition(comp_id, refs);
+  if (all.empty()) return OkStatus();
   try {
-    auto set = ex.Query("SELECT " + check, params);
-    return set.row(0).Int(0) == 1 ? OkStatus() : Fail(kNotFound);
+    return Outcome(ex.Query(all.Check(), all.params));
+  } catch (const db::Error& e) {
+    return Fail(kReadFailed, e);
+  }
+}
+
+ReferenceCheck::ReferenceCheck(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs)
+    : condition_(ReferencesCondition(comp_id, refs)) {
+  if (condition_.empty()) return;
+  try {
+    answer_ = ex.DeferQuery(condition_.Check(), condition_.params, kReadFailed);
+  } catch (const db::Error& e) {
+    failed_ = e.what();
+  }
+}
+
+Status ReferenceCheck::Take() const {
+  if (condition_.empty()) return OkStatus();
+  try {
+    if (!failed_.empty()) throw db::Error(db::ErrorKind::Other, failed_);
+    return Outcome(answer_.rows());
   } catch (const db::Error& e) {
     return Fail(kReadFailed, e);
   }

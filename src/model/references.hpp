@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/database.hpp"
+#include "db/record.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -44,9 +45,26 @@ inline Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::initia
   return ReferencesInCompany(ex, comp_id, std::span<const Reference>(refs.begin(), refs.size()));
 }
 
-// The check of ReferencesInCompany as an expression of another statement: 1 when every reference
-// names a row of company comp_id, else 0, its values appended to params; "" when nothing is
-// referenced.
-std::string ReferencesCheck(int64_t comp_id, std::span<const Reference> refs, std::vector<db::Param>& params);
+// What ReferencesInCompany checks, as a condition: true when every reference names a row of the
+// company. Empty when nothing is referenced.
+db::Condition ReferencesCondition(int64_t comp_id, std::span<const Reference> refs);
+
+// ReferencesInCompany sent ahead (db::Executor::DeferQuery): its statement goes out with the
+// caller's next statement, in the same round trip, and Take gives the outcome from its answer.
+class ReferenceCheck {
+ public:
+  ReferenceCheck(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs);
+  // What the check tests (empty: nothing is referenced, and nothing was sent).
+  const db::Condition& condition() const { return condition_; }
+  // Whether the outcome is known: nothing to check, or the answer has come.
+  bool answered() const { return condition_.empty() || answer_.answered(); }
+  // What ReferencesInCompany gives, once the answer has come; kReadFailed while there is none.
+  Status Take() const;
+
+ private:
+  db::Condition condition_;
+  db::Pending answer_;
+  std::string failed_;  // the failure of sending it, on the main handle
+};
 
 }  // namespace kb::model

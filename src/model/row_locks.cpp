@@ -28,47 +28,59 @@ void SortUnique(std::vector<int64_t>& ids) {
 
 constexpr const char* kStokColumns = "SELECT id, jml, produk_id, hpp FROM stok WHERE ";
 
+// The outlet a document names, when it names one (0: none).
+std::optional<int64_t> DocumentOutlet(std::optional<int64_t> outlet_id) {
+  return outlet_id.value_or(0) != 0 ? outlet_id : std::nullopt;
+}
+
+// The stock rows of the products, with the products of the company and the outlet (when given) in
+// the same condition. The products are matched in a sub-select, so that only the stock rows are
+// locked (a locking read locks the rows of its own FROM, not those of a nested select, on both
+// databases).
+db::Condition StockRowsOf(int64_t comp_id, std::optional<int64_t> outlet, std::span<const int64_t> produk_ids) {
+  db::Condition c;
+  std::string in;
+  for (int64_t id : produk_ids) {
+    in += in.empty() ? "?" : ", ?";
+    c.params.emplace_back(id);
+  }
+  c.params.emplace_back(comp_id);
+  c.sql = "produk_id IN (SELECT id FROM produk WHERE id IN (" + in + ") AND comp_id = ?)";
+  if (outlet) {
+    c.sql += " AND EXISTS (SELECT 1 FROM outlet WHERE id = ? AND comp_id = ? AND deleted_at IS NULL)";
+    c.params.emplace_back(*outlet);
+    c.params.emplace_back(comp_id);
+  }
+  return c;
+}
+
+std::string StockLockStatement(const db::Condition& rows) {
+  return std::string(kStokColumns) + rows.sql + " ORDER BY produk_id FOR UPDATE";
+}
+
+constexpr const char* kCompanyLock = "SELECT id FROM company WHERE id = ? FOR UPDATE";
+
+const std::string& NewestDrawerLock() {
+  static const std::string sql = "SELECT " + db::SelectList<KasLaciTables>() +
+                                 " FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL "
+                                 "ORDER BY created_at DESC, id DESC LIMIT 1 FOR UPDATE";
+  return sql;
+}
+
 }  // namespace
 
-Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
-                                          std::vector<int64_t> produk_ids) {
-  SortUnique(produk_ids);
-  const std::optional<int64_t> outlet = outlet_id.value_or(0) != 0 ? outlet_id : std::nullopt;
+Result<StockRows> RowLocks::StockFrom(db::Executor& tx, const db::ResultSet& rows, int64_t comp_id,
+                                      std::optional<int64_t> outlet, std::span<const int64_t> produk_ids) {
   // Why a lock found fewer rows than products: the references (kNotFound), else a product without
   // a stock row. Only a refused document pays for this second statement.
-  auto why_missing = [&]() -> Result<StockRows> {
+  if (rows.rows() != produk_ids.size()) {
     std::vector<Reference> refs{{&kOutletRows, outlet}};
     for (int64_t id : produk_ids) refs.push_back({&kProdukRows, id});
     if (Status owned = ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<StockRows>(owned.error);
     return Fail<StockRows>(kListFailed);
-  };
-  if (produk_ids.empty()) {
-    if (Status owned = ReferencesInCompany(tx, comp_id, {{&kOutletRows, outlet}}); !owned.ok()) {
-      return Fail<StockRows>(owned.error);
-    }
-    return Ok(StockRows{});
   }
-  // The products are matched in a sub-select, so that only the stock rows are locked (a locking
-  // read locks the rows of its own FROM, not those of a nested select, on both databases).
-  std::vector<db::Param> params;
-  std::string in;
-  for (int64_t id : produk_ids) {
-    in += in.empty() ? "?" : ", ?";
-    params.emplace_back(id);
-  }
-  params.emplace_back(comp_id);
-  std::string sql = std::string(kStokColumns) + "produk_id IN (SELECT id FROM produk WHERE id IN (" + in +
-                    ") AND comp_id = ?)";
-  if (outlet) {
-    sql += " AND EXISTS (SELECT 1 FROM outlet WHERE id = ? AND comp_id = ? AND deleted_at IS NULL)";
-    params.emplace_back(*outlet);
-    params.emplace_back(comp_id);
-  }
-  sql += " ORDER BY produk_id FOR UPDATE";
   StockRows out;
   try {
-    auto rows = tx.Query(sql, params);
-    if (rows.rows() != produk_ids.size()) return why_missing();
     out.reserve(rows.rows());
     for (size_t i = 0; i < rows.rows(); ++i) {
       StokTables row;
@@ -79,6 +91,109 @@ Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std
     return Fail<StockRows>(kReadFailed, e);
   }
   return Ok(std::move(out));
+}
+
+Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+                                          std::vector<int64_t> produk_ids) {
+  SortUnique(produk_ids);
+  const std::optional<int64_t> outlet = DocumentOutlet(outlet_id);
+  if (produk_ids.empty()) {
+    if (Status owned = ReferencesInCompany(tx, comp_id, {{&kOutletRows, outlet}}); !owned.ok()) {
+      return Fail<StockRows>(owned.error);
+    }
+    return Ok(StockRows{});
+  }
+  const db::Condition rows = StockRowsOf(comp_id, outlet, produk_ids);
+  db::ResultSet found;
+  try {
+    found = tx.Query(StockLockStatement(rows), rows.params);
+  } catch (const db::Error& e) {
+    return Fail<StockRows>(kReadFailed, e);
+  }
+  return StockFrom(tx, found, comp_id, outlet, produk_ids);
+}
+
+StockLock::StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids)
+    : comp_id_(comp_id), outlet_(DocumentOutlet(outlet)), produk_ids_(std::move(produk_ids)) {
+  SortUnique(produk_ids_);
+  if (produk_ids_.empty()) {
+    const Reference refs[] = {{&kOutletRows, outlet_}};
+    outlet_check_.emplace(tx, comp_id_, refs);
+    return;
+  }
+  rows_ = StockRowsOf(comp_id_, outlet_, produk_ids_);
+  try {
+    answer_ = tx.DeferQuery(StockLockStatement(rows_), rows_.params, kReadFailed);
+  } catch (const db::Error& e) {
+    failed_ = e.what();
+  }
+}
+
+bool StockLock::answered() const { return outlet_check_ ? outlet_check_->answered() : answer_.answered(); }
+
+Result<StockRows> StockLock::Take(db::Executor& tx) const {
+  if (outlet_check_) {
+    if (Status owned = outlet_check_->Take(); !owned.ok()) return Fail<StockRows>(owned.error);
+    return Ok(StockRows{});
+  }
+  try {
+    if (!failed_.empty()) throw db::Error(db::ErrorKind::Other, failed_);
+    return RowLocks::StockFrom(tx, answer_.rows(), comp_id_, outlet_, produk_ids_);
+  } catch (const db::Error& e) {
+    return Fail<StockRows>(kReadFailed, e);
+  }
+}
+
+db::Condition StockLock::Holds(std::span<const std::pair<int64_t, int64_t>> least) const {
+  if (outlet_check_) return outlet_check_->condition();
+  // Every product's stock row, each holding at least its units (the others at least nothing). The
+  // units take the type of jml, the ELSE branch, on both databases.
+  db::Condition c;
+  c.sql = "(SELECT count(*) FROM stok WHERE " + rows_.sql;
+  c.params = rows_.params;
+  if (!least.empty()) {
+    c.sql += " AND jml >= CASE produk_id";
+    for (const auto& [produk_id, units] : least) {
+      c.sql += " WHEN ? THEN ?";
+      c.params.emplace_back(produk_id);
+      c.params.emplace_back(units);
+    }
+    c.sql += " ELSE jml END";
+  }
+  c.sql += ") = ?";
+  c.params.emplace_back(static_cast<int64_t>(produk_ids_.size()));
+  return c;
+}
+
+DrawerLock::DrawerLock(db::Executor& tx, int64_t comp_id, const auth::Scope& scope)
+    : comp_id_(comp_id), in_scope_(scope.Allows(comp_id)) {
+  if (!in_scope_) return;
+  try {
+    const db::Param id[] = {comp_id};
+    company_ = tx.DeferQuery(kCompanyLock, id, kReadFailed);
+    newest_ = tx.DeferQuery(NewestDrawerLock(), id, kReadFailed);
+  } catch (const db::Error& e) {
+    failed_ = e.what();
+  }
+}
+
+bool DrawerLock::answered() const { return !in_scope_ || newest_.answered(); }
+
+Result<Locked<KasLaciTables>> DrawerLock::Take() const {
+  using R = Locked<KasLaciTables>;
+  if (!in_scope_) return Fail<R>(kNotFound);
+  try {
+    if (!failed_.empty()) throw db::Error(db::ErrorKind::Other, failed_);
+    return RowLocks::DrawerFrom(company_.rows(), newest_.rows());
+  } catch (const db::Error& e) {
+    return Fail<R>(kReadFailed, e);
+  }
+}
+
+db::Condition DrawerLock::Covers(double total) const {
+  return {"(SELECT total_saldo FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL "
+          "ORDER BY created_at DESC, id DESC LIMIT 1) >= ?",
+          {comp_id_, total}};
 }
 
 std::optional<Locked<StokTables>> RowLocks::Stock(db::Executor& tx, StockBy by, int64_t key,
@@ -113,23 +228,26 @@ std::optional<Locked<CompanyAssignTables>> RowLocks::Membership(db::Executor& tx
 
 std::optional<Locked<CompanyRow>> RowLocks::Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
   if (!scope.Allows(comp_id)) return std::nullopt;
-  if (tx.Query("SELECT id FROM company WHERE id = ? FOR UPDATE", {comp_id}).empty()) return std::nullopt;
+  if (tx.Query(kCompanyLock, {comp_id}).empty()) return std::nullopt;
   return Locked<CompanyRow>(CompanyRow{comp_id});
+}
+
+Result<Locked<KasLaciTables>> RowLocks::DrawerFrom(const db::ResultSet& company, const db::ResultSet& newest) {
+  using R = Locked<KasLaciTables>;
+  if (company.empty() || newest.empty()) return Fail<R>(kNotFound);
+  KasLaciTables row;
+  db::ReadRecord(newest.row(0), row);
+  return Ok(R(std::move(row)));
 }
 
 Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
   using R = Locked<KasLaciTables>;
-  static const std::string newest = "SELECT " + db::SelectList<KasLaciTables>() +
-                                    " FROM kas_laci WHERE comp_id = ? AND deleted_at IS NULL "
-                                    "ORDER BY created_at DESC, id DESC LIMIT 1 FOR UPDATE";
+  if (!scope.Allows(comp_id)) return Fail<R>(kNotFound);
   try {
-    if (!Company(tx, comp_id, scope)) return Fail<R>(kNotFound);
+    auto company = tx.Query(kCompanyLock, {comp_id});
+    if (company.empty()) return Fail<R>(kNotFound);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
-    auto rows = tx.Query(newest, {comp_id});
-    if (rows.empty()) return Fail<R>(kNotFound);
-    KasLaciTables row;
-    db::ReadRecord(rows.row(0), row);
-    return Ok(R(std::move(row)));
+    return DrawerFrom(company, tx.Query(NewestDrawerLock(), {comp_id}));
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
@@ -238,9 +356,9 @@ Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, 
   const table::Table& debts = DebtRows<Debt>();
   const bool one_statement = !tx.IsMySql();
   try {
-    std::vector<db::Param> params;
-    const std::string check = ReferencesCheck(comp_id, refs, params);
-    const std::string checked = check.empty() ? "" : ", " + check;
+    const db::Condition check = ReferencesCondition(comp_id, refs);
+    std::vector<db::Param> params = check.params;
+    const std::string checked = check.empty() ? "" : ", CASE WHEN " + check.sql + " THEN 1 ELSE 0 END";
     std::string sql;
     if (one_statement) {
       // The debt is locked in a sub-select of its own, which the planner keeps apart: its row is
@@ -284,12 +402,6 @@ template Result<SettlementRows<TrxHutangTables>> RowLocks::Settlement<TrxHutangT
                                                                                       std::span<const Reference>);
 template Result<SettlementRows<TrxPiutangTables>> RowLocks::Settlement<TrxPiutangTables>(
     db::Executor&, int64_t, const auth::Scope&, int64_t, std::span<const Reference>);
-
-Result<Locked<TrxJasaTables>> RowLocks::NewServiceOrder(db::Executor& tx, TrxJasaTables row) {
-  auto created = CreateTrxJasaTx(tx, std::move(row));
-  if (!created.ok()) return Fail<Locked<TrxJasaTables>>(created.error);
-  return Ok(Locked<TrxJasaTables>(std::move(*created.value)));
-}
 
 Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::string_view code,
                                                      const auth::Scope& scope) {

@@ -24,6 +24,9 @@
 // gives is a Locked<Row> (model/locked.hpp), which only RowLocks makes. Most writes of a locked row
 // take it, with no scope or id of their own; a document's deletion and line update, and the stock
 // update (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
+// A lock sent ahead (the ...Ahead forms: db::Executor::DeferQuery) goes out with the transaction's
+// next statement, in the same round trip and in the order the locks were made, and gives its rows
+// once that statement has been answered.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,6 +60,49 @@ struct TrxPiutangTables;
 
 // The locked stock rows of a document's products, by ascending product id.
 using StockRows = std::vector<Locked<StokTables>>;
+
+// The stock rows of a document locked ahead (RowLocks::DocumentStockAhead).
+class StockLock {
+ public:
+  // Whether the answer has come.
+  bool answered() const;
+  // What RowLocks::DocumentStock gives, from the answer: when the lock found fewer rows than
+  // products, a statement of its own asks why. kReadFailed while there is no answer.
+  Result<StockRows> Take(db::Executor& tx) const;
+  // A condition that holds exactly when Take gives every stock row and each product named in
+  // `least` (product id, units) holds at least those units: for a statement that goes out with
+  // the lock and must do nothing when the document will be refused (model::NextCodeTx).
+  db::Condition Holds(std::span<const std::pair<int64_t, int64_t>> least) const;
+
+ private:
+  friend class RowLocks;
+  StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids);
+  int64_t comp_id_ = 0;
+  std::optional<int64_t> outlet_;    // none: not checked
+  std::vector<int64_t> produk_ids_;  // ascending, each once
+  db::Condition rows_;               // the stock rows of the products (after "FROM stok WHERE")
+  db::Pending answer_;               // the lock, when there are products
+  std::optional<ReferenceCheck> outlet_check_;  // without products: the outlet alone
+  std::string failed_;               // the failure of sending it, on the main handle
+};
+
+// The company row and its newest drawer row locked ahead (RowLocks::DrawerAhead).
+class DrawerLock {
+ public:
+  bool answered() const;
+  // What RowLocks::Drawer gives, from the answers. kReadFailed while there is none.
+  Result<Locked<KasLaciTables>> Take() const;
+  // A condition that holds when the company's newest live drawer row holds at least `total`.
+  db::Condition Covers(double total) const;
+
+ private:
+  friend class RowLocks;
+  DrawerLock(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+  int64_t comp_id_ = 0;
+  bool in_scope_ = false;
+  db::Pending company_, newest_;
+  std::string failed_;  // the failure of sending them, on the main handle
+};
 
 // The row locks of the other kinds, in the order above.
 
@@ -108,6 +154,11 @@ class RowLocks {
   // the company's, kListFailed when a product has no stock row, kReadFailed when a read fails.
   static Result<StockRows> DocumentStock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
                                          std::vector<int64_t> produk_ids);
+  // The same lock sent ahead: StockLock::Take gives what DocumentStock gives.
+  static StockLock DocumentStockAhead(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+                                      std::vector<int64_t> produk_ids) {
+    return StockLock(tx, comp_id, outlet_id, std::move(produk_ids));
+  }
 
   // A stock row by its product's id or by its own id, within the scope (its product's company),
   // locked; nothing when there is none. Throws db::Error.
@@ -133,6 +184,12 @@ class RowLocks {
   // The company row, then the company's newest live drawer row (greatest created_at, then id).
   // kNotFound for a company outside the scope, without a row or without drawer rows; kReadFailed.
   static Result<Locked<KasLaciTables>> Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+  // The same two locks sent ahead, in one round trip with the statement that follows them (the
+  // newest drawer row is asked for also when the company row is missing; Take then refuses as
+  // Drawer does).
+  static DrawerLock DrawerAhead(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+    return DrawerLock(tx, comp_id, scope);
+  }
 
   // --- 2. Product rows ---------------------------------------------------------------------------
 
@@ -200,10 +257,6 @@ class RowLocks {
 
   // The service order bearing the code within the scope. kNotFound, kReadFailed.
   static Result<Locked<TrxJasaTables>> ServiceOrder(db::Executor& tx, std::string_view code, const auth::Scope& scope);
-  // Inserts a new service order (CreateTrxJasaTx) and gives it as locked: a row the transaction
-  // inserted is its own until the commit (no other sees it, and one inserting the same code waits
-  // on the unique index), so it takes no lock statement. kInsertFailed.
-  static Result<Locked<TrxJasaTables>> NewServiceOrder(db::Executor& tx, TrxJasaTables row);
 
   // The service order bearing the code and, when moved_to names another code, that order too,
   // locked in code order so that two moves in opposite directions never deadlock. The first lock
@@ -212,8 +265,15 @@ class RowLocks {
                                                 const auth::Scope& scope);
 
  private:
+  friend class StockLock;
+  friend class DrawerLock;
   // Runs the select (no locking clause of its own) as a locking read.
   static db::ResultSet Locking(db::Executor& tx, std::string sql, std::span<const db::Param> params);
+  // What the stock lock of DocumentStock found (`rows`), as it answers it.
+  static Result<StockRows> StockFrom(db::Executor& tx, const db::ResultSet& rows, int64_t comp_id,
+                                     std::optional<int64_t> outlet, std::span<const int64_t> produk_ids);
+  // What the two locks of Drawer found, as it answers them.
+  static Result<Locked<KasLaciTables>> DrawerFrom(const db::ResultSet& company, const db::ResultSet& newest);
 };
 
 }  // namespace kb::model

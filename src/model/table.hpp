@@ -15,6 +15,7 @@
 #include "auth/scope.hpp"
 #include "db/record.hpp"
 #include "model/criteria_keys.hpp"
+#include "model/later.hpp"
 #include "model/list.hpp"
 #include "model/server.hpp"
 #include "utils/criteria.hpp"
@@ -115,14 +116,21 @@ void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> r
 
 // Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
 // needs its names quoted).
+namespace detail {
+// The row an insert gave back (RETURNING, or the read after it).
 template <class R>
-R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
-  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
-  auto rows = db::InsertReturning(ex, t.name, cols, list);
+R InsertedRow(const db::ResultSet& rows, const Table& t) {
   if (rows.empty()) throw db::Error(db::ErrorKind::Other, std::string("inserted row of ") + t.name + " not read");
   R stored{};
   db::ReadRecord(rows.row(0), stored);
   return stored;
+}
+}  // namespace detail
+
+template <class R>
+R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
+  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
+  return detail::InsertedRow<R>(db::InsertReturning(ex, t.name, cols, list), t);
 }
 
 // Writes the columns into the row with that id (a live row, on soft-deleted tables); gives the
@@ -147,7 +155,8 @@ std::optional<R> UpdateStored(db::Executor& ex, const Table& t, int64_t id, cons
   return stored;
 }
 
-// Sets the record's id field.
+namespace detail {
+// Sets the record's "id" field.
 template <class R>
 void SetId(R& record, int64_t id) {
   R::Fields(record, [&](std::string_view name, auto& field) {
@@ -157,15 +166,46 @@ void SetId(R& record, int64_t id) {
     }
   });
 }
+}  // namespace detail
 
 // Inserts the record's fields (FieldsButId) and answers the record with its new id.
 template <class R>
 Result<R> Create(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
   try {
-    SetId(record, Insert(ex, t, FieldsButId(record)));
+    detail::SetId(record, Insert(ex, t, FieldsButId(record)));
     return Ok(std::move(record));
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
+  }
+}
+
+// Create with the insert sent ahead (db::Executor::DeferInsert): in a transaction it goes out with
+// the next statement or the COMMIT, and the record with its new id comes with that answer. A
+// failure there fails the transaction with `failure`; one at once answers `failure`.
+template <class R>
+Result<Later<R>> CreateLater(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
+  try {
+    db::Pending answer = db::InsertRowLater(ex, t.name, FieldsButId(record), failure);
+    return Ok(Later<R>(std::move(answer), [record = std::move(record)](const db::ResultSet& rows) {
+      R out = record;
+      detail::SetId(out, rows.insert_id);
+      return out;
+    }));
+  } catch (const db::Error& e) {
+    return Fail<Later<R>>(failure, e);
+  }
+}
+
+// InsertStored with the insert sent ahead (db::InsertReturningLater): the row as stored comes with
+// the answer of the round trip that carries it. Failures as CreateLater's.
+template <class R>
+Result<Later<R>> InsertStoredLater(db::Executor& ex, const Table& t, const db::Columns& cols,
+                                   std::string_view select_list, const char* failure = kInsertFailed) {
+  try {
+    db::Pending answer = db::InsertReturningLater(ex, t.name, cols, select_list, failure);
+    return Ok(Later<R>(std::move(answer), [t](const db::ResultSet& rows) { return detail::InsertedRow<R>(rows, t); }));
+  } catch (const db::Error& e) {
+    return Fail<Later<R>>(failure, e);
   }
 }
 
@@ -184,44 +224,16 @@ Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const 
 // (db::Executor::Defer), where its failure fails the transaction with its failure text.
 enum class Send { kNow, kWithNext };
 
-// A record inserted by CreateSent, and its new id once the insert has run: at once when it was
-// sent at once; deferred, once the transaction's next statement has been answered or its commit
-// has succeeded (db::Executor::DeferAnswered).
+// Inserts the record's fields (FieldsButId), sent as `send` says: at once, its failure answering
+// `failure`, or ahead as CreateLater does, failing the transaction with that text. The record with
+// its new id comes with the answer either way.
 template <class R>
-class Inserted {
- public:
-  Inserted(R record, std::shared_ptr<const db::ResultSet> answer)
-      : record_(std::move(record)), answer_(std::move(answer)) {}
-  // The record as stored, with its new id.
-  R Stored() const {
-    R out = record_;
-    SetId(out, answer_->insert_id);
-    return out;
-  }
-
- private:
-  R record_;
-  std::shared_ptr<const db::ResultSet> answer_;
-};
-
-// Inserts the record's fields (FieldsButId), sent as `send` says. Sent at once, its failure
-// answers `failure`; deferred, it fails the transaction with that text.
-template <class R>
-Result<Inserted<R>> CreateSent(db::Executor& ex, const Table& t, R record, Send send,
-                               const char* failure = kInsertFailed) {
-  try {
-    std::shared_ptr<const db::ResultSet> answer;
-    if (send == Send::kWithNext) {
-      answer = db::InsertRowDeferred(ex, t.name, FieldsButId(record), failure);
-    } else {
-      auto now = std::make_shared<db::ResultSet>();
-      now->insert_id = Insert(ex, t, FieldsButId(record));
-      answer = std::move(now);
-    }
-    return Ok(Inserted<R>(std::move(record), std::move(answer)));
-  } catch (const db::Error& e) {
-    return Fail<Inserted<R>>(failure, e);
-  }
+Result<Later<R>> CreateSent(db::Executor& ex, const Table& t, R record, Send send,
+                            const char* failure = kInsertFailed) {
+  if (send == Send::kWithNext) return CreateLater(ex, t, std::move(record), failure);
+  auto created = Create(ex, t, std::move(record), failure);
+  if (!created.ok()) return Fail<Later<R>>(created.error);
+  return Ok(Later<R>(db::Pending::Of(db::ResultSet{}), [row = std::move(*created.value)](const db::ResultSet&) { return row; }));
 }
 
 // Writes the columns into the row with that id as Update does, sent as `send` says. Sent at once,

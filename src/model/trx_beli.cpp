@@ -75,13 +75,9 @@ const std::string& TrxBeliColumns() {
   return columns;
 }
 
-Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope) {
-  if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliTables>(auth::kNotAuthorized);
-  try {
-    return Ok(table::InsertStored<TrxBeliTables>(tx, kPurchases, Quoted(tx, table::FieldsButId(td)), TrxBeliColumns()));
-  } catch (const db::Error& e) {
-    return Fail<TrxBeliTables>(kInsertFailed, e);
-  }
+Result<Later<TrxBeliTables>> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope) {
+  if (!scope.Allows(td.Comp_Id)) return Fail<Later<TrxBeliTables>>(auth::kNotAuthorized);
+  return table::InsertStoredLater<TrxBeliTables>(tx, kPurchases, Quoted(tx, table::FieldsButId(td)), TrxBeliColumns());
 }
 
 Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope) {

@@ -14,6 +14,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/document_records.hpp"
+#include "model/later.hpp"
 #include "model/list.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -120,10 +121,11 @@ using TrxBeliData = DocumentData<TrxBeliTables, TrxBeliDetailTables>;
 // trx_beli.desc, ..."), for reads of TrxBeliTables.
 const std::string& TrxBeliColumns();
 
-// Inserts the header (unset stamps take the column defaults) on the caller's transaction and gives
-// the stored row, the defaults included. auth::kNotAuthorized for a company outside the scope,
-// kInsertFailed.
-Result<TrxBeliTables> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
+// Inserts the header (unset stamps take the column defaults) on the caller's transaction, the
+// insert sent ahead (db::Executor::DeferQuery: it goes out with the COMMIT), and gives the stored
+// row, the defaults included, once answered. auth::kNotAuthorized for a company outside the scope;
+// kInsertFailed, also as the transaction's failure when the insert fails with the COMMIT.
+Result<Later<TrxBeliTables>> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
 
 // Inserts the line as given. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
 // The line a purchase stores from `body` (the product, its name, the price, the quantities, the

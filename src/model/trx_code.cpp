@@ -173,11 +173,16 @@ int64_t FirstFreeCounter(db::Executor& ex, CodeKind kind, int64_t from, const st
   }
 }
 
-// A counter of the sequence, taken on the caller's transaction, whose code nothing holds. Counters
-// taken for held codes are passed over for good. Throws db::Error.
-int64_t TakeFreeCounter(db::Executor& tx, CodeKind kind, const std::string& date) {
+// A counter of the sequence, taken on the caller's transaction, whose code nothing holds, when
+// `when` holds; nothing otherwise. Counters taken for held codes are passed over for good. Throws
+// db::Error.
+std::optional<int64_t> TakeFreeCounter(db::Executor& tx, CodeKind kind, const std::string& date,
+                                       const db::Condition& when) {
   const Statements& s = StatementsOf(tx.dialect(), kind);
   if (tx.IsMySql()) {
+    if (!when.empty() && tx.Query(when.Check(), when.params).row(0).Int(0) != 1) {
+      return std::nullopt;
+    }
     // The insert's auto-increment value is not held until commit (InnoDB hands it out under a short
     // mutex in its default lock modes), and the new row locks nothing another creation touches.
     for (;;) {
@@ -185,7 +190,18 @@ int64_t TakeFreeCounter(db::Executor& tx, CodeKind kind, const std::string& date
       if (FirstFree(tx.Query(s.given, {date, n}))) return n;
     }
   }
-  auto rows = tx.Query(s.take, {date});
+  db::ResultSet rows;
+  if (when.empty()) {
+    rows = tx.Query(s.take, {date});
+  } else {
+    // The counter is taken in the one row that the condition lets through, or in none.
+    std::vector<db::Param> params{date};
+    params.insert(params.end(), when.params.begin(), when.params.end());
+    rows = tx.Query(HeldSql(tx.dialect(), kind, "SELECT nextval('" + std::string(SourceOf(kind).sequence) +
+                                                    "') AS v WHERE " + when.sql),
+                    params);
+    if (rows.empty()) return std::nullopt;
+  }
   for (;;) {
     if (auto free = FirstFree(rows)) return *free;
     rows = tx.Query(s.take_many, {date});
@@ -258,15 +274,33 @@ void CatchUpCodeSequences(db::Database& db) {
   }
 }
 
-Result<std::string> NextCodeTx(db::Executor& tx, CodeKind kind) {
+Result<std::optional<std::string>> NextCodeTx(db::Executor& tx, CodeKind kind, const db::Condition& when) {
+  using R = std::optional<std::string>;
   const CodeSource& source = SourceOf(kind);
   try {
     const int64_t now = utils::NowUtc().unix_seconds;
-    const int64_t next = TakeFreeCounter(tx, kind, utils::CodeDate(now, kCodeOffsetHours));
-    return Ok(utils::MakeCode(source.prefix, next, kCodeOffsetHours, now));
+    const std::optional<int64_t> next = TakeFreeCounter(tx, kind, utils::CodeDate(now, kCodeOffsetHours), when);
+    if (!next) return Ok(R());
+    return Ok(R(utils::MakeCode(source.prefix, *next, kCodeOffsetHours, now)));
   } catch (const db::Error& e) {
-    return Fail<std::string>(kInsertFailed, e);
+    return Fail<R>(kInsertFailed, e);
   }
+}
+
+Result<std::string> NextCodeTx(db::Executor& tx, CodeKind kind) {
+  auto code = NextCodeTx(tx, kind, db::Condition{});
+  if (!code.ok()) return Fail<std::string>(code.error);
+  return Ok(std::move(**code.value));
+}
+
+CodeAlong::CodeAlong(db::Executor& tx, CodeKind kind, bool along, const db::Condition& when) : kind_(kind) {
+  if (along) along_ = NextCodeTx(tx, kind, when);
+}
+
+Result<std::string> CodeAlong::Take(db::Executor& tx) {
+  if (!along_ || (along_->ok() && !*along_->value)) return NextCodeTx(tx, kind_);
+  if (!along_->ok()) return Fail<std::string>(along_->error);
+  return Ok(std::move(**along_->value));
 }
 
 Result<std::string> PreviewCode(db::Executor& ex, CodeKind kind, int offset_hours) {

@@ -22,7 +22,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "db/database.hpp"
+#include "db/record.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
@@ -40,6 +43,30 @@ const char* CodePrefix(CodeKind kind);
 // the held check together), two on MySQL, more only when the next code is held. kInsertFailed when
 // a statement fails: the creation then fails too, never with a fresh first code.
 Result<std::string> NextCodeTx(db::Executor& tx, CodeKind kind);
+
+// The same, taken only when `when` holds (evaluated by the database): nothing, and no counter
+// taken, when it does not. On PostgreSQL the condition is part of the one statement, so the code
+// can go out in the same round trip as the locks that decide whether a creation goes ahead (a
+// counter is never given back: a refused creation must not take one); elsewhere it is asked
+// first, in a statement of its own. An empty condition always holds.
+Result<std::optional<std::string>> NextCodeTx(db::Executor& tx, CodeKind kind, const db::Condition& when);
+
+// The code of a creation whose refusals come from statements sent ahead (row locks, a check of its
+// references: db::Executor::DeferQuery). While their answers have not come (`along`), the code is
+// asked for at once, so that it goes out in their round trip, and taken only when `when` (what
+// those statements must find for the creation to go ahead) holds. Otherwise (a database without
+// pipeline, which has answered them already) nothing is sent until Take, after the refusals.
+class CodeAlong {
+ public:
+  CodeAlong(db::Executor& tx, CodeKind kind, bool along, const db::Condition& when);
+  // The code, once the creation has passed its refusals: the one taken along, or one taken now
+  // when none was. kInsertFailed.
+  Result<std::string> Take(db::Executor& tx);
+
+ private:
+  CodeKind kind_;
+  std::optional<Result<std::optional<std::string>>> along_;
+};
 
 // The code the next creation would take if none came in between, dated at `offset_hours` from UTC:
 // the sequence's next counter, stepped past held codes. Reserves nothing and writes nothing.

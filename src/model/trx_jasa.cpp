@@ -214,16 +214,40 @@ Result<ListPage<TrxJasaDetailOutput>> GetTrxJasaDetailList(db::Executor& ex, con
                                          });
 }
 
+namespace {
+
+// The read of the order bearing the code within the scope, with its values.
+std::string OrderByCode(std::string_view code, const auth::Scope& scope, std::vector<db::Param>& params) {
+  params.emplace_back(std::string(code));
+  return "SELECT " + OrderColumns() + " FROM " + kOrderFrom + " WHERE trx_jasa.jasa_trx_code = ? AND " +
+         scope.Condition("trx_jasa.comp_id", params) + " ORDER BY trx_jasa.id LIMIT 1";
+}
+
+}  // namespace
+
 Result<ResponseTrxJasa> GetTrxJasaByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
   try {
-    std::vector<db::Param> params{std::string(code)};
-    std::string sql = "SELECT " + OrderColumns() + " FROM " + kOrderFrom + " WHERE trx_jasa.jasa_trx_code = ? AND " +
-                      scope.Condition("trx_jasa.comp_id", params) + " ORDER BY trx_jasa.id LIMIT 1";
+    std::vector<db::Param> params;
+    const std::string sql = OrderByCode(code, scope, params);
     auto set = ex.Query(sql, params);
     if (set.empty()) return Fail<ResponseTrxJasa>(kNotFound);
     return Ok(ReadOrder(set.row(0)));
   } catch (const db::Error& e) {
     return Fail<ResponseTrxJasa>(kReadFailed, e);
+  }
+}
+
+Result<Later<ResponseTrxJasa>> GetTrxJasaByCodeLater(db::Executor& tx, std::string_view code,
+                                                     const auth::Scope& scope) {
+  try {
+    std::vector<db::Param> params;
+    const std::string sql = OrderByCode(code, scope, params);
+    return Ok(Later<ResponseTrxJasa>(tx.DeferQuery(sql, params, kReadFailed), [](const db::ResultSet& set) {
+      if (set.empty()) throw db::Error(db::ErrorKind::Other, "the service order was not read back");
+      return ReadOrder(set.row(0));
+    }));
+  } catch (const db::Error& e) {
+    return Fail<Later<ResponseTrxJasa>>(kReadFailed, e);
   }
 }
 
@@ -240,8 +264,21 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
   }
 }
 
-Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td) {
-  return table::Create(tx, kOrders, std::move(td));
+Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td) {
+  return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed, "id",
+                           table::Send::kWithNext);
+}
+
+Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t comp_id) {
+  try {
+    const db::Param values[] = {std::string(code), std::string(code), comp_id};
+    tx.Defer("UPDATE trx_jasa SET grand_total = (SELECT COALESCE(SUM(jasa_nominal + harga_jual_total), 0) "
+             "FROM trx_jasa_detail WHERE jasa_trx_code = ?) WHERE jasa_trx_code = ? AND comp_id = ?",
+             values, kUpdateFailed);
+  } catch (const db::Error& e) {
+    return Fail(kUpdateFailed, e);
+  }
+  return OkStatus();
 }
 
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td) {

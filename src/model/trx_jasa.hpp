@@ -6,7 +6,10 @@
 // The order's grand_total is always the sum of jasa_nominal + harga_jual_total over its lines:
 // every write of an order or its lines locks the order row first (RowLocks::ServiceOrder,
 // model/row_locks.hpp), writes, and then sums the lines in a later statement of the same
-// transaction (RecomputeTrxJasaTotalTx). The writes of an existing order take it as locked.
+// transaction (RecomputeTrxJasaTotalTx). The writes of an existing order take it as locked. A new
+// order is its transaction's own until the commit (no other sees it, and no other line can be
+// filed under its fresh code): its total is set from its lines by its code in the statement after
+// them (SetNewTrxJasaTotalTx), without a lock.
 // The damage list (kerusakan) is stored as compact JSON, written once at creation.
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,7 @@
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "model/later.hpp"
 #include "model/list.hpp"
 #include "model/locked.hpp"
 #include "model/server.hpp"
@@ -358,6 +362,12 @@ Result<ListPage<ResponseTrxJasa>> GetTrxJasaList(db::Executor& ex, const utils::
 
 // The order bearing the code, within the scope. kNotFound, kReadFailed.
 Result<ResponseTrxJasa> GetTrxJasaByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope);
+// The same read sent ahead (db::Executor::DeferQuery: in a transaction it goes out with the
+// COMMIT, and sees what the transaction wrote before it): the order once answered. kReadFailed, and
+// its failure there fails the transaction with kReadFailed; an order not found throws db::Error
+// from Get.
+Result<Later<ResponseTrxJasa>> GetTrxJasaByCodeLater(db::Executor& tx, std::string_view code,
+                                                     const auth::Scope& scope);
 
 // Every line of the order with that code, within the scope, in id order. kListFailed.
 Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex, std::string_view code,
@@ -371,9 +381,10 @@ Result<ListPage<TrxJasaDetailOutput>> GetTrxJasaDetailList(db::Executor& ex, con
 
 // --- Writes, on the caller's transaction --------------------------------------------------------
 
-// Inserts the order (every column but the id; null stamps and dates take the column defaults) and
-// gives it with its new id. kInsertFailed.
-Result<TrxJasaTables> CreateTrxJasaTx(db::Executor& tx, TrxJasaTables td);
+// Inserts a new order (every column but the id; null stamps and dates take the column defaults),
+// deferred (db::Executor::Defer: it goes out with the transaction's next statement or its COMMIT).
+// kInsertFailed.
+Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td);
 
 // Inserts the line (deleted_at and updated_at null take the column defaults) and gives it with its
 // new id. kInsertFailed.
@@ -381,6 +392,11 @@ Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetai
 // Inserts a new order's lines in one statement, deferred (db::Executor::Defer: it goes out with the
 // transaction's next statement or its COMMIT). kInsertFailed.
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines);
+
+// Sets the grand_total of the new order bearing the code, of the company, to the sum of
+// jasa_nominal + harga_jual_total over its lines (0 without lines), in one statement after the
+// transaction's writes of them, deferred (see db::Executor::Defer). kUpdateFailed.
+Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t comp_id);
 
 // Sums jasa_nominal + harga_jual_total over the lines bearing the locked order's code (an order
 // without lines sums to 0; a failed read is kListFailed, never 0) and writes the sum into the

@@ -64,9 +64,9 @@ struct SaleDocuments {
 
 }  // namespace
 
-Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope) {
-  if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualTables>(auth::kNotAuthorized);
-  return table::Create(tx, kSales, std::move(td));
+Result<Later<TrxJualTables>> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope) {
+  if (!scope.Allows(td.Comp_Id)) return Fail<Later<TrxJualTables>>(auth::kNotAuthorized);
+  return table::CreateLater(tx, kSales, std::move(td));
 }
 
 Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope) {

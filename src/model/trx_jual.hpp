@@ -11,6 +11,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/document_records.hpp"
+#include "model/later.hpp"
 #include "model/list.hpp"
 #include "responses/json_writer.hpp"
 #include "utils/pagination.hpp"
@@ -159,9 +160,11 @@ inline void Write(json::Writer& w, const TrxJualTables& row) { json::WriteOmitti
 inline void Write(json::Writer& w, const TrxJualDetailTables& row) { json::WriteOmittingNullTimes(w, row); }
 inline void Write(json::Writer& w, const TrxJualDetail& row) { json::WriteOmittingNullTimes(w, row); }
 
-// Inserts the header as given (every column but the id) on the caller's transaction and gives it
-// with its new id. auth::kNotAuthorized for a company outside the scope, kInsertFailed.
-Result<TrxJualTables> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope);
+// Inserts the header as given (every column but the id) on the caller's transaction, the insert
+// sent ahead (db::Executor::DeferInsert: it goes out with the COMMIT), and gives it with its new id
+// once answered. auth::kNotAuthorized for a company outside the scope; kInsertFailed, also as the
+// transaction's failure when the insert fails with the COMMIT.
+Result<Later<TrxJualTables>> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope);
 
 // Inserts the line as given and gives it with its new trx_jual_detail_id. auth::kNotAuthorized for
 // a company outside the scope, kInsertFailed.

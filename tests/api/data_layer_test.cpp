@@ -262,48 +262,58 @@ TEST_P(DataLayer, DeferredWritesFailTheirTransactionWithTheirOwnText) {
   EXPECT_EQ(count(), 5);
 }
 
-// A deferred statement whose answer is wanted gives its new id (an insert) or its count once it
-// has run: with the next statement or the COMMIT, in the same round trip (at once on MySQL and on
-// the main handle). One that fails fails its transaction with its own text, as a deferred write does.
-TEST_P(DataLayer, DeferredAnswersArriveWithTheStatementTheyGoOutWith) {
-  const bool later = GetParam() == Backend::Postgres;
+// A statement sent ahead (DeferQuery, DeferInsert) waits in its transaction, goes out with the next
+// statement or the COMMIT (at once on MySQL) and is answered then, having seen the writes before
+// it. One that fails fails its transaction with its own text: neither its answer nor those of the
+// statements after it come, and nothing of the transaction is stored.
+TEST_P(DataLayer, StatementsSentAheadAreAnsweredWithTheirRoundTrip) {
+  const bool pipelined = GetParam() == Backend::Postgres;
   const std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)";
-  auto id_of = [&](const char* name) {
-    return db().Query("SELECT id FROM outlet WHERE outlet_name = ?", {name}).row(0).Int(0);
-  };
+  auto count = [&] { return db().Query("SELECT count(*) FROM outlet").row(0).Int(0); };
   {
     auto tx = db().Begin();
-    const kb::db::Param first[] = {"first"};
-    auto a = tx->DeferAnswered(insert, first, "first failed", true);
-    EXPECT_EQ(a->insert_id == 0, later);
-    EXPECT_EQ(tx->Query("SELECT count(*) FROM outlet").row(0).Int(0), 1);
-    EXPECT_GT(a->insert_id, 0);
-    const kb::db::Param second[] = {"second"};
-    auto b = tx->DeferAnswered(insert, second, "second failed", true);
-    const kb::db::Param renamed[] = {"renamed", "first"};
-    auto c = tx->DeferAnswered("UPDATE outlet SET outlet_name = ? WHERE outlet_name = ?", renamed, "rename failed", false);
-    EXPECT_EQ(b->insert_id == 0, later);
+    const kb::db::Param name[] = {"ahead"};
+    kb::db::Pending id = tx->DeferInsert(insert, name, "insert failed");
+    kb::db::Pending seen = tx->DeferQuery("SELECT count(*) FROM outlet WHERE outlet_name = ?", name, "read failed");
+    EXPECT_EQ(seen.answered(), !pipelined);
+    if (pipelined) {
+      EXPECT_THROW(seen.rows(), kb::db::Error);
+    }
+    EXPECT_EQ(tx->Query("SELECT 2").row(0).Int(0), 2);
+    ASSERT_TRUE(id.answered() && seen.answered());
+    ASSERT_EQ(seen.rows().rows(), 1u);
+    EXPECT_EQ(seen.rows().row(0).Int(0), 1);
+    const kb::db::Param by_id[] = {id.rows().insert_id};
+    kb::db::Pending last = tx->DeferQuery("SELECT outlet_name FROM outlet WHERE id = ?", by_id, "read failed");
     EXPECT_EQ(tx->Commit(), "");
-    EXPECT_EQ(a->insert_id, id_of("renamed"));
-    EXPECT_EQ(b->insert_id, id_of("second"));
-    EXPECT_EQ(c->affected, 1);
+    ASSERT_TRUE(last.answered());
+    ASSERT_EQ(last.rows().rows(), 1u);
+    EXPECT_EQ(last.rows().row(0).Text(0), "ahead");
   }
-  {
-    const kb::db::Param main[] = {"main"};
-    auto answer = db().DeferAnswered(insert, main, "main failed", true);
-    EXPECT_EQ(answer->insert_id, id_of("main"));
-  }
-  {
+  EXPECT_EQ(count(), 1);
+  const std::string too_long(300, 'x');
+  for (bool read_after : {false, true}) {
+    SCOPED_TRACE(read_after ? "failure found by a read" : "failure found by the COMMIT");
     auto tx = db().Begin();
-    const kb::db::Param bad[] = {std::string(300, 'x')};
-    auto refused = tx->DeferAnswered(insert, bad, "Data gagal ditambahkan", true);
-    const kb::db::Param after[] = {"after"};
-    auto skipped = tx->DeferAnswered(insert, after, "after failed", true);
+    const kb::db::Param good[] = {"good"}, bad[] = {too_long};
+    tx->DeferInsert(insert, good, "good failed");
+    kb::db::Pending refused = tx->DeferInsert(insert, bad, "Data gagal ditambahkan");
+    kb::db::Pending after = tx->DeferQuery("SELECT count(*) FROM outlet", {}, "after failed");
+    if (read_after) {
+      EXPECT_THROW(tx->Query("SELECT 1"), kb::db::Error);
+    }
     EXPECT_EQ(tx->Commit(), "Data gagal ditambahkan");
-    EXPECT_EQ(refused->insert_id, 0);
-    EXPECT_EQ(skipped->insert_id, 0);
+    ASSERT_TRUE(tx->Failed());
+    EXPECT_FALSE(tx->Failed()->cause.empty());
+    EXPECT_FALSE(refused.answered());
+    EXPECT_FALSE(after.answered());
+    EXPECT_THROW(after.rows(), kb::db::Error);
   }
-  EXPECT_EQ(db().Query("SELECT count(*) FROM outlet").row(0).Int(0), 3);
+  EXPECT_EQ(count(), 1);
+  // On the main handle a statement sent ahead runs at once.
+  kb::db::Pending now = db().DeferQuery("SELECT count(*) FROM outlet", {}, "read failed");
+  ASSERT_TRUE(now.answered());
+  EXPECT_EQ(now.rows().row(0).Int(0), 1);
 }
 
 TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {

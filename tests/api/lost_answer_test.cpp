@@ -110,6 +110,20 @@ TEST_P(LostAnswer, OnlyACommittingStatementLeavesItsOutcomeUnknownAndNoneIsSentT
          }
        },
        !Postgres(), false, Postgres() ? 1 : 0},
+      // An insert sent ahead goes out with the COMMIT on PostgreSQL: the answer lost is the
+      // COMMIT's, and the insert's own never comes. On MySQL it went alone, at once, and was lost
+      // as a statement inside a transaction is.
+      {"an insert sent ahead", "sent ahead", "sent ahead",
+       [&](const std::string& brand) {
+         auto tx = db_->Begin();
+         tx->Query("SELECT 1");  // the transaction has begun
+         const kb::db::Param name[] = {brand};
+         kb::db::Pending id = tx->DeferInsert(insert, name, "Data gagal ditambahkan");
+         EXPECT_NE(tx->Commit(), "");
+         EXPECT_EQ(tx->CommitOutcomeUnknown(), Postgres());
+         EXPECT_FALSE(id.answered());
+       },
+       true, Postgres(), Postgres() ? 1 : 0},
       {"a write on the main handle", "lost on the main handle", "lost on the main handle",
        [&](const std::string& brand) {
          try {
@@ -264,6 +278,9 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
     // The mark goes out with the transaction's first statement: on PostgreSQL BEGIN rides with it,
     // and a connection lost before the transaction's first answer is replaced and both sent again.
     bool first = false;
+    // The mark goes out with the COMMIT: on PostgreSQL a sale's header is inserted in the COMMIT's
+    // pipeline, so the answer lost with it is the COMMIT's.
+    bool with_commit = false;
   };
   std::vector<Write> Writes() const {
     return {
@@ -279,7 +296,7 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
                        {"desc_keterangan", mark},
                        {"produks", {{{"prd_id", product_}, {"prd_name", "Kabel"}, {"qty", 1}, {"harga_jual_total", 5000}}}}};
          },
-         "SELECT count(*) FROM trx_jual WHERE desc_keterangan = ?"},
+         "SELECT count(*) FROM trx_jual WHERE desc_keterangan = ?", false, true},
         {"brand", "/api/v1/brand/", [this](const std::string& mark) { return json{{"comp_id", comp_}, {"nama", mark}}; },
          "SELECT count(*) FROM brand WHERE nama = ?", true},
     };
@@ -330,15 +347,17 @@ TEST_P(CommitOutcome, ALostCommitAnswerSaysTheOutcomeIsUnknownAndALostStatementS
       proxy_->LoseAnswerTo(m.commit ? "COMMIT" : mark);
       ApiResult r = app_->Call("POST", path, owner_.token, w.body(mark));
       const std::string line = NewLogLine(path, seen);
-      if (!m.commit && w.first && GetParam() == Backend::Postgres) {
+      const bool postgres = GetParam() == Backend::Postgres;
+      const Mode& lost = w.with_commit && postgres ? modes[0] : m;
+      if (!m.commit && w.first && postgres) {
         EXPECT_EQ(r.status, 200) << r.body;
         EXPECT_EQ(Count(w.stored, mark), 1);
       } else {
         EXPECT_EQ(r.status, 503);
-        EXPECT_EQ(r.body, *m.body);
+        EXPECT_EQ(r.body, *lost.body);
         EXPECT_NE(line.find("| 503 |"), std::string::npos) << line;
-        EXPECT_EQ(line.find("cause: commit outcome unknown: ") != std::string::npos, m.commit) << line;
-        EXPECT_EQ(Count(w.stored, mark), m.stored);
+        EXPECT_EQ(line.find("cause: commit outcome unknown: ") != std::string::npos, lost.commit) << line;
+        EXPECT_EQ(Count(w.stored, mark), lost.stored);
       }
 
       // The pool has replaced the cut connection: the same write goes through.

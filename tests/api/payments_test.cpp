@@ -92,7 +92,7 @@ class Payments : public kbtest::CompanyTest {
     }
     std::string committed = tx->Commit();
     if (committed.empty()) {
-      EXPECT_GT(stored.value->Stored().Id, 0);
+      EXPECT_GT(stored.value->Get().Id, 0);
     }
     return committed;
   }
@@ -612,10 +612,10 @@ TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
                                            "VALUES (?, ?, 0, ?, ?, ?)",
                                        {code, c.nominal, c.nominal, comp_, kb::utils::NowUtc()});
       const size_t log_from = app_->server().Stdout().size();
-      const int sent_before = proxy_->Sent();
+      const int trips_before = proxy_->RoundTrips();
       ApiResult r = app_->Call("POST", c.path, owner_.token,
                                {{"comp_id", comp_}, {"outlet_id", outlet_}, {c.debt_key, debt}, {"nominal_bayar", c.amount}});
-      const int trips = proxy_->Sent() - sent_before;
+      const int trips = proxy_->RoundTrips() - trips_before;
       ASSERT_EQ(r.status, 200) << r.body;
       EXPECT_EQ(r.data()[c.debt_key], debt);
       EXPECT_EQ(r.data()["id"], db().Query(std::string("SELECT max(id) FROM payment_") +

@@ -19,6 +19,7 @@ struct TcpProxy::Link {
   std::atomic<Trap> armed{Trap::None};  // set off by a piece sent to the database
   std::atomic<bool> frozen{false};        // nothing more is passed to the database
   std::atomic<int64_t> answer_left{-1};   // CutAnswer: the bytes of the answer still passed on
+  std::atomic<bool> answered{true};       // the database has sent something since the last piece to it
   std::thread to_upstream, to_client;
 
   bool Send(int to, const char* buf, ssize_t n) {
@@ -39,25 +40,28 @@ struct TcpProxy::Link {
       if (n <= 0) break;
       if (from == client) {
         if (frozen) break;
-        ++proxy->sent_;
+        if (answered.exchange(false)) ++proxy->round_trips_;
         Trap trap = proxy->Trips(std::string_view(buf, static_cast<size_t>(n)));
         if (trap == Trap::CutAnswer) {
           answer_left = static_cast<int64_t>(proxy->CutAfter());
         } else if (trap != Trap::None) {
           armed = trap;  // before the piece is passed on, so before its answer
         }
-      } else if (int64_t left = answer_left.load(); left >= 0) {
-        if (n >= left) {
-          Send(to, buf, left);
-          break;  // the rest of the answer is dropped and the link cut
+      } else {
+        answered = true;  // before the piece is passed on, so before the server's next one
+        if (int64_t left = answer_left.load(); left >= 0) {
+          if (n >= left) {
+            Send(to, buf, left);
+            break;  // the rest of the answer is dropped and the link cut
+          }
+          answer_left = left - n;
+        } else if (Trap trap = armed.exchange(Trap::None); trap != Trap::None) {
+          if (trap == Trap::LoseAnswer) break;  // the answer is dropped and the link cut
+          frozen = true;
+          Send(to, buf, n);
+          proxy->GoDownFromLink();
+          break;
         }
-        answer_left = left - n;
-      } else if (Trap trap = armed.exchange(Trap::None); trap != Trap::None) {
-        if (trap == Trap::LoseAnswer) break;  // the answer is dropped and the link cut
-        frozen = true;
-        Send(to, buf, n);
-        proxy->GoDownFromLink();
-        break;
       }
       if (!Send(to, buf, n)) break;
     }

@@ -44,10 +44,9 @@ class TcpProxy {
   void CutAnswerTo(std::string marker, size_t bytes);
   // How many times a marker was met.
   int Tripped() const { return tripped_; }
-  // The pieces the server process has sent to the database: one per round trip, since a client
-  // sends what one round trip carries in one write (a PostgreSQL pipeline included) and then
-  // waits for the answer.
-  int Sent() const { return sent_; }
+  // Round trips over all connections so far: the times the server process sent something after
+  // the database had answered it (or first on a connection), however many pieces each took.
+  int RoundTrips() const { return round_trips_; }
 
  private:
   struct Link;
@@ -71,7 +70,7 @@ class TcpProxy {
   Trap trap_ = Trap::None;
   size_t cut_after_ = 0;  // CutAnswer's bytes
   std::atomic<int> tripped_{0};
-  std::atomic<int> sent_{0};
+  std::atomic<int> round_trips_{0};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Link>> links_;
   std::thread acceptor_;

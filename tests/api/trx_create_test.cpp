@@ -14,10 +14,12 @@
 
 #include "app_fixture.hpp"
 #include "db_support.hpp"
+#include "tcp_proxy.hpp"
 #include "auth/scope.hpp"
 #include "flows/trx_beli.hpp"
 #include "flows/trx_jual.hpp"
 #include "model/server.hpp"
+#include "model/trx_code.hpp"
 #include "utils/unique_code.hpp"
 
 using kbtest::ApiResult;
@@ -129,17 +131,26 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
     }
     return result;
   }
+  // A creation committed on its own transaction, and the header its insert gave back.
+  template <class Header, class Create>
+  kb::Result<Header> Created(Create&& create) {
+    auto made = Commit(create);
+    if (!made.ok()) return kb::Fail<Header>(made.error);
+    return kb::Ok(made.value->Get());
+  }
   kb::Result<kb::model::TrxJualTables> Sell(const kb::flows::InputTrxJual& in,
                                             const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
     auto checked = kb::flows::CheckTrxJual(in);
     if (!checked.ok()) return kb::Fail<kb::model::TrxJualTables>(checked.error);
-    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, *checked.value, kUser); });
+    return Created<kb::model::TrxJualTables>(
+        [&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, *checked.value, kUser); });
   }
   kb::Result<kb::model::TrxBeliTables> Buy(const kb::flows::InputTrxBeli& in,
                                            const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
     auto checked = kb::flows::CheckTrxBeli(in);
     if (!checked.ok()) return kb::Fail<kb::model::TrxBeliTables>(checked.error);
-    return Commit([&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, *checked.value, kUser); });
+    return Created<kb::model::TrxBeliTables>(
+        [&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, *checked.value, kUser); });
   }
   std::unique_ptr<TestDatabase> database_;
 };
@@ -320,7 +331,8 @@ TEST_P(DocumentFlows, PurchaseLinesAverageTheCostStepByStep) {
 }
 
 // Every refusal leaves nothing: no header, no line (also not the earlier lines), no stock change,
-// no drawer row, no debt, and the code counter where it was.
+// no drawer row, no debt, and the code sequences where they were: a refusal made from what the
+// locks found takes no counter, also where the code goes out with the locks.
 TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
   const int64_t p1 = Product(1, 5, 100), p2 = Product(1, 3, 100), empty = Product(1, 0, 100);
   const int64_t foreign = Product(2, 5, 100);
@@ -372,6 +384,7 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
     const char* what;
     std::function<std::string()> run;
     std::string message;
+    bool takes_code = false;  // refused after the code was taken (a counter is never given back)
   } cases[] = {
       {"a later line beyond the stock", sale(Sale(1, {{p1, 2}, {p2, 4}}, 0)), "Stok kurang"},
       {"a later line of a product out of stock", sale(Sale(1, {{p1, 2}, {empty, 1}}, 0)), "Stok habis"},
@@ -410,11 +423,11 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       {"quantity bought 0", purchase(Purchase(1, {{p1, 1, 10, 0}})), "Qty tidak valid"},
       {"negative purchase price", purchase(Purchase(1, {{p1, 1, -10}})), "Harga tidak valid"},
       {"negative quantity taken into stock", purchase(Purchase(1, {{p1, -1, 10}})), "Stok dipakai tidak valid"},
-      {"stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), "Stok dipakai tidak valid"},
+      {"stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), "Stok dipakai tidak valid", true},
       // The last write refused: the header, the lines and the stock changes before it go too.
       {"the receivable refused",
        sale(with(Sale(1, {{p1, 2}, {p2, 1}}, 0), [](auto& in) { in.Header.Customer_Nama = "Tolak"; })),
-       "Data gagal ditambahkan"},
+       "Data gagal ditambahkan", true},
   };
   db().Exec("ALTER TABLE trx_piutang ADD CONSTRAINT no_tolak CHECK (nama_kreditur <> 'Tolak')");
   auto everything = [&] {
@@ -423,13 +436,24 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
                  "(SELECT count(*) FROM trx_piutang) + (SELECT count(*) FROM trx_hutang) + "
                  "(SELECT count(*) FROM kas_laci) + (SELECT COALESCE(sum(counter), 0) FROM trx_code_counter)");
   };
+  auto next_codes = [&] {
+    std::vector<std::string> next;
+    for (auto kind : {kb::model::CodeKind::Jual, kb::model::CodeKind::Beli}) {
+      next.push_back(kb::model::PreviewCode(db(), kind, kb::model::kCodeOffsetHours).value.value_or("failed"));
+    }
+    return next;
+  };
   const int64_t before = everything();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const auto codes = next_codes();
     EXPECT_EQ(c.run(), c.message);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(Stock(p1).first, 5);
     EXPECT_EQ(Stock(p2).first, 3);
+    if (!c.takes_code) {
+      EXPECT_EQ(next_codes(), codes);
+    }
   }
   // The drawer's whole balance may be spent.
   ASSERT_EQ(purchase(from_drawer(500))(), "");
@@ -830,10 +854,29 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, TrxCreate, ::testing::Values(Backend::Po
 namespace {
 
 // The statements a request sent to the database, from the server's statement log (DB_DEBUG_MODE),
-// without the session check's.
-class CreationStatements : public kbtest::CompanyTest {
+// without the session check's; and its round trips, counted by a relay in front of the database.
+class CreationStatements : public ::testing::TestWithParam<Backend> {
  protected:
-  CreationStatements() { setup_.env = {"DB_DEBUG_MODE=true"}; }
+  void SetUp() override {
+    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
+    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
+    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{
+                                                 "DB_DEBUG_MODE=true", "MAIN_DB_PORT=" + std::to_string(proxy_->port())});
+    owner_ = app_->CreateAccount("owner@toko.id");
+    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  }
+  // The fewest round trips of three runs of the request, the session check's included: the first
+  // run prepares the request's statements on the connection, which later runs reuse.
+  int RoundTrips(const char* path, const json& body, int status = 200) {
+    int fewest = 1 << 30;
+    for (int run = 0; run < 3; ++run) {
+      const int before = proxy_->RoundTrips();
+      ApiResult answer = app_->Call("POST", path, owner_.token, body);
+      EXPECT_EQ(answer.status, status) << answer.body;
+      fewest = std::min(fewest, proxy_->RoundTrips() - before);
+    }
+    return fewest;
+  }
   std::vector<std::string> Sent(const char* path, const json& body) {
     const size_t from = app_->server().Stdout().size();
     ApiResult answer = app_->Call("POST", path, owner_.token, body);
@@ -858,6 +901,10 @@ class CreationStatements : public kbtest::CompanyTest {
     }
     return produks;
   }
+  std::unique_ptr<kbtest::TcpProxy> proxy_;
+  std::unique_ptr<App> app_;
+  App::Account owner_;
+  int64_t comp_ = 0;
 };
 
 // A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and
@@ -887,6 +934,52 @@ TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
     EXPECT_LE(sent.size(), most + 1) << "service order of " << lines << " lines:\n" << ::testing::PrintToString(sent);
   }
   EXPECT_EQ(order_sizes[0], order_sizes[1]);
+}
+
+// On PostgreSQL a sale, a purchase and a service order each take three round trips at any line
+// count: the session check; BEGIN, the locks (or the references' check) and the code; the writes
+// with the COMMIT. A sale refused for its stock takes the same: its ROLLBACK is the third.
+TEST_P(CreationStatements, ThreeRoundTripsAtAnyLineCount) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "no pipeline: a statement is a round trip";
+  app_->db().Db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+                       "total_pengeluaran, total_saldo, keterangan) VALUES (?, ?, 0, 1e9, 1e9, 0, 1e9, 'buka')",
+                       {comp_, owner_.id});
+  const int64_t jasa = app_->db().Db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti layar')", {comp_});
+  auto sale = [&](int lines, int is_lunas) {
+    return json{{"comp_id", comp_},      {"is_lunas", is_lunas},         {"grand_total", 5000},
+                {"grand_total_ppn", 5000}, {"produks", Lines(lines, "stok_dipakai")}};
+  };
+  auto purchase = [&](int lines, bool use_kas, int hutang_piutang) {
+    return json{{"comp_id", comp_},   {"no_invoice", "F-1"},      {"grand_total", 100},
+                {"terbayar", 0},      {"use_kas", use_kas},       {"hutang_piutang", hutang_piutang},
+                {"produks", Lines(lines, "stok_dipakai")}};
+  };
+  auto order = [&](int lines) {
+    json jasas = json::array();
+    for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
+    return json{{"comp_id", comp_}, {"customer_nama", "Budi"}, {"jasas", jasas}};
+  };
+  json too_many = sale(1, 1);
+  too_many["produks"][0]["qty"] = 101;
+  struct Case {
+    std::string what;
+    const char* path;
+    json body;
+    int status = 200;
+  };
+  std::vector<Case> cases;
+  for (int lines : {1, 5, 20}) {
+    const std::string n = std::to_string(lines) + " lines";
+    cases.push_back({"paid sale of " + n, "/api/v1/trx_jual/", sale(lines, 1)});
+    cases.push_back({"unpaid sale of " + n, "/api/v1/trx_jual/", sale(lines, 0)});
+    cases.push_back({"purchase on credit of " + n, "/api/v1/trx_beli/", purchase(lines, false, 1)});
+    cases.push_back({"purchase from the drawer of " + n, "/api/v1/trx_beli/", purchase(lines, true, 0)});
+    cases.push_back({"service order of " + n, "/api/v1/trx_jasa/", order(lines)});
+  }
+  cases.push_back({"sale refused for its stock", "/api/v1/trx_jual/", too_many, 400});
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundTrips(c.path, c.body, c.status), 3) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, CreationStatements, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -13,6 +13,7 @@
 #include "flows/trx_jasa.hpp"
 #include "model/row_locks.hpp"
 #include "model/server.hpp"
+#include "model/trx_code.hpp"
 #include "model/trx_jasa.hpp"
 
 using kbtest::Backend;
@@ -53,7 +54,7 @@ class TrxJasaFlows : public ::testing::TestWithParam<Backend> {
     auto created = kb::flows::CreateTrxJasa(*tx, kb::auth::Scope::Company(comp_id), std::move(in));
     EXPECT_TRUE(created.ok()) << created.error;
     EXPECT_EQ(tx->Commit(), "");
-    return created.ok() ? created.value->Jasa_Trx_Code : "";
+    return created.ok() ? created.value->Get().Jasa_Trx_Code : "";
   }
   double Total(const std::string& code) {
     return db().Query("SELECT grand_total FROM trx_jasa WHERE jasa_trx_code = ?", {code}).row(0).Double(0);
@@ -211,14 +212,20 @@ TEST_P(TrxJasaFlows, RefusedWritesLeaveNothing) {
        },
        kb::model::kNotFound},
   };
+  // No refusal takes a counter of the code sequence, also where the code goes out with the check.
+  auto next_code = [&] {
+    return kb::model::PreviewCode(db(), kb::model::CodeKind::Jasa, kb::model::kCodeOffsetHours).value.value_or("");
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string code = next_code();
     auto tx = db().Begin();
     kb::Status st = c.write(*tx);
     EXPECT_EQ(st.error, c.message);
     tx->Rollback();
     EXPECT_EQ(Count(snapshot_sql), before);
     EXPECT_EQ(db().Query("SELECT SUM(grand_total) FROM trx_jasa").row(0).Text(0), sums_before);
+    EXPECT_EQ(next_code(), code);
   }
 }
 

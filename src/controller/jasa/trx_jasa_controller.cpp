@@ -68,19 +68,18 @@ void CreateTrxJasa(http::Context& c) {
   }
 
   const auth::Scope scope = auth::Scope::Of(*caller);
-  // The order as its transaction reads it back before the commit (nothing is read after it, so a
-  // committed order is never answered as failed), or as stored when that read fails.
-  std::optional<model::ResponseTrxJasa> answer;
+  // The order as its transaction reads it back, in the COMMIT's round trip (nothing is read after
+  // the commit, so a committed order is never answered as failed).
+  std::optional<model::Later<model::ResponseTrxJasa>> created;
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto created = flows::CreateTrxJasa(tx, scope, std::move(order));
-        if (!created.ok()) return Fail(created.error);
-        auto read = model::GetTrxJasaByCode(tx, created.value->Jasa_Trx_Code, scope);
-        answer = read.ok() ? std::move(*read.value) : model::ToResponse(*created.value);
+        auto made = flows::CreateTrxJasa(tx, scope, std::move(order));
+        if (!made.ok()) return Fail(made.error);
+        created.emplace(std::move(*made.value));
         return OkStatus();
       },
-      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, *answer); });
+      [&] { responses::SuccesResponses(c, 200, "Success", crud::kFetched, false, nullptr, created->Get()); });
 }
 
 void UpdateTrxJasa(http::Context& c) {
