@@ -239,11 +239,12 @@ bool ServerHasRead(int server_port, int client_port) {
   return false;
 }
 
-// One account's burst holds every worker with reads that wait on a lock and queues four times as
+// One account's burst holds every worker with reads that wait on a lock and queues nineteen times as
 // many behind them; another account's read, sent meanwhile, waits for one worker to free, not for
 // the burst's queue: the pool takes turns between accounts. The request log gives the order the
-// requests ended in. First come, first served, the other read would end after at least the 32
-// queued ones.
+// requests ended in. First come, first served, the other read would end after at least the 152
+// queued ones; taking turns, it starts after about one, and the burst's reads that end while it is
+// served (a few milliseconds on seven workers) stay far below that.
 TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
   App app(GetParam());
@@ -257,7 +258,7 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   ASSERT_EQ(app.Call("GET", other_path, b.token).status, 200);  // reads no brand
 
   kbtest::TableLock lock(app.db(), "brand");
-  constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 5 * kWorkers;
+  constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 20 * kWorkers;
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kBurst; ++i) {
     burst.push_back(std::make_unique<Client>(app.server().port()));
