@@ -3,9 +3,10 @@
 --   get  <token> <first> <last>    GET /api/v1/brand/:id, id spread over first..last
 --   list <token>                   GET /api/v1/brand/?limit=10&page=3
 --   put  <token> <first> <last>    PUT /api/v1/brand/:id with {"nama": ...}
---   sale <token> <first> <last> [<lines> <company>]
+--   sale <token> <first> <last> [<lines> <company> [paid]]
 --                                  POST /api/v1/trx_jual/: an unpaid sale of the company (1 unless
---                                  given; its outlet has its id) of first..last's products. Two
+--                                  given; its outlet has its id) of first..last's products, or with
+--                                  "paid" one paid in full (no receivable). Two
 --                                  lines (the default): two different products in a random order,
 --                                  qty 1 and 2. Other counts n: first..last split into n equal
 --                                  ranges, line k a random product of range k (so ascending and
@@ -35,7 +36,7 @@ function setup(thread)
 end
 
 -- non200 and bad_status are globals: done() reads them from each thread.
-local kind, first, last, sequence, put_headers, static_request, sale_lines, sale_comp
+local kind, first, last, sequence, put_headers, static_request, sale_lines, sale_comp, sale_paid
 -- Globals of the payments, read by done() from each thread: pay_base (b above), pay_used (the
 -- debts this thread has asked for), pay_state, pay_first, pay_last, pay_stride.
 local pay_comp, pay_word, pay_key
@@ -54,6 +55,7 @@ function init(args)
   last = tonumber(args[4] or "1") or 1
   sale_lines = tonumber(args[5] or "2") or 2
   sale_comp = tonumber(args[6] or "1") or 1
+  sale_paid = args[7] == "paid"
   math.randomseed(os.time() * 1000 + thread_number)
   non200 = 0
   bad_status = 0
@@ -104,10 +106,12 @@ local function sale_body(id)
       units = units + k
     end
   end
+  local total = 25000 * units
   return string.format(
     '{"comp_id":%d,"outlet_id":%d,"no_invoice":"W%d-%d","customer_id":5,"customer_nama":"Pelanggan",' ..
-      '"is_lunas":0,"grand_total":%d,"grand_total_ppn":%d,"terbayar":0,"produks":[%s]}',
-    sale_comp, sale_comp, thread_number, sequence, 25000 * units, 25000 * units, table.concat(lines, ","))
+      '"is_lunas":%d,"grand_total":%d,"grand_total_ppn":%d,"terbayar":%d,"produks":[%s]}',
+    sale_comp, sale_comp, thread_number, sequence, sale_paid and 1 or 0, total, total, sale_paid and total or 0,
+    table.concat(lines, ","))
 end
 
 function request()
