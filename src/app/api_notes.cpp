@@ -416,7 +416,9 @@ Notes Build() {
                 kListFailed, kTxFailed}});
   n.push_back({"DELETE /api/v1/stok/:id", kCompanyRows, "null", {kInvalidId, kNotFound, kReadFailed, kListFailed, kDeleteFailed}});
 
-  Catalogue(n, "/api/v1/status/work", "/api/v1/status/work/:id", kAdminWrites, "work status", catalogue::kStatusWork);
+  // The work statuses' list has no trailing slash; their by-id routes hang below it.
+  const std::string work_statuses = "/api/v1/status/work";
+  Catalogue(n, work_statuses, work_statuses + "/:id", kAdminWrites, "work status", catalogue::kStatusWork);
   Catalogue(n, "/api/v1/status/jasa", "/api/v1/status/jasa/:id", kAdminWrites, "service status", catalogue::kStatusJasa);
 
   n.push_back({"GET /api/v1/settings/", kCompanyRows, "a page of settings rows", {kListFailed, kNotAuthorized}});

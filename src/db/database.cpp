@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "db/connection.hpp"
+#include "db/placeholders.hpp"
 
 namespace kb::db {
 
@@ -306,38 +307,37 @@ std::string DoubleText(double v) {
 
 std::string StatementForLog(std::string_view sql, std::span<const Param> params, Dialect dialect) {
   std::string out;
-  size_t next = 0;
-  for (char ch : sql) {
-    if (ch != '?' || next >= params.size()) {
-      out.push_back(ch);
-      continue;
+  ExpandPlaceholders(sql, out, [&](size_t n, std::string& text) {
+    if (n >= params.size()) {
+      text.push_back('?');
+      return;
     }
-    const Param& p = params[next++];
+    const Param& p = params[n];
     if (p.secret) {
-      out += "'***'";
-      continue;
+      text += "'***'";
+      return;
     }
     switch (p.kind) {
-      case Param::Kind::Null: out += "NULL"; break;
-      case Param::Kind::Int: out += std::to_string(p.i); break;
-      case Param::Kind::Double: out += DoubleText(p.d); break;
-      case Param::Kind::Bool: out += BoolLiteral(dialect, p.b); break;
+      case Param::Kind::Null: text += "NULL"; break;
+      case Param::Kind::Int: text += std::to_string(p.i); break;
+      case Param::Kind::Double: text += DoubleText(p.d); break;
+      case Param::Kind::Bool: text += BoolLiteral(dialect, p.b); break;
       case Param::Kind::Time:
-        out.push_back('\'');
-        out.append(utils::FormatRfc3339(p.t));
-        out.push_back('\'');
+        text.push_back('\'');
+        text.append(utils::FormatRfc3339(p.t));
+        text.push_back('\'');
         break;
       case Param::Kind::Text: {
-        out.push_back('\'');
+        text.push_back('\'');
         for (char c : p.s) {
-          if (c == '\'') out.push_back('\'');
-          out.push_back(c);
+          if (c == '\'') text.push_back('\'');
+          text.push_back(c);
         }
-        out.push_back('\'');
+        text.push_back('\'');
         break;
       }
     }
-  }
+  });
   return out;
 }
 
