@@ -82,7 +82,12 @@ ApiResult App::Call(const std::string& method, const std::string& path, const st
 
 void CompanyTest::SetUp() {
   if (!BackendAvailable(GetParam())) GTEST_SKIP() << "no " << BackendName(GetParam()) << " server";
-  app_ = std::make_unique<App>(GetParam(), setup_.env);
+  std::vector<std::string> env = setup_.env;
+  if (setup_.relay) {
+    relay_ = std::make_unique<TcpProxy>(DatabaseServerPort(GetParam()));
+    env.push_back("MAIN_DB_PORT=" + std::to_string(relay_->port()));
+  }
+  app_ = std::make_unique<App>(GetParam(), env);
   owner_ = app_->CreateAccount(setup_.owner_email, setup_.owner_role);
   comp_ = app_->CreateCompany("Toko A", owner_.id);
   Prepare();

@@ -13,6 +13,7 @@
 
 #include "db_support.hpp"
 #include "support.hpp"
+#include "tcp_proxy.hpp"
 
 namespace kbtest {
 
@@ -79,6 +80,7 @@ class CompanyTest : public ::testing::TestWithParam<Backend> {
     std::vector<std::string> env;  // extra .env lines of the server
     std::string owner_email = "owner@toko.id";
     int64_t owner_role = 2;  // the owner's general role
+    bool relay = false;      // the server reaches its database through relay_ (a TcpProxy)
   };
 
   void SetUp() override;
@@ -91,6 +93,7 @@ class CompanyTest : public ::testing::TestWithParam<Backend> {
   }
 
   Setup setup_;
+  std::unique_ptr<TcpProxy> relay_;  // declared before app_, so that it outlives the server
   std::unique_ptr<App> app_;
   App::Account owner_;
   int64_t comp_ = 0;

@@ -252,22 +252,16 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, LostAnswer, ::testing::Values(Backend::P
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 // Through the server: a running server whose database is reached through the relay.
-class CommitOutcome : public ::testing::TestWithParam<Backend> {
+class CommitOutcome : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
-    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"MAIN_DB_PORT=" + std::to_string(proxy_->port())});
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  CommitOutcome() { setup_.relay = true; }
+  void Prepare() override {
     db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
               "total_saldo, keterangan) VALUES (?, ?, 0, 1000, 1000, 0, 1000, 'buka')",
               {comp_, owner_.id});
     product_ = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'Kabel')", {comp_});
     db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (?, 100, 100)", {product_});
   }
-  kb::db::Database& db() { return app_->db().Db(); }
-  int64_t Count(const std::string& sql, const std::string& value) { return db().Query(sql, {value}).row(0).Int(0); }
 
   // The writes, each marked by a text of its own that the database stores.
   struct Write {
@@ -325,10 +319,7 @@ class CommitOutcome : public ::testing::TestWithParam<Backend> {
     return out;
   }
 
-  std::unique_ptr<kbtest::TcpProxy> proxy_;
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0, product_ = 0;
+  int64_t product_ = 0;
 };
 
 TEST_P(CommitOutcome, ALostCommitAnswerSaysTheOutcomeIsUnknownAndALostStatementStoresNothing) {
@@ -344,26 +335,26 @@ TEST_P(CommitOutcome, ALostCommitAnswerSaysTheOutcomeIsUnknownAndALostStatementS
       const std::string mark = std::string("lost ") + m.name + " of " + w.name;
       const std::string path = Path(w.path);
       const size_t seen = LogLines(path).size();
-      proxy_->LoseAnswerTo(m.commit ? "COMMIT" : mark);
+      relay_->LoseAnswerTo(m.commit ? "COMMIT" : mark);
       ApiResult r = app_->Call("POST", path, owner_.token, w.body(mark));
       const std::string line = NewLogLine(path, seen);
       const bool postgres = GetParam() == Backend::Postgres;
       const Mode& lost = w.with_commit && postgres ? modes[0] : m;
       if (!m.commit && w.first && postgres) {
         EXPECT_EQ(r.status, 200) << r.body;
-        EXPECT_EQ(Count(w.stored, mark), 1);
+        EXPECT_EQ(Count(w.stored, {mark}), 1);
       } else {
         EXPECT_EQ(r.status, 503);
         EXPECT_EQ(r.body, *lost.body);
         EXPECT_NE(line.find("| 503 |"), std::string::npos) << line;
         EXPECT_EQ(line.find("cause: commit outcome unknown: ") != std::string::npos, lost.commit) << line;
-        EXPECT_EQ(Count(w.stored, mark), lost.stored);
+        EXPECT_EQ(Count(w.stored, {mark}), lost.stored);
       }
 
       // The pool has replaced the cut connection: the same write goes through.
       ApiResult again = app_->Call("POST", path, owner_.token, w.body(mark + " again"));
       EXPECT_EQ(again.status, 200) << again.body;
-      EXPECT_EQ(Count(w.stored, mark + " again"), 1);
+      EXPECT_EQ(Count(w.stored, {mark + " again"}), 1);
     }
   }
 }
@@ -424,13 +415,13 @@ TEST_P(CommitOutcome, AWriteIsAnsweredFromItsTransactionWhenTheDatabaseGoesAwayA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    proxy_->GoDownAfterAnswerTo("COMMIT");
-    const int tripped = proxy_->Tripped();
+    relay_->GoDownAfterAnswerTo("COMMIT");
+    const int tripped = relay_->Tripped();
     ApiResult r = c.call();
-    EXPECT_EQ(proxy_->Tripped(), tripped + 1);
+    EXPECT_EQ(relay_->Tripped(), tripped + 1);
     ASSERT_EQ(r.status, 200) << r.body;
     c.check(r);
-    proxy_->SetDown(false);
+    relay_->SetDown(false);
   }
 }
 

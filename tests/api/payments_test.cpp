@@ -559,23 +559,17 @@ INSTANTIATE_TEST_SUITE_P(BothDatabases, Payments, ::testing::Values(Backend::Pos
                          [](const auto& info) { return kbtest::BackendName(info.param); });
 
 // The round trips of a payment through the server, counted by a relay in front of the database.
-class PaymentRoundTrips : public ::testing::TestWithParam<Backend> {
+class PaymentRoundTrips : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
-    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{"MAIN_DB_PORT=" + std::to_string(proxy_->port()),
-                                                                       "DB_DEBUG_MODE=true"});
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  PaymentRoundTrips() {
+    setup_.env = {"DB_DEBUG_MODE=true"};
+    setup_.relay = true;
+  }
+  void Prepare() override {
     outlet_ = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'Pusat')", {comp_});
   }
-  kb::db::Database& db() { return app_->db().Db(); }
 
-  std::unique_ptr<kbtest::TcpProxy> proxy_;
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0, outlet_ = 0;
+  int64_t outlet_ = 0;
 };
 
 // On PostgreSQL a payment costs the session check and two round trips: BEGIN with the one
@@ -612,10 +606,10 @@ TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
                                            "VALUES (?, ?, 0, ?, ?, ?)",
                                        {code, c.nominal, c.nominal, comp_, kb::utils::NowUtc()});
       const size_t log_from = app_->server().Stdout().size();
-      const int trips_before = proxy_->RoundTrips();
+      const int trips_before = relay_->RoundTrips();
       ApiResult r = app_->Call("POST", c.path, owner_.token,
                                {{"comp_id", comp_}, {"outlet_id", outlet_}, {c.debt_key, debt}, {"nominal_bayar", c.amount}});
-      const int trips = proxy_->RoundTrips() - trips_before;
+      const int trips = relay_->RoundTrips() - trips_before;
       ASSERT_EQ(r.status, 200) << r.body;
       EXPECT_EQ(r.data()[c.debt_key], debt);
       EXPECT_EQ(r.data()["id"], db().Query(std::string("SELECT max(id) FROM payment_") +

@@ -855,25 +855,21 @@ namespace {
 
 // The statements a request sent to the database, from the server's statement log (DB_DEBUG_MODE),
 // without the session check's; and its round trips, counted by a relay in front of the database.
-class CreationStatements : public ::testing::TestWithParam<Backend> {
+class CreationStatements : public kbtest::CompanyTest {
  protected:
-  void SetUp() override {
-    if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP() << "no database server";
-    proxy_ = std::make_unique<kbtest::TcpProxy>(kbtest::DatabaseServerPort(GetParam()));
-    app_ = std::make_unique<App>(GetParam(), std::vector<std::string>{
-                                                 "DB_DEBUG_MODE=true", "MAIN_DB_PORT=" + std::to_string(proxy_->port())});
-    owner_ = app_->CreateAccount("owner@toko.id");
-    comp_ = app_->CreateCompany("Toko A", owner_.id);
+  CreationStatements() {
+    setup_.env = {"DB_DEBUG_MODE=true"};
+    setup_.relay = true;
   }
   // The fewest round trips of three runs of the request, the session check's included: the first
   // run prepares the request's statements on the connection, which later runs reuse.
   int RoundTrips(const char* path, const json& body, int status = 200) {
     int fewest = 1 << 30;
     for (int run = 0; run < 3; ++run) {
-      const int before = proxy_->RoundTrips();
+      const int before = relay_->RoundTrips();
       ApiResult answer = app_->Call("POST", path, owner_.token, body);
       EXPECT_EQ(answer.status, status) << answer.body;
-      fewest = std::min(fewest, proxy_->RoundTrips() - before);
+      fewest = std::min(fewest, relay_->RoundTrips() - before);
     }
     return fewest;
   }
@@ -901,10 +897,6 @@ class CreationStatements : public ::testing::TestWithParam<Backend> {
     }
     return produks;
   }
-  std::unique_ptr<kbtest::TcpProxy> proxy_;
-  std::unique_ptr<App> app_;
-  App::Account owner_;
-  int64_t comp_ = 0;
 };
 
 // A sale, paid or on credit, and a purchase on credit send at most eight statements, BEGIN and
