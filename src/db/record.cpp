@@ -66,14 +66,6 @@ Pending InsertRowLater(Executor& ex, std::string_view table, const Columns& cols
   return ex.DeferInsert(sql, params, failure);
 }
 
-Pending InsertReturningLater(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list,
-                             const char* failure) {
-  if (ex.IsMySql()) return Pending::Of(InsertReturning(ex, table, cols, select_list));
-  std::vector<Param> params;
-  const std::string sql = InsertStatement(table, cols, params) + " RETURNING " + std::string(select_list);
-  return ex.DeferQuery(sql, params, failure);
-}
-
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows, const char* deferred_failure) {
   if (rows.empty()) return;
   // The columns any row names, in their first order; rows that name the same ones (the common
@@ -138,7 +130,7 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 }
 
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params, const char* deferred_failure) {
+                  std::span<const Param> where_params, const char* deferred_failure) {
   if (cols.empty()) return 0;
   std::vector<Param> params;
   const std::string sql = UpdateStatement(table, cols, where, params);
@@ -146,25 +138,6 @@ int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std
   if (deferred_failure == nullptr) return ex.Exec(sql, params);
   ex.Defer(sql, params, deferred_failure);
   return 0;
-}
-
-ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
-                          std::string_view and_where, std::string_view select_list) {
-  std::string where = "id = ?";
-  if (!and_where.empty()) {
-    where += " AND ";
-    where += and_where;
-  }
-  const std::string read =
-      "SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE " + where;
-  if (cols.empty()) return ex.Query(read, {id});
-  std::vector<Param> params;
-  std::string sql = UpdateStatement(table, cols, where, params);
-  params.emplace_back(id);
-  if (!ex.IsMySql()) return ex.Query(sql + " RETURNING " + std::string(select_list), params);
-  if (ex.Query(sql, params).affected == 0) return ResultSet{};
-  // The row was matched by id, and the id does not change: read it by the id alone.
-  return ex.Query("SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE id = ?", {id});
 }
 
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id) {

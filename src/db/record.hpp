@@ -149,11 +149,6 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
 // The insert of InsertRow sent ahead (Executor::DeferInsert): in a transaction on PostgreSQL it goes
 // out with the next statement or the COMMIT, and the answer's insert_id is the new id then.
 Pending InsertRowLater(Executor& ex, std::string_view table, const Columns& cols, const char* failure);
-// The insert of InsertReturning sent ahead (Executor::DeferQuery), its answer the stored row: one
-// statement on PostgreSQL that goes out with the next statement or the COMMIT; on MySQL the insert
-// and the read run at once (a failure throws).
-Pending InsertReturningLater(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list,
-                             const char* failure);
 // INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement. The columns
 // are those any row names, in the order they first appear; a row that does not name one gives it
 // DEFAULT (the column default), as a one-row insert without it would. Nothing is sent for no rows.
@@ -166,13 +161,12 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 // With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text, and
 // 0 is given.
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params, const char* deferred_failure = nullptr);
-// UPDATE table SET cols... WHERE id = ? [AND <and_where>] that gives the row as stored, as
-// `select_list` (constant text over the table's columns) reads it: one statement on PostgreSQL
-// (RETURNING); on MySQL the update and, when it matched, a read by the id. No row: none matched.
-// With nothing to set, the row that the condition matches is read.
-ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
-                          std::string_view and_where, std::string_view select_list);
+                  std::span<const Param> where_params, const char* deferred_failure = nullptr);
+inline int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
+                         std::initializer_list<Param> where_params, const char* deferred_failure = nullptr) {
+  return UpdateRow(ex, table, cols, where, std::span<const Param>(where_params.begin(), where_params.size()),
+                   deferred_failure);
+}
 // Stamps deleted_at on a live row; gives the rows matched.
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id);
 

@@ -99,7 +99,7 @@ Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, 
                          const char* failure) {
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
-  return table::CreateMany(tx, kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure, "id",
+  return table::CreateMany(tx, kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure,
                            table::Send::kWithNext);
 }
 

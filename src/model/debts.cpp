@@ -16,7 +16,7 @@ namespace {
 template <class R>
 Status InsertDocumentDebt(db::Executor& tx, const table::Table& rows, const R& td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail(auth::kNotAuthorized);
-  return table::CreateMany(tx, rows, std::span<const R>(&td, 1), kInsertFailed, "id", table::Send::kWithNext);
+  return table::CreateMany(tx, rows, std::span<const R>(&td, 1), kInsertFailed, table::Send::kWithNext);
 }
 
 }  // namespace

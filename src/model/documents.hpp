@@ -4,8 +4,10 @@
 // struct of the table's own file that gives:
 //   Header, Line               the header row and the line row (also the body of a line update)
 //   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
+//   HeaderRows(), LineRows()   the two tables as the table toolkit writes them
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
 //   HeaderColumns()            the header's select list, qualified
+//   Spelled(ex, cols)          the header's columns as the insert names them (reserved words quoted)
 //   Code(line)                 the line's document code
 //   CheckPrices(line)          the refusals of its prices and quantities other than qty
 //   ClearUnwritten(line)       clears the fields a line update never writes (a key of its own)
@@ -103,6 +105,18 @@ Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, c
   } catch (const db::Error& e) {
     return Fail<H>(kReadFailed, e);
   }
+}
+
+// The header insert of a new document, sent ahead (table::CreateSent): it goes out with the
+// transaction's next statement or its COMMIT, and the answer is the header as inserted, with its
+// new id. auth::kNotAuthorized outside the scope; kInsertFailed.
+template <class K>
+Result<Later<typename K::Header>> CreateHeader(db::Executor& tx, typename K::Header header, const auth::Scope& scope) {
+  using H = typename K::Header;
+  if (!scope.Allows(header.Comp_Id)) return Fail<Later<H>>(auth::kNotAuthorized);
+  const table::Table& rows = K::HeaderRows();
+  db::Columns cols = K::Spelled(tx, table::FieldsButId(header, rows.key));
+  return table::CreateSent(tx, rows, std::move(header), cols, table::Send::kWithNext);
 }
 
 // The products of the ids within the scope, by id. Throws db::Error.
@@ -247,7 +261,6 @@ Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, in
   if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return Fail<L>(st.error);
   if (cols.empty()) return Ok(std::move(line));
 
-  const std::string where = std::string(K::kLineCode) + " = ? AND produk_id = ? AND ";
   // The company and outlet of each line to be written, as they will be after the write.
   std::vector<std::pair<int64_t, std::optional<int64_t>>> places;
   const bool outlet_written = line.Outlet_Id.value_or(0) != 0;
@@ -274,17 +287,10 @@ Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, in
   }
 
   try {
-    std::vector<db::Param> params;
-    std::string sql = std::string("UPDATE ") + K::kLineTable + " SET ";
-    for (size_t i = 0; i < cols.size(); ++i) {
-      if (i > 0) sql += ", ";
-      sql += std::string(cols[i].first) + " = ?";
-      params.push_back(cols[i].second);
-    }
-    params.emplace_back(std::string(code));
-    params.emplace_back(produk_id);
-    sql += " WHERE " + where + scope.Condition("comp_id", params);
-    tx.Exec(sql, params);
+    std::vector<db::Param> params{std::string(code), produk_id};
+    const std::string where =
+        std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    table::UpdateWhere(tx, K::LineRows(), cols, where, params);
   } catch (const db::Error& e) {
     return Fail<L>(kInsertFailed, e);
   }
@@ -298,9 +304,9 @@ Status DeleteLines(db::Executor& tx, std::string_view code, int64_t produk_id, c
   if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return st;
   try {
     std::vector<db::Param> params{std::string(code), produk_id};
-    const std::string sql = std::string("DELETE FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
-                            " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
-    tx.Exec(sql, params);
+    const std::string where =
+        std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    table::RemoveWhere(tx, K::LineRows(), where, params);
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
@@ -316,7 +322,7 @@ Result<typename K::Header> DeleteByCode(db::Executor& tx, std::string_view code,
   auto row = ReadByCode<K>(tx, code, scope, true);
   if (!row.ok()) return row;
   try {
-    tx.Exec(std::string("DELETE FROM ") + K::kHeaderTable + " WHERE id = ?", {row.value->Id});
+    table::RemoveRow(tx, K::HeaderRows(), row.value->Id);
   } catch (const db::Error& e) {
     return Fail<H>(kDeleteFailed, e);
   }

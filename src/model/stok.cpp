@@ -23,17 +23,13 @@ bool Reachable(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   return scope.IsUnscoped() || ProdukInScope(ex, produk_id, scope);
 }
 
-// The stock row by product id or by its own id. Products outside the scope read as no row. Throws
-// db::Error.
-std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
-  if (by == By::ProdukId && !Reachable(ex, key, scope)) return std::nullopt;
-  std::string sql = by == By::ProdukId ? "SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = ?"
-                                       : "SELECT id, jml, produk_id, hpp FROM stok WHERE id = ?";
-  auto set = ex.Query(sql, {key});
+// The product's stock row; a product outside the scope reads as no row. Throws db::Error.
+std::optional<StokTables> ReadStok(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
+  if (!Reachable(ex, produk_id, scope)) return std::nullopt;
+  auto set = ex.Query("SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = ?", {produk_id});
   if (set.empty()) return std::nullopt;
   StokTables row;
   db::ReadRecord(set.row(0), row);
-  if (by == By::Id && !Reachable(ex, row.Produk_Id, scope)) return std::nullopt;
   return row;
 }
 
@@ -61,42 +57,23 @@ Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, i
   return Ok(**row);
 }
 
-Result<StokTables> DeleteStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
+}  // namespace
+
+Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   std::optional<StokTables> row;
   try {
-    row = ReadStok(ex, by, key, scope);
+    row = ReadStok(ex, produk_id, scope);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kReadFailed, e);
   }
   if (!row) return Fail<StokTables>(kNotFound);
   try {
-    ex.Exec("DELETE FROM stok WHERE id = ?", {row->Id});
+    table::RemoveRow(ex, kStock, row->Id);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
   }
   return Ok(std::move(*row));
 }
-
-Result<StokTables> PlainRead(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
-  try {
-    auto row = ReadStok(ex, by, key, scope);
-    if (!row) return Fail<StokTables>(kListFailed);
-    return Ok(std::move(*row));
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kListFailed, e);
-  }
-}
-
-// Each part acts on the first key it contains only.
-constexpr table::CriteriaKey kStokKeys[] = {
-    {"produk_id", KeyEffect::EqualInteger, "stok.produk_id = ?"},
-    {"order", KeyEffect::OrderColumn, {}, {}, table::Empty::Take},
-    {"sort", KeyEffect::OrderDirection, {}, {}, table::Empty::Take},
-};
-constexpr table::CriteriaRules kStokRules{kStokKeys, KeyMatch::Contains, true, false, kListFailed};
-constexpr std::string_view kSortable[] = {"id", "jml", "produk_id", "hpp"};
-
-}  // namespace
 
 Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes) {
   if (writes.empty()) return OkStatus();
@@ -149,41 +126,9 @@ Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const a
   return table::Create(tx, kStock, row);
 }
 
-Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
-  return PlainRead(ex, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  return PlainRead(ex, By::Id, id, scope);
-}
-
 Result<StokTables> UpdateStokByProdukIdTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope) {
   return UpdateStok(tx, input, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> UpdateStokByIdTx(db::Executor& tx, const InputStok& input, int64_t id, const auth::Scope& scope) {
-  return UpdateStok(tx, input, By::Id, id, scope);
-}
-
-Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
-  return DeleteStok(ex, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> DeleteStokById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  return DeleteStok(ex, By::Id, id, scope);
-}
-
-Result<ListPage<StokTables>> GetStokList(db::Executor& ex, const utils::Pagination& pagination,
-                                         std::string_view criteria, const auth::Scope& scope) {
-  static const table::ListSource kList{"stok JOIN produk ON produk.id = stok.produk_id",
-                                       "stok.id, stok.jml, stok.produk_id, stok.hpp", nullptr, "produk.comp_id",
-                                       kStokRules};
-  auto start = table::StartList(kList, scope, criteria);
-  if (!start.ok()) return Fail<ListPage<StokTables>>(start.error);
-  auto& [q, found] = *start.value;
-  q.order = found.TableOrder("stok", kSortable).value_or("stok.id ASC");
-  return RunList<StokTables>(ex, q, pagination, kListFailed);
 }
 
 }  // namespace kb::model

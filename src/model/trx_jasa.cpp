@@ -265,7 +265,7 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
 }
 
 Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td) {
-  return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed, "id",
+  return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed,
                            table::Send::kWithNext);
 }
 
@@ -286,7 +286,7 @@ Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetai
 }
 
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines) {
-  return table::CreateMany(tx, kLines, lines, kInsertFailed, "id", table::Send::kWithNext);
+  return table::CreateMany(tx, kLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
 Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
@@ -305,16 +305,10 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   }
   // The order row is locked by this transaction (the Locked proof), so the update matches it: its
   // count needs no answer, and it goes out with the next statement or the COMMIT.
-  try {
-    const db::Param values[] = {sum, order_id};
-    if (status_jasa) {
-      const db::Param with_status[] = {sum, *status_jasa, order_id};
-      tx.Defer("UPDATE trx_jasa SET grand_total = ?, status_jasa = ? WHERE id = ?", with_status, kUpdateFailed);
-    } else {
-      tx.Defer("UPDATE trx_jasa SET grand_total = ? WHERE id = ?", values, kUpdateFailed);
-    }
-  } catch (const db::Error& e) {
-    return Fail<double>(kUpdateFailed, e);
+  db::Columns cols{{"grand_total", sum}};
+  if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
+  if (Status set = table::UpdateSent(tx, kOrders, order_id, cols, table::Send::kWithNext); !set.ok()) {
+    return Fail<double>(set.error);
   }
   return Ok(sum);
 }
@@ -348,8 +342,8 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
 
 Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order) {
   try {
-    tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order->Id});
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {order->Jasa_Trx_Code});
+    table::RemoveRow(tx, kOrders, order->Id);
+    table::RemoveWhere(tx, kLines, "jasa_trx_code = ?", {order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
@@ -385,7 +379,7 @@ Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked
 
 Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
   try {
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
+    table::RemoveWhere(tx, kLines, "id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }

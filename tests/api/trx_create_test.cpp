@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "flows/trx_jual.hpp"
 #include "model/server.hpp"
 #include "model/trx_code.hpp"
+#include "utils/time.hpp"
 #include "utils/unique_code.hpp"
 
 using kbtest::ApiResult;
@@ -155,6 +157,53 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<TestDatabase> database_;
 };
 
+// A sale and a purchase answer their header as inserted, with its new id: the stored row holds
+// what the answer says, and every stamp of the header is the document's one stamp (a purchase's
+// updated_at too, whose column would default to the insert's own time).
+TEST_P(DocumentFlows, SaleAndPurchaseAnswerTheirHeaderAsInserted) {
+  const int64_t p = Product(1, 10, 100);
+  struct Stamps {
+    int64_t id;
+    std::string code;
+    kb::utils::Time created;
+    std::optional<kb::utils::Time> updated;
+  };
+  auto sold = Sell(Sale(1, {{p, 1}}));
+  ASSERT_TRUE(sold.ok()) << sold.error;
+  auto bought = Buy(Purchase(1, {{p, 1, 100}}));
+  ASSERT_TRUE(bought.ok()) << bought.error;
+  ASSERT_TRUE(bought.value->Created_At.has_value());
+  struct Case {
+    const char* table;
+    Stamps answer;
+    bool updated_is_created;  // the header's update stamp is its creation stamp
+  } cases[] = {
+      {"trx_jual", {sold.value->Id, sold.value->Trx_Code, sold.value->Created_At, sold.value->Updated_At}, false},
+      {"trx_beli", {bought.value->Id, bought.value->Trx_Code, *bought.value->Created_At, bought.value->Updated_At}, true},
+  };
+  // The columns keep microseconds.
+  auto micros = [](const kb::utils::Time& t) { return t.unix_seconds * 1000000 + t.nanos / 1000; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    auto stored = db().Query(std::string("SELECT trx_code, created_at, updated_at FROM ") + c.table + " WHERE id = ?",
+                             {c.answer.id});
+    ASSERT_EQ(stored.rows(), 1u);
+    EXPECT_EQ(stored.row(0).Text(0), c.answer.code);
+    const auto created = stored.row(0).Time(1);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_LE(std::abs(micros(*created) - micros(c.answer.created)), 1);
+    if (c.updated_is_created) {
+      ASSERT_TRUE(c.answer.updated.has_value());
+      EXPECT_EQ(kb::utils::FormatRfc3339(*c.answer.updated), kb::utils::FormatRfc3339(c.answer.created));
+      ASSERT_TRUE(stored.row(0).Time(2).has_value());
+      EXPECT_EQ(micros(*stored.row(0).Time(2)), micros(*created));
+    } else {
+      EXPECT_FALSE(c.answer.updated.has_value());
+      EXPECT_FALSE(stored.row(0).Time(2).has_value());
+    }
+  }
+}
+
 TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpensThePayable) {
   const int64_t p = Product(1, 10, 100);
   Drawer(1, 500);
@@ -174,7 +223,7 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
   const std::string code = header.Trx_Code;
   EXPECT_GT(CounterOf(code, "BLI"), 0) << code;
   EXPECT_GT(header.Id, 0);
-  EXPECT_TRUE(header.Updated_At.has_value());  // the column default, read back
+  EXPECT_TRUE(header.Updated_At.has_value());  // the document's stamp
   EXPECT_EQ(header.Created_By, kUser);
 
   EXPECT_EQ(Stock(p), std::make_pair(int64_t{15}, 110.0));
