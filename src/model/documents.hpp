@@ -8,6 +8,7 @@
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
 //   HeaderColumns()            the header's select list, qualified
 //   Spelled(ex, cols)          the header's columns as the insert names them (reserved words quoted)
+//   kStatements                the names of the kind's writes in the statement log (Statements)
 //   Code(line)                 the line's document code
 //   CheckPrices(line)          the refusals of its prices and quantities other than qty
 //   ClearUnwritten(line)       clears the fields a line update never writes (a key of its own)
@@ -37,6 +38,18 @@
 #include "utils/time.hpp"
 
 namespace kb::model::documents {
+
+// The names of a kind's locks and writes in the statement log (db::Named), "<table>.<what>".
+struct Statements {
+  const char* header_lock;     // RowLocks::DocumentHeader
+  const char* header_company;  // the company of the document bearing a code (a line write's check)
+  const char* header_insert;
+  const char* header_delete;
+  const char* line_lock;    // RowLocks::DocumentLines
+  const char* line_insert;  // one line, or every line of a new document in one statement
+  const char* line_update;
+  const char* line_delete;
+};
 
 // The list keys of both kinds: "search" (the code contains the value, any letter case; sets the
 // page to 1), "comp_id", "outlet_id" and "customer_id" (equal; text that is no integer fails the
@@ -116,6 +129,7 @@ Result<Later<typename K::Header>> CreateHeader(db::Executor& tx, typename K::Hea
   if (!scope.Allows(header.Comp_Id)) return Fail<Later<H>>(auth::kNotAuthorized);
   const table::Table& rows = K::HeaderRows();
   db::Columns cols = K::Spelled(tx, table::FieldsButId(header, rows.key));
+  const db::Named name(K::kStatements.header_insert);
   return table::CreateSent(tx, rows, std::move(header), cols, table::Send::kWithNext);
 }
 
@@ -186,6 +200,7 @@ Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Exe
 // The company of the document bearing the code, nothing when none does. Throws db::Error.
 template <class K>
 std::optional<int64_t> DocumentCompany(db::Executor& ex, std::string_view code) {
+  const db::Named name(K::kStatements.header_company);
   auto doc = ex.Query(std::string("SELECT comp_id FROM ") + K::kHeaderTable +
                           " WHERE trx_code = ? ORDER BY id LIMIT 1",
                       {std::string(code)});
@@ -290,6 +305,7 @@ Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, in
     std::vector<db::Param> params{std::string(code), produk_id};
     const std::string where =
         std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    const db::Named name(K::kStatements.line_update);
     table::UpdateWhere(tx, K::LineRows(), cols, where, params);
   } catch (const db::Error& e) {
     return Fail<L>(kInsertFailed, e);
@@ -306,6 +322,7 @@ Status DeleteLines(db::Executor& tx, std::string_view code, int64_t produk_id, c
     std::vector<db::Param> params{std::string(code), produk_id};
     const std::string where =
         std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    const db::Named name(K::kStatements.line_delete);
     table::RemoveWhere(tx, K::LineRows(), where, params);
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
@@ -322,6 +339,7 @@ Result<typename K::Header> DeleteByCode(db::Executor& tx, std::string_view code,
   auto row = ReadByCode<K>(tx, code, scope, true);
   if (!row.ok()) return row;
   try {
+    const db::Named name(K::kStatements.header_delete);
     table::RemoveRow(tx, K::HeaderRows(), row.value->Id);
   } catch (const db::Error& e) {
     return Fail<H>(kDeleteFailed, e);

@@ -106,6 +106,7 @@ Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std
   const db::Condition rows = StockRowsOf(comp_id, outlet, produk_ids);
   db::ResultSet found;
   try {
+    const db::Named name("stok.lock");
     found = tx.Query(StockLockStatement(rows), rows.params);
   } catch (const db::Error& e) {
     return Fail<StockRows>(kReadFailed, e);
@@ -123,6 +124,7 @@ StockLock::StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> o
   }
   rows_ = StockRowsOf(comp_id_, outlet_, produk_ids_);
   try {
+    const db::Named name("stok.lock");
     answer_ = tx.DeferQuery(StockLockStatement(rows_), rows_.params, kReadFailed);
   } catch (const db::Error& e) {
     failed_ = e.what();
@@ -170,8 +172,8 @@ DrawerLock::DrawerLock(db::Executor& tx, int64_t comp_id, const auth::Scope& sco
   if (!in_scope_) return;
   try {
     const db::Param id[] = {comp_id};
-    company_ = tx.DeferQuery(kCompanyLock, id, kReadFailed);
-    newest_ = tx.DeferQuery(NewestDrawerLock(), id, kReadFailed);
+    company_ = db::Named::Sent("company.lock", [&] { return tx.DeferQuery(kCompanyLock, id, kReadFailed); });
+    newest_ = db::Named::Sent("kas_laci.lock", [&] { return tx.DeferQuery(NewestDrawerLock(), id, kReadFailed); });
   } catch (const db::Error& e) {
     failed_ = e.what();
   }
@@ -244,10 +246,11 @@ Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Executor& tx, int64_t comp_id
   using R = Locked<KasLaciTables>;
   if (!scope.Allows(comp_id)) return Fail<R>(kNotFound);
   try {
-    auto company = tx.Query(kCompanyLock, {comp_id});
+    auto company = db::Named::Sent("company.lock", [&] { return tx.Query(kCompanyLock, {comp_id}); });
     if (company.empty()) return Fail<R>(kNotFound);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
-    return DrawerFrom(company, tx.Query(NewestDrawerLock(), {comp_id}));
+    auto newest = db::Named::Sent("kas_laci.lock", [&] { return tx.Query(NewestDrawerLock(), {comp_id}); });
+    return DrawerFrom(company, newest);
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
@@ -293,6 +296,8 @@ Result<Row> LockById(db::Executor& tx, const table::Table& t, int64_t id, const 
 
 template <class K>
 Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+  static const std::string lock_name = std::string(K::kTable) + ".lock";
+  const db::Named name(lock_name.c_str());
   auto row = LockById<PaymentTables<K>>(tx, K::kRows, id, scope);
   if (!row.ok()) return Fail<Locked<PaymentTables<K>>>(row.error);
   return Ok(Locked<PaymentTables<K>>(std::move(*row.value)));
@@ -338,14 +343,15 @@ size_t FieldCount() {
 }  // namespace
 
 DocumentRows RowLocks::Documents(db::Executor& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase) {
-  auto lock = [&](const char* table) -> std::optional<Locked<DocumentRow>> {
+  auto lock = [&](const char* table, const char* name) -> std::optional<Locked<DocumentRow>> {
+    const db::Named named(name);
     auto rows = tx.Query(DocumentLock(table, "trx_code = ? AND comp_id = ?"), {std::string(code), comp_id});
     if (rows.empty()) return std::nullopt;
     return Locked<DocumentRow>(DocumentRow{rows.row(0).Int(0)});
   };
   DocumentRows out;
-  if (sale) out.sale = lock(TrxJualTable);
-  if (purchase) out.purchase = lock(TrxBeliTable);
+  if (sale) out.sale = lock(TrxJualTable, "trx_jual.lock");
+  if (purchase) out.purchase = lock(TrxBeliTable, "trx_beli.lock");
   return out;
 }
 
@@ -355,6 +361,8 @@ Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, 
   using R = SettlementRows<Debt>;
   const table::Table& debts = DebtRows<Debt>();
   const bool one_statement = !tx.IsMySql();
+  static const std::string lock_name = std::string(debts.name) + ".lock";  // with the documents on PostgreSQL
+  const db::Named name(lock_name.c_str());
   try {
     const db::Condition check = ReferencesCondition(comp_id, refs);
     std::vector<db::Param> params = check.params;
@@ -407,6 +415,7 @@ Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::stri
                                                      const auth::Scope& scope) {
   using R = Locked<TrxJasaTables>;
   static const std::string columns = db::SelectList<TrxJasaTables>();
+  const db::Named name("trx_jasa.lock");
   try {
     std::vector<db::Param> params{std::string(code)};
     std::string sql = "SELECT " + columns + " FROM trx_jasa WHERE jasa_trx_code = ? AND " +

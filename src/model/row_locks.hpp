@@ -26,7 +26,8 @@
 // update (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
 // A lock sent ahead (the ...Ahead forms: db::Executor::DeferQuery) goes out with the transaction's
 // next statement, in the same round trip and in the order the locks were made, and gives its rows
-// once that statement has been answered.
+// once that statement has been answered. The lock statements of the money path are named
+// "<table>.lock" (db::Named: "stok.lock", "company.lock", "kas_laci.lock", ...) in the statement log.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -224,7 +225,7 @@ class RowLocks {
     std::vector<db::Param> params{std::string(code)};
     std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
                       scope.Condition(table + ".comp_id", params) + " ORDER BY " + table + ".id LIMIT 1";
-    auto rows = Locking(tx, std::move(sql), params);
+    auto rows = db::Named::Sent(K::kStatements.header_lock, [&] { return Locking(tx, std::move(sql), params); });
     if (rows.empty()) return std::nullopt;
     typename K::Header row{};
     db::ReadRecord(rows.row(0), row);
@@ -239,7 +240,7 @@ class RowLocks {
     std::vector<db::Param> params{std::string(code), produk_id};
     std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
                       " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
-    auto rows = Locking(tx, std::move(sql), params);
+    auto rows = db::Named::Sent(K::kStatements.line_lock, [&] { return Locking(tx, std::move(sql), params); });
     std::vector<Locked<LinePlace>> out;
     out.reserve(rows.rows());
     for (size_t i = 0; i < rows.rows(); ++i) {

@@ -15,13 +15,17 @@ namespace {
 template <class Debt>
 Status WriteSettlement(db::Executor& tx, const table::Table& rows, const Locked<Debt>& debt, const Settlement& s,
                        table::Send send) {
+  static const std::string settle_name = std::string(rows.name) + ".settle";
+  const db::Named name(settle_name.c_str());
   return table::UpdateSent(tx, rows, debt->Id,
                            {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", utils::NowUtc()}},
                            send);
 }
 
 // The paid-off mark: is_lunas = 1 on the locked header of the table.
-Status WritePaidOff(db::Executor& tx, const char* header_table, const Locked<DocumentRow>& header, table::Send send) {
+Status WritePaidOff(db::Executor& tx, const char* header_table, const char* name, const Locked<DocumentRow>& header,
+                    table::Send send) {
+  const db::Named named(name);
   return table::UpdateSent(tx, table::Table{header_table}, header->Id, {{"is_lunas", int64_t{1}}}, send);
 }
 
@@ -53,11 +57,11 @@ Status SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt
 }
 
 Status MarkSalePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& sale, table::Send send) {
-  return WritePaidOff(tx, TrxJualTable, sale, send);
+  return WritePaidOff(tx, TrxJualTable, "trx_jual.paid_off", sale, send);
 }
 
 Status MarkPurchasePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& purchase, table::Send send) {
-  return WritePaidOff(tx, TrxBeliTable, purchase, send);
+  return WritePaidOff(tx, TrxBeliTable, "trx_beli.paid_off", purchase, send);
 }
 
 }  // namespace kb::model

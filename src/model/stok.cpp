@@ -101,6 +101,7 @@ Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes) {
   // count needs no answer, and the statement goes out with the next one or the COMMIT.
   try {
     const std::string sql = "UPDATE stok SET " + jml + " END" + hpp + " END WHERE id IN (" + in + ")";
+    const db::Named name("stok.update");
     tx.Defer(sql, params, kListFailed);
   } catch (const db::Error& e) {
     return Fail(kListFailed, e);

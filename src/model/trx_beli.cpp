@@ -52,6 +52,9 @@ struct PurchaseDocuments {
   static constexpr const char* kLineCode = "trx_beli_code";
   static constexpr const char* kLineOrder = nullptr;  // lines have no key: the database's order
 
+  static constexpr documents::Statements kStatements{
+      "trx_beli.lock",        "trx_beli.company",       "trx_beli.insert",        "trx_beli.delete",
+      "trx_beli_detail.lock", "trx_beli_detail.insert", "trx_beli_detail.update", "trx_beli_detail.delete"};
   static const table::Table& HeaderRows() { return kPurchases; }
   static const table::Table& LineRows() { return kPurchaseLines; }
   static const std::string& HeaderColumns() { return TrxBeliColumns(); }
@@ -86,6 +89,7 @@ Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTab
   for (const TrxBeliDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
+  const db::Named name(PurchaseDocuments::kStatements.line_insert);
   return table::CreateMany(tx, kPurchaseLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
@@ -93,6 +97,7 @@ Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBel
                                                   const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliDetailTables>(auth::kNotAuthorized);
   // One row through the many-row insert: the lines have no key to give back.
+  const db::Named name(PurchaseDocuments::kStatements.line_insert);
   Status inserted = table::CreateMany(tx, kPurchaseLines, std::span<const TrxBeliDetailTables>(&td, 1));
   if (!inserted.ok()) return Fail<TrxBeliDetailTables>(inserted.error);
   return Ok(TrxBeliDetailTables(td));

@@ -14,6 +14,9 @@ namespace {
 // Orders and their lines are deleted for good, so their writes carry no live-row condition.
 const table::Table kOrders{TrxJasaTable};
 const table::Table kLines{TrxJasaDetailTable};
+// The names of the lines' writes that several operations send (db::Named).
+constexpr const char* kLineInsert = "trx_jasa_detail.insert";
+constexpr const char* kLineDelete = "trx_jasa_detail.delete";
 
 // An order as the reads select it: the stored columns and the status name after status_jasa.
 struct TrxJasaReadRow : TrxJasaTables {
@@ -242,6 +245,7 @@ Result<Later<ResponseTrxJasa>> GetTrxJasaByCodeLater(db::Executor& tx, std::stri
   try {
     std::vector<db::Param> params;
     const std::string sql = OrderByCode(code, scope, params);
+    const db::Named name("trx_jasa.read");
     return Ok(Later<ResponseTrxJasa>(tx.DeferQuery(sql, params, kReadFailed), [](const db::ResultSet& set) {
       if (set.empty()) throw db::Error(db::ErrorKind::Other, "the service order was not read back");
       return ReadOrder(set.row(0));
@@ -265,6 +269,7 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
 }
 
 Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td) {
+  const db::Named name("trx_jasa.insert");
   return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed,
                            table::Send::kWithNext);
 }
@@ -272,6 +277,7 @@ Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td) {
 Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t comp_id) {
   try {
     const db::Param values[] = {std::string(code), std::string(code), comp_id};
+    const db::Named name("trx_jasa.total");
     tx.Defer("UPDATE trx_jasa SET grand_total = (SELECT COALESCE(SUM(jasa_nominal + harga_jual_total), 0) "
              "FROM trx_jasa_detail WHERE jasa_trx_code = ?) WHERE jasa_trx_code = ? AND comp_id = ?",
              values, kUpdateFailed);
@@ -282,10 +288,12 @@ Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t com
 }
 
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td) {
+  const db::Named name(kLineInsert);
   return table::Create(tx, kLines, std::move(td));
 }
 
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines) {
+  const db::Named name(kLineInsert);
   return table::CreateMany(tx, kLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
@@ -297,6 +305,7 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   try {
     // A later statement than the caller's writes: it sees them, and every line committed before
     // the caller took the order's lock.
+    const db::Named name("trx_jasa_detail.sum");
     auto set = tx.Query("SELECT SUM(jasa_nominal + harga_jual_total) FROM trx_jasa_detail WHERE jasa_trx_code = ?",
                         {code});
     sum = set.row(0).Double(0);  // no lines: NULL, which reads 0
@@ -307,6 +316,7 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   // count needs no answer, and it goes out with the next statement or the COMMIT.
   db::Columns cols{{"grand_total", sum}};
   if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
+  const db::Named name("trx_jasa.total");
   if (Status set = table::UpdateSent(tx, kOrders, order_id, cols, table::Send::kWithNext); !set.ok()) {
     return Fail<double>(set.error);
   }
@@ -332,6 +342,7 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
   }
   if (cols.empty()) return Ok(std::move(row));
   try {
+    const db::Named name("trx_jasa.update");
     table::Update(tx, kOrders, row.Id, cols);
   } catch (const db::Error& e) {
     return Fail<TrxJasaTables>(kUpdateFailed, e);
@@ -342,8 +353,9 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
 
 Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order) {
   try {
-    table::RemoveRow(tx, kOrders, order->Id);
-    table::RemoveWhere(tx, kLines, "jasa_trx_code = ?", {order->Jasa_Trx_Code});
+    db::Named::Sent("trx_jasa.delete", [&] { return table::RemoveRow(tx, kOrders, order->Id); });
+    db::Named::Sent(kLineDelete,
+                    [&] { return table::RemoveWhere(tx, kLines, "jasa_trx_code = ?", {order->Jasa_Trx_Code}); });
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
@@ -353,6 +365,7 @@ Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order)
 Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
   static const std::string columns = db::SelectList<TrxJasaDetailTables>();
   try {
+    const db::Named name("trx_jasa_detail.read");
     auto set = tx.Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
                         {order->Jasa_Trx_Code, id});
     if (set.empty()) return Fail<TrxJasaDetailTables>(kNotFound);
@@ -367,6 +380,7 @@ Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<Tr
 Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
                                                   TrxJasaDetailTables row, const db::Columns& cols) {
   try {
+    const db::Named name("trx_jasa_detail.update");
     if (table::UpdateWhere(tx, kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) == 0) {
       return Fail<TrxJasaDetailTables>(kUpdateFailed);
     }
@@ -379,6 +393,7 @@ Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked
 
 Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
   try {
+    const db::Named name(kLineDelete);
     table::RemoveWhere(tx, kLines, "id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);

@@ -41,6 +41,9 @@ struct SaleDocuments {
   static constexpr const char* kLineCode = "trx_jual_code";
   static constexpr const char* kLineOrder = "trx_jual_detail_id";
 
+  static constexpr documents::Statements kStatements{
+      "trx_jual.lock",        "trx_jual.company",       "trx_jual.insert",        "trx_jual.delete",
+      "trx_jual_detail.lock", "trx_jual_detail.insert", "trx_jual_detail.update", "trx_jual_detail.delete"};
   static const table::Table& HeaderRows() { return kSales; }
   static const table::Table& LineRows() { return kSaleLines; }
   static const std::string& HeaderColumns() {
@@ -75,11 +78,13 @@ Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTab
   for (const TrxJualDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
+  const db::Named name(SaleDocuments::kStatements.line_insert);
   return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
+  const db::Named name(SaleDocuments::kStatements.line_insert);
   return table::Create(tx, kSaleLines, std::move(td));
 }
 

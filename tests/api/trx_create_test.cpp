@@ -977,6 +977,71 @@ TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
   EXPECT_EQ(order_sizes[0], order_sizes[1]);
 }
 
+// Every statement a sale, a purchase, a service order and a drawer top-up send has its name, in
+// the order they are sent: the locks first, then the code, then the writes, at any line count.
+TEST_P(CreationStatements, EachStatementNamedInTheOrderSent) {
+  const bool mysql = GetParam() == Backend::MySql;
+  app_->db().Db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+                       "total_pengeluaran, total_saldo, keterangan) VALUES (?, ?, 0, 1e9, 1e9, 0, 1e9, 'buka')",
+                       {comp_, owner_.id});
+  const int64_t jasa = app_->db().Db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti layar')", {comp_});
+  using Names = std::vector<std::string>;
+  // The begin and the code: MySQL takes its counter from an insert of its own, then checks the code.
+  const Names begin = {mysql ? "START" : "BEGIN"};
+  auto code = [&](const std::string& table) {
+    return mysql ? Names{table + ".code", table + ".code"} : Names{table + ".code"};
+  };
+  auto join = [](std::initializer_list<Names> parts) {
+    Names out;
+    for (const Names& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::string path;
+    json body;
+    Names names;
+  };
+  // The top-up reads the company's drawer before its transaction and answers it as read in it.
+  std::vector<Case> cases = {
+      {"a drawer top-up", "/api/v1/toko/" + std::to_string(comp_) + "/saldo", {{"saldo", 500}, {"keterangan", "tambah"}},
+       join({{"company.saldo"}, begin,
+             {"company.lock", "kas_laci.lock", "company.read", "kas_laci.insert", "company.saldo", "COMMIT"}})},
+  };
+  for (int lines : {1, 5}) {
+    const std::string n = std::to_string(lines) + " lines";
+    cases.push_back({"paid sale of " + n, "/api/v1/trx_jual/",
+                     {{"comp_id", comp_}, {"is_lunas", 1}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
+                      {"terbayar", 5000}, {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"stok.lock"}, code("trx_jual"),
+                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "COMMIT"}})});
+    cases.push_back({"unpaid sale of " + n, "/api/v1/trx_jual/",
+                     {{"comp_id", comp_}, {"is_lunas", 0}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
+                      {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"stok.lock"}, code("trx_jual"),
+                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "trx_piutang.insert", "COMMIT"}})});
+    cases.push_back({"purchase from the drawer on credit of " + n, "/api/v1/trx_beli/",
+                     {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100}, {"terbayar", 0},
+                      {"use_kas", true}, {"hutang_piutang", 1}, {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"),
+                           {"trx_beli.insert", "trx_beli_detail.insert", "stok.update", "kas_laci.insert",
+                            "trx_hutang.insert", "COMMIT"}})});
+    json jasas = json::array();
+    for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
+    cases.push_back({"service order of " + n, "/api/v1/trx_jasa/",
+                     {{"comp_id", comp_}, {"customer_nama", "Budi"}, {"jasas", jasas}},
+                     join({begin, {"references.check"}, code("trx_jasa"),
+                           {"trx_jasa.insert", "trx_jasa_detail.insert", "trx_jasa.total", "trx_jasa.read", "COMMIT"}})});
+  }
+  for (const Case& c : cases) {
+    const size_t from = app_->server().Stdout().size();
+    ApiResult answer = app_->Call("POST", c.path, owner_.token, c.body);
+    ASSERT_EQ(answer.status, 200) << c.what << ": " << answer.body;
+    const std::string log = app_->server().Stdout().substr(from);
+    EXPECT_EQ(kbtest::StatementNames(log), c.names) << c.what << ":\n" << log;
+  }
+}
+
 // On PostgreSQL a sale, a purchase and a service order each take three round trips at any line
 // count: the session check; BEGIN, the locks (or the references' check) and the code; the writes
 // with the COMMIT. A sale refused for its stock takes the same: its ROLLBACK is the third.
