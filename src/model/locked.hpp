@@ -4,7 +4,8 @@
 // db::Tx, never the main handle (where a lock would end with its own statement), so a write that
 // takes a Locked<Row> cannot be reached without the scope check and a lock that holds until the
 // commit. Such writes take no executor, scope or bare id of their own: they run on tx(), the
-// transaction that holds the lock, and so cannot write the row on another handle.
+// transaction that holds the lock, and so cannot write the row on another handle
+// (tests/compile/lock_proof.cpp holds the misuses that must not compile, and the tests check that).
 // A proof is not copied (it moves: into a Result, an optional, a vector). One used after its
 // transaction ended writes nothing: every statement of a committed or rolled-back transaction
 // throws db::Error, which the write answers as its failure. The proof holds its transaction by
