@@ -124,7 +124,7 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
 //     kind without it never does).
 template <class Kind>
-auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
+auto CreateDocument(db::Tx& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
     -> Result<model::Later<decltype(checked.in.Header)>> {
   const auto& in = checked.in;
   using Header = decltype(checked.in.Header);
@@ -176,9 +176,9 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     }
     newest.emplace(std::move(*locked.value));
   }
-  auto locked = stock.Take(tx);
+  auto locked = stock.Take();
   if (!locked.ok()) return Fail<R>(locked.error);
-  const model::StockRows& rows = *locked.value;
+  model::StockRows& rows = *locked.value;
   // Each line's stock change, from the stock row as the earlier lines left it.
   std::vector<model::StokTables> changed;
   changed.reserve(rows.size());
@@ -193,7 +193,7 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
   }
   std::vector<model::StockWrite> writes;
   writes.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], changed[i].Jml, changed[i].Hpp});
+  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({std::move(rows[i]), changed[i].Jml, changed[i].Hpp});
 
   // Not refused: the code taken with the locks, or taken now.
   auto taken = code.Take(tx);
@@ -215,11 +215,11 @@ auto CreateDocument(db::Executor& tx, const auth::Scope& scope, const typename K
     lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
   }
   if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
-  if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<R>(set.error);
+  if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
 
   if constexpr (requires { &Kind::DrawerRow; }) {
     if (newest) {
-      Status moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
+      Status moved = model::AppendDrawerRowTx(*newest, Kind::DrawerRow(in, **newest, stamp));
       if (!moved.ok()) return Fail<R>(moved.error);
     }
   }

@@ -75,7 +75,7 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in);
 // company); "Data gagal diambil" (a product without stock row); "Stok habis" (a line's product
 // has no stock left), "Stok kurang" (a line's quantity exceeds the stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed; for the writes
 // that go out with the COMMIT, the transaction's failure, db::Tx::Failed).
-Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxJual& sale, int64_t user_id);
 
 }  // namespace kb::flows

@@ -97,17 +97,16 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   }
 }
 
-Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
-                         const char* failure) {
+Status AppendDrawerRowTx(const Locked<KasLaciTables>& newest, KasLaciTables row, const char* failure) {
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
   const db::Named name(kDrawerInsert);
-  return table::CreateMany(tx, kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure,
+  return table::CreateMany(newest.tx(), kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure,
                            table::Send::kWithNext);
 }
 
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
-  auto newest = RowLocks::Drawer(ex, compId, scope);
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Tx& tx, int64_t compId, const auth::Scope& scope) {
+  auto newest = RowLocks::Drawer(tx, compId, scope);
   if (!newest.ok()) return Fail<KasLaciTables>(newest.error);
   return Ok(**newest.value);
 }
@@ -150,16 +149,16 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
+Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Tx& tx, const KasLaciTables& td, int64_t id,
                                                          const auth::Scope& scope) {
   if (!(td.Total_Penerimaan > 0) || td.Total_Pengeluaran < 0) return Fail<ResponseCompanySaldo>(kNominalInvalid);
-  auto newest = RowLocks::Drawer(ex, id, scope);
+  auto newest = RowLocks::Drawer(tx, id, scope);
   if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
   const KasLaciTables& last = **newest.value;
   ResponseCompanySaldo before;
   try {
     const db::Named name("company.read");
-    auto set = ex.Query(
+    auto set = tx.Query(
         "SELECT company.comp_name, outlet.outlet_name, company.comp_alamat, company.comp_email, company.comp_image, "
         "company.comp_phone, m_shift.nm FROM company "
         "LEFT JOIN outlet ON outlet.id = ? LEFT JOIN m_shift ON m_shift.id = ? "
@@ -198,7 +197,7 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
   if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
   row.Keterangan = td.Keterangan;
   row.Tgl = td.Tgl;
-  if (!AppendDrawerRowTx(ex, *newest.value, std::move(row), kUpdateFailed).ok()) {
+  if (!AppendDrawerRowTx(*newest.value, std::move(row), kUpdateFailed).ok()) {
     return Fail<ResponseCompanySaldo>(kUpdateFailed);
   }
   return Ok(std::move(before));

@@ -124,16 +124,15 @@ struct InputUpdateCompanyWithSaldo {
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, const auth::Scope& scope);
 
 // Appends the movement that follows the locked newest row (RowLocks::Drawer) to that row's company
-// drawer: row's comp_id is the locked row's, its created_at DrawerStampAfter(newest) when empty.
-// The insert is deferred (db::Executor::Defer: it goes out with the transaction's next statement or
-// its COMMIT); `failure` is its text when it fails.
-Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
-                         const char* failure = kInsertFailed);
+// drawer, on the transaction that locked it: row's comp_id is the locked row's, its created_at
+// DrawerStampAfter(newest) when empty. The insert is deferred (db::Executor::Defer: it goes out
+// with the transaction's next statement or its COMMIT); `failure` is its text when it fails.
+Status AppendDrawerRowTx(const Locked<KasLaciTables>& newest, KasLaciTables row, const char* failure = kInsertFailed);
 
 // The newest live drawer row as RowLocks::Drawer locks it (the company row, then that row), for
 // a caller that reads its figures. kNotFound for a company without rows or outside the scope,
 // kReadFailed otherwise.
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope);
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Tx& tx, int64_t compId, const auth::Scope& scope);
 
 // The created_at of a movement that follows `newest`: the current time in UTC, or newest's own
 // stamp when the clock reads earlier, so the new row always sorts as the newest.
@@ -157,7 +156,7 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
 // refused with kUpdateFailed. A total_penerimaan of 0 or below (or a negative total_pengeluaran) is
 // refused with kNominalInvalid before anything is read. Gives the row read before the top-up, with
 // its company. kNotFound (no live company in the scope, or no row), kReadFailed, kUpdateFailed.
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
+Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Tx& tx, const KasLaciTables& td, int64_t id,
                                                          const auth::Scope& scope);
 
 }  // namespace kb::model
