@@ -183,7 +183,7 @@ Result<ProdukTables> DeleteProdukTx(const Locked<ProdukTables>& product) {
     if (!tx.Query("SELECT id FROM stok_opname WHERE prd_id = ? LIMIT 1", {id}).empty()) {
       return Fail<ProdukTables>(kDeleteFailed);
     }
-    table::RemoveWhere(tx, kStockRows, "produk_id = ?", {id});
+    db::Named::Sent("stok.delete", [&] { return table::RemoveWhere(tx, kStockRows, "produk_id = ?", {id}); });
     if (table::RemoveRow(tx, kProduk, id) == 0) return Fail<ProdukTables>(kDeleteFailed);
   } catch (const db::Error& e) {
     return Fail<ProdukTables>(kDeleteFailed, e);

@@ -198,14 +198,13 @@ db::Condition DrawerLock::Covers(double total) const {
           {comp_id_, total}};
 }
 
-std::optional<Locked<StokTables>> RowLocks::Stock(db::Tx& tx, StockBy by, int64_t key,
-                                                  const auth::Scope& scope) {
-  std::vector<db::Param> params{key};
-  std::string sql = std::string(kStokColumns) + (by == StockBy::ProdukId ? "produk_id = ?" : "id = ?");
+std::optional<Locked<StokTables>> RowLocks::Stock(db::Tx& tx, int64_t produk_id, const auth::Scope& scope) {
+  std::vector<db::Param> params{produk_id};
+  std::string sql = std::string(kStokColumns) + "produk_id = ?";
   if (!scope.IsUnscoped()) {
     sql += " AND produk_id IN (SELECT id FROM produk WHERE " + scope.Condition("comp_id", params) + ")";
   }
-  auto rows = tx.Query(sql + " FOR UPDATE", params);
+  auto rows = db::Named::Sent("stok.lock", [&] { return tx.Query(sql + " FOR UPDATE", params); });
   if (rows.empty()) return std::nullopt;
   StokTables row;
   db::ReadRecord(rows.row(0), row);

@@ -168,10 +168,9 @@ class RowLocks {
     return StockLock(tx, comp_id, outlet_id, std::move(produk_ids));
   }
 
-  // A stock row by its product's id or by its own id, within the scope (its product's company),
-  // locked; nothing when there is none. Throws db::Error.
-  enum class StockBy { ProdukId, Id };
-  static std::optional<Locked<StokTables>> Stock(db::Tx& tx, StockBy by, int64_t key, const auth::Scope& scope);
+  // The stock row of the product, within the scope (its product's company), locked; nothing when
+  // there is none. Throws db::Error.
+  static std::optional<Locked<StokTables>> Stock(db::Tx& tx, int64_t produk_id, const auth::Scope& scope);
 
   // --- 0. Login rows -----------------------------------------------------------------------------
 

@@ -15,8 +15,6 @@ namespace {
 
 const table::Table kStock{StokTable};
 
-enum class By { ProdukId, Id };
-
 // True when the scope lets the operation reach the product (unscoped: without a statement).
 // Throws db::Error.
 bool Reachable(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
@@ -33,30 +31,6 @@ std::optional<StokTables> ReadStok(db::Executor& ex, int64_t produk_id, const au
   return row;
 }
 
-Result<StokTables> UpdateStok(db::Tx& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
-  if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
-  std::optional<Locked<StokTables>> row;
-  try {
-    row = RowLocks::Stock(tx, by == By::ProdukId ? RowLocks::StockBy::ProdukId : RowLocks::StockBy::Id, key, scope);
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kReadFailed, e);
-  }
-  if (!row) return Fail<StokTables>(kNotFound);
-  db::Columns cols;
-  if (input.Jml) cols.emplace_back("jml", *input.Jml);
-  if (input.Hpp != 0) {
-    if (!std::isfinite(input.Hpp)) return Fail<StokTables>(kListFailed);
-    cols.emplace_back("hpp", input.Hpp);
-  }
-  if (cols.empty()) return Ok(**row);
-  try {
-    table::Update(row->tx(), kStock, (*row)->Id, cols);
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kListFailed, e);
-  }
-  return Ok(**row);
-}
-
 }  // namespace
 
 Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
@@ -68,6 +42,7 @@ Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, con
   }
   if (!row) return Fail<StokTables>(kNotFound);
   try {
+    const db::Named name("stok.delete");
     table::RemoveRow(ex, kStock, row->Id);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
@@ -125,12 +100,34 @@ Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const a
   } catch (const db::Error& e) {
     return Fail<StokTables>(kInsertFailed, e);
   }
+  const db::Named name("stok.insert");
   return table::Create(tx, kStock, row);
 }
 
 Result<StokTables> UpdateStokByProdukIdTx(db::Tx& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope) {
-  return UpdateStok(tx, input, By::ProdukId, produk_id, scope);
+  if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
+  std::optional<Locked<StokTables>> row;
+  try {
+    row = RowLocks::Stock(tx, produk_id, scope);
+  } catch (const db::Error& e) {
+    return Fail<StokTables>(kReadFailed, e);
+  }
+  if (!row) return Fail<StokTables>(kNotFound);
+  db::Columns cols;
+  if (input.Jml) cols.emplace_back("jml", *input.Jml);
+  if (input.Hpp != 0) {
+    if (!std::isfinite(input.Hpp)) return Fail<StokTables>(kListFailed);
+    cols.emplace_back("hpp", input.Hpp);
+  }
+  if (cols.empty()) return Ok(**row);
+  try {
+    const db::Named name("stok.update");
+    table::Update(row->tx(), kStock, (*row)->Id, cols);
+  } catch (const db::Error& e) {
+    return Fail<StokTables>(kListFailed, e);
+  }
+  return Ok(**row);
 }
 
 }  // namespace kb::model
