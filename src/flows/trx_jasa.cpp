@@ -60,7 +60,7 @@ Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order) {
                {"tgl_transaksi", in.Tgl_Transaksi, order.Tgl_Transaksi}};
   for (const auto& d : dates) {
     auto t = model::ReadOrderDate(d.text, d.name);
-    if (!t.ok()) return Fail(t.error);
+    if (!t.ok()) return Refuse(kServiceOrderRefusals[ServiceOrderStep::kDateText], d.name);
     d.into = *t.value;
   }
   return OkStatus();
@@ -70,15 +70,22 @@ Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, con
                                                            NewTrxJasa in) {
   using R = model::Later<model::ResponseTrxJasa>;
   model::TrxJasaTables& order = in.order;
-  if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kNominalInvalid);
+  const auto& refusals = kServiceOrderRefusals;
+  if (order.Grand_Total < 0 || order.Terbayar < 0) return Refuse<R>(refusals[ServiceOrderStep::kNegativeFigure]);
   for (const auto& line : in.lines) {
-    if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
+    if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) {
+      return Refuse<R>(refusals[ServiceOrderStep::kPrice]);
+    }
   }
-  if (!scope.Allows(order.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
+  if (!scope.Allows(order.Comp_Id)) return Refuse<R>(refusals[ServiceOrderStep::kCompany]);
   // The references are checked ahead, and the code goes out with them, taken only when they hold.
   const model::ReferenceCheck refs(tx, order.Comp_Id, LineReferences(in.lines, order.Outlet_Id));
   model::CodeAlong code(tx, model::CodeKind::Jasa, !refs.answered(), refs.condition());
-  if (Status owned = refs.Take(); !owned.ok()) return Failed<R>(owned);
+  if (Status owned = refs.Take(); !owned.ok()) {
+    return refusals.Answer<R>(owned.error, {ServiceOrderStep::kNotOfCompany});
+  }
+
+  // The point of no refusal: the order has passed every entry of kServiceOrderRefusals.
   auto taken = code.Take(tx);
   if (!taken.ok()) return Fail<R>(taken.error);
   order.Jasa_Trx_Code = std::move(*taken.value);
