@@ -44,6 +44,33 @@ Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model
   return model::ReferencesInCompany(tx, comp_id, LineReferences(lines, outlet));
 }
 
+// The writes of a new order past every refusal of kServiceOrderRefusals: its code (taken with the
+// check of its references, or now), the order, its lines in one statement, its total from them, and
+// the read of it as stored, all going out with the COMMIT: the new row is this transaction's own
+// until then, so it needs no lock. Nothing here refuses: a failure is a failed statement.
+Result<model::Later<model::ResponseTrxJasa>> WriteNewOrder(db::Executor& tx, const auth::Scope& scope,
+                                                           model::CodeAlong& code, NewTrxJasa in) {
+  using R = model::Later<model::ResponseTrxJasa>;
+  model::TrxJasaTables& order = in.order;
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  order.Jasa_Trx_Code = std::move(*taken.value);
+  if (Status inserted = model::CreateTrxJasaTx(tx, order); !inserted.ok()) return Fail<R>(inserted.error);
+  for (auto& line : in.lines) {
+    line.Comp_Id = order.Comp_Id;
+    line.Outlet_Id = order.Outlet_Id;
+    line.Comp_Nama = order.Comp_Nama;
+    line.Outlet_Nama = order.Outlet_Nama;
+    line.Jasa_Trx_Code = order.Jasa_Trx_Code;
+    line.Created_At = order.Created_At;
+  }
+  if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
+  if (Status total = model::SetNewTrxJasaTotalTx(tx, order.Jasa_Trx_Code, order.Comp_Id); !total.ok()) {
+    return Fail<R>(total.error);
+  }
+  return model::GetTrxJasaByCodeLater(tx, order.Jasa_Trx_Code, scope);
+}
+
 }  // namespace
 
 // The six dates of the body in their order; the first that does not read fails the request.
@@ -86,26 +113,7 @@ Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, con
   }
 
   // The point of no refusal: the order has passed every entry of kServiceOrderRefusals.
-  auto taken = code.Take(tx);
-  if (!taken.ok()) return Fail<R>(taken.error);
-  order.Jasa_Trx_Code = std::move(*taken.value);
-
-  // The order, its lines in one statement, its total from them and the read of it go out with the
-  // COMMIT: the new row is this transaction's own until then, so it needs no lock.
-  if (Status inserted = model::CreateTrxJasaTx(tx, order); !inserted.ok()) return Fail<R>(inserted.error);
-  for (auto& line : in.lines) {
-    line.Comp_Id = order.Comp_Id;
-    line.Outlet_Id = order.Outlet_Id;
-    line.Comp_Nama = order.Comp_Nama;
-    line.Outlet_Nama = order.Outlet_Nama;
-    line.Jasa_Trx_Code = order.Jasa_Trx_Code;
-    line.Created_At = order.Created_At;
-  }
-  if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
-  if (Status total = model::SetNewTrxJasaTotalTx(tx, order.Jasa_Trx_Code, order.Comp_Id); !total.ok()) {
-    return Fail<R>(total.error);
-  }
-  return model::GetTrxJasaByCodeLater(tx, order.Jasa_Trx_Code, scope);
+  return WriteNewOrder(tx, scope, code, std::move(in));
 }
 
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,
