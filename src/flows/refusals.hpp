@@ -1,10 +1,10 @@
 #pragma once
-// The refusals of the money flows (sale, purchase, service order, payment): each flow states its
-// refusals once, as a table in the order the flow tries them, and answers a refusal from its
-// entry. A refusal turns the request down on what it asks for or on the rows it finds, before the
-// flow has written anything that stays (the caller rolls back). Each flow marks the one point past
-// which it refuses nothing: what can still fail there is a statement (its own text, or the
-// transaction's), which is a failure, not a refusal, and is in no table.
+// The refusals of the money flows (sale, purchase, service order, payment, cash top-up): each flow
+// states its refusals once, as a table in the order the flow tries them, and answers a refusal
+// from its entry. A refusal turns the request down on what it asks for or on the rows it finds,
+// before the flow has written anything that stays (the caller rolls back). Each flow marks the one
+// point past which it refuses nothing: what can still fail there is a statement (its own text, or
+// the transaction's), which is a failure, not a refusal, and is in no table.
 // The routes answer every refusal of these tables with the error envelope and status 400
 // (responses::ErrorMessage); the entry's status says so for the tests that walk the tables.
 #include <array>
@@ -55,14 +55,18 @@ struct RefusalTable {
     return true;
   }
 
-  // What a lower layer answered, as this flow answers it: the refusal among `steps` whose text it
-  // is, or the answer unchanged (a failed statement is no refusal).
+  // What a lower layer answered, as this flow answers it: the text of the refusal among `steps`
+  // whose text it is, or the answer unchanged (a failed statement is no refusal).
+  std::string AnswerText(const std::string& answered, std::initializer_list<Step> steps) const {
+    for (Step step : steps) {
+      if (answered == (*this)[step].text) return (*this)[step].Text();
+    }
+    return answered;
+  }
+  // The same as a failed Result<R>.
   template <class R>
   Result<R> Answer(const std::string& answered, std::initializer_list<Step> steps) const {
-    for (Step step : steps) {
-      if (answered == (*this)[step].text) return Fail<R>((*this)[step].Text());
-    }
-    return Fail<R>(answered);
+    return Fail<R>(AnswerText(answered, steps));
   }
 };
 

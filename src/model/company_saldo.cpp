@@ -1,7 +1,6 @@
 #include "model/company_saldo.hpp"
 
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "db/record.hpp"
@@ -146,12 +145,8 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, const KasLaciTables& td, int64_t id,
-                                                         const auth::Scope& scope) {
-  if (!(td.Total_Penerimaan > 0) || td.Total_Pengeluaran < 0) return Fail<ResponseCompanySaldo>(kNominalInvalid);
-  auto newest = RowLocks::Drawer(ex, id, scope);
-  if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
-  const KasLaciTables& last = **newest.value;
+Result<ResponseCompanySaldo> CompanyOfNewestTx(db::Executor& ex, const Locked<KasLaciTables>& newest) {
+  const KasLaciTables& last = *newest;
   ResponseCompanySaldo before;
   try {
     auto set = ex.Query(
@@ -159,7 +154,7 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
         "company.comp_phone, m_shift.nm FROM company "
         "LEFT JOIN outlet ON outlet.id = ? LEFT JOIN m_shift ON m_shift.id = ? "
         "WHERE company.id = ? AND company.deleted_at IS NULL",
-        {last.Outlet_Id, last.Shift_Id, id});
+        {last.Outlet_Id, last.Shift_Id, last.Comp_Id});
     if (set.empty()) return Fail<ResponseCompanySaldo>(kNotFound);
     db::Row r = set.row(0);
     before.Comp_Id = last.Comp_Id;
@@ -180,21 +175,6 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Executor& ex, cons
     before.Shift_Name = r.Text(6);
   } catch (const db::Error& e) {
     return Fail<ResponseCompanySaldo>(kReadFailed, e);
-  }
-
-  KasLaciTables row;
-  row.Outlet_Id = last.Outlet_Id;
-  row.User_Id = td.User_Id;
-  row.Saldo_Awal = last.Saldo_Akhir;
-  row.Total_Penerimaan = td.Total_Penerimaan;
-  row.Total_Pengeluaran = td.Total_Pengeluaran;
-  row.Saldo_Akhir = row.Saldo_Awal + row.Total_Penerimaan - row.Total_Pengeluaran;
-  row.Total_Saldo = row.Saldo_Akhir;
-  if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
-  row.Keterangan = td.Keterangan;
-  row.Tgl = td.Tgl;
-  if (!AppendDrawerRowTx(ex, *newest.value, std::move(row), kUpdateFailed).ok()) {
-    return Fail<ResponseCompanySaldo>(kUpdateFailed);
   }
   return Ok(std::move(before));
 }
