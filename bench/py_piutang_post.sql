@@ -4,9 +4,10 @@
 -- sale bearing its code in one statement (which also finds the outlet in the company), inserts the
 -- payment, writes the receivable's paid and remaining amounts and marks the sale paid off. It sends
 -- them as the server does: BEGIN in one pipeline with the lock, and the payment, the settlement,
--- the mark and COMMIT in one pipeline (one round trip each). The receivable is a random one of the
--- company's: a run may pay one that the server or another client has paid already, which costs the
--- same statements; the sale is the receivable's by the data set's fixed offset of their ids.
+-- the mark and COMMIT in one pipeline (one round trip each). The receivable is a random one of those
+-- bench/run sets apart for pgbench, which the server never pays: a run may pay one that another
+-- client has paid already, which costs the same statements; the sale is the receivable's by the
+-- data set's fixed offset of their ids.
 -- Variables from bench/run: user_id, auth_uuid, comp_id, outlet_id, first_piutang, last_piutang,
 -- jual_offset.
 \set d random(:first_piutang, :last_piutang)
