@@ -144,9 +144,9 @@ TEST_P(Payments, MarkRulesOfTheTwoKinds) {
   EXPECT_EQ(Amounts<HutangPayment>(plain).second, 0);
 }
 
-// The refusal table of a payment's creation, walked in its order: each refusal answers its entry's
-// text and leaves no payment and the debt as it was; a case that says what else it does wrong meets
-// later entries too.
+// The refusal table of a payment's creation, walked in its order, on the flow and through the
+// route: each refusal answers its entry's text (and status) and leaves no payment and the debt as
+// it was; a case that says what else it does wrong meets later entries too.
 TEST_P(Payments, RefusedPaymentsStoreNothing) {
   using kb::flows::PaymentStep;
   const int64_t open = Debt<HutangPayment>("HUT-1", a_, 100, 0, 100);
@@ -189,9 +189,18 @@ TEST_P(Payments, RefusedPaymentsStoreNothing) {
   };
   kbtest::ExpectWalksTheTable(kb::flows::kPaymentRefusals, std::span<const Case>(cases));
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& entry = kb::flows::kPaymentRefusals[c.step];
     std::string error = c.receivable ? Pay<PiutangPayment>(c.debt, c.amount, c.comp, c.outlet)
                                      : Pay<HutangPayment>(c.debt, c.amount, c.comp, c.outlet);
-    EXPECT_EQ(error, kb::flows::kPaymentRefusals[c.step].Text()) << c.what;
+    EXPECT_EQ(error, entry.Text());
+    json body = {{"comp_id", c.comp != 0 ? c.comp : a_},
+                 {c.receivable ? "piutang_id" : "hutang_id", c.debt},
+                 {"nominal_bayar", c.amount}};
+    if (c.outlet != 0) body["outlet_id"] = c.outlet;
+    ApiResult r = app_->Call("POST", c.receivable ? "/api/v1/py_piutang/" : "/api/v1/py_hutang/", owner_.token, body);
+    EXPECT_EQ(r.status, entry.status) << r.body;
+    EXPECT_EQ(r.message(), entry.Text());
   }
   EXPECT_EQ(Int("SELECT count(*) FROM payment_hutang") + Int("SELECT count(*) FROM payment_piutang"), 0);
   EXPECT_EQ(Amounts<HutangPayment>(open), (std::pair<double, double>{0, 100}));
