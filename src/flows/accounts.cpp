@@ -48,7 +48,7 @@ Result<StaffWritten> CreateStaff(db::Executor& tx, const auth::Scope& scope, con
   return Ok(std::move(out));
 }
 
-Result<StaffWritten> UpdateAccount(db::Executor& tx, const auth::Scope& scope, const Actor& actor,
+Result<StaffWritten> UpdateAccount(db::Tx& tx, const auth::Scope& scope, const Actor& actor,
                                    const AccountChange& change) {
   const model::InputUser& in = change.input;
   const bool self = actor.user_id == change.account_id;
@@ -101,7 +101,7 @@ Result<StaffWritten> UpdateAccount(db::Executor& tx, const auth::Scope& scope, c
   membership.Outlet_Id = in.Outlet_Id;
   membership.Shift_Id = in.Shift_Id;
   membership.Role_Id = in.Role_Id;
-  auto updated = model::UpdateCompanyAssignTx(tx, *locked, membership);
+  auto updated = model::UpdateCompanyAssignTx(*locked, membership);
   if (!updated.ok()) return Fail<StaffWritten>(updated.error);
   out.membership_id = updated.value->Id;
 

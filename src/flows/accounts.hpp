@@ -55,7 +55,7 @@ struct AccountChange {
 
 // Applies the rights rules to the account's memberships, then updates the account and its
 // membership in comp_id; a password change ends the account's other sessions.
-Result<StaffWritten> UpdateAccount(db::Executor& tx, const auth::Scope& scope, const Actor& actor,
+Result<StaffWritten> UpdateAccount(db::Tx& tx, const auth::Scope& scope, const Actor& actor,
                                    const AccountChange& change);
 
 // Deletes the account with its memberships and sessions. An account outside the scope succeeds

@@ -126,7 +126,7 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 // the stock rows, the drawer row (`newest`: the locked newest drawer row, for a document paying
 // from the drawer) and the debt. Nothing here refuses: a failure is a failed statement.
 template <class Kind>
-Result<model::Later<typename Kind::Header>> WriteDocument(db::Executor& tx, const auth::Scope& document,
+Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth::Scope& document,
                                                           const typename Kind::Checked& checked, int64_t user_id,
                                                           model::CodeAlong& code,
                                                           const model::Locked<model::KasLaciTables>* newest,
@@ -153,11 +153,11 @@ Result<model::Later<typename Kind::Header>> WriteDocument(db::Executor& tx, cons
     lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
   }
   if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
-  if (Status set = model::SetStocksTx(tx, writes); !set.ok()) return Fail<R>(set.error);
+  if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
 
   if constexpr (requires { &Kind::DrawerRow; }) {
     if (newest) {
-      Status moved = model::AppendDrawerRowTx(tx, *newest, Kind::DrawerRow(in, **newest, stamp));
+      Status moved = model::AppendDrawerRowTx(*newest, Kind::DrawerRow(in, **newest, stamp));
       if (!moved.ok()) return Fail<R>(moved.error);
     }
   }
@@ -167,7 +167,7 @@ Result<model::Later<typename Kind::Header>> WriteDocument(db::Executor& tx, cons
 
 // The creation: the refusals of Kind::kRefusals in the table's order, then WriteDocument.
 template <class Kind>
-Result<model::Later<typename Kind::Header>> CreateDocument(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<typename Kind::Header>> CreateDocument(db::Tx& tx, const auth::Scope& scope,
                                                            const typename Kind::Checked& checked, int64_t user_id) {
   const auto& in = checked.in;
   using R = model::Later<typename Kind::Header>;
@@ -224,9 +224,9 @@ Result<model::Later<typename Kind::Header>> CreateDocument(db::Executor& tx, con
       newest.emplace(std::move(*locked.value));
     }
   }
-  auto locked = stock.Take(tx);
+  auto locked = stock.Take();
   if (!locked.ok()) return refusals.template Answer<R>(locked.error, {Step::kNotOfCompany, Step::kNoStockRow});
-  const model::StockRows& rows = *locked.value;
+  model::StockRows& rows = *locked.value;
   // Each line's stock change, from the stock row as the earlier lines left it.
   std::vector<model::StokTables> changed;
   changed.reserve(rows.size());
@@ -241,7 +241,7 @@ Result<model::Later<typename Kind::Header>> CreateDocument(db::Executor& tx, con
   }
   std::vector<model::StockWrite> writes;
   writes.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({&rows[i], changed[i].Jml, changed[i].Hpp});
+  for (size_t i = 0; i < rows.size(); ++i) writes.push_back({std::move(rows[i]), changed[i].Jml, changed[i].Hpp});
 
   // The point of no refusal: the document has passed every entry of its kind's table.
   return WriteDocument<Kind>(tx, document, checked, user_id, code, newest ? &*newest : nullptr, writes);

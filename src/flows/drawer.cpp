@@ -7,7 +7,7 @@
 
 namespace kb::flows {
 
-Result<model::ResponseCompanySaldo> TopUpDrawer(db::Executor& tx, const model::KasLaciTables& movement, int64_t id,
+Result<model::ResponseCompanySaldo> TopUpDrawer(db::Tx& tx, const model::KasLaciTables& movement, int64_t id,
                                                 const auth::Scope& scope) {
   using R = model::ResponseCompanySaldo;
   const auto& refusals = kDrawerRefusals;
@@ -17,7 +17,7 @@ Result<model::ResponseCompanySaldo> TopUpDrawer(db::Executor& tx, const model::K
   auto newest = model::RowLocks::Drawer(tx, id, scope);
   if (!newest.ok()) return refusals.Answer<R>(newest.error, {DrawerStep::kNoDrawer});
   const model::Locked<model::KasLaciTables>& last = *newest.value;
-  auto before = model::CompanyOfNewestTx(tx, last);
+  auto before = model::CompanyOfNewestTx(last);
   if (!before.ok()) return refusals.Answer<R>(before.error, {DrawerStep::kNoDrawer});
 
   model::KasLaciTables row;
@@ -33,7 +33,7 @@ Result<model::ResponseCompanySaldo> TopUpDrawer(db::Executor& tx, const model::K
   row.Tgl = movement.Tgl;
 
   // The point of no refusal: the top-up has passed every entry of kDrawerRefusals.
-  if (!model::AppendDrawerRowTx(tx, last, std::move(row), model::kUpdateFailed).ok()) {
+  if (!model::AppendDrawerRowTx(last, std::move(row), model::kUpdateFailed).ok()) {
     return Fail<R>(model::kUpdateFailed);
   }
   return before;

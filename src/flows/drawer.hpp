@@ -39,7 +39,7 @@ static_assert(kDrawerRefusals.InStepOrder());
 // top-up (model::CompanyOfNewestTx). Failures: the refusals of kDrawerRefusals from kNominal on;
 // kReadFailed; kUpdateFailed (the row's insert, which goes out with the transaction's next
 // statement or its COMMIT).
-Result<model::ResponseCompanySaldo> TopUpDrawer(db::Executor& tx, const model::KasLaciTables& movement, int64_t id,
+Result<model::ResponseCompanySaldo> TopUpDrawer(db::Tx& tx, const model::KasLaciTables& movement, int64_t id,
                                                 const auth::Scope& scope);
 
 }  // namespace kb::flows

@@ -33,15 +33,14 @@ Marks MarksOf(std::string_view code) {
 // The paid-off mark of the documents, locked before (documents come after debts and payments in
 // the lock order, and before the list counts that a payment's insert or move takes): refused for
 // one that is missing (kNoDocument), in the order sale, purchase.
-Status MarkDocuments(db::Executor& tx, const Marks& marks, const model::DocumentRows& documents,
-                     model::table::Send send) {
+Status MarkDocuments(const Marks& marks, const model::DocumentRows& documents, model::table::Send send) {
   if (marks.sale) {
     if (!documents.sale) return Refuse(kPaymentRefusals[PaymentStep::kNoDocument]);
-    if (Status marked = model::MarkSalePaidOffTx(tx, *documents.sale, send); !marked.ok()) return marked;
+    if (Status marked = model::MarkSalePaidOffTx(*documents.sale, send); !marked.ok()) return marked;
   }
   if (marks.purchase) {
     if (!documents.purchase) return Refuse(kPaymentRefusals[PaymentStep::kNoDocument]);
-    if (Status marked = model::MarkPurchasePaidOffTx(tx, *documents.purchase, send); !marked.ok()) return marked;
+    if (Status marked = model::MarkPurchasePaidOffTx(*documents.purchase, send); !marked.ok()) return marked;
   }
   return OkStatus();
 }
@@ -60,7 +59,7 @@ inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { retur
 // locked debt (the kind's kSettle) and the paid-off mark of the documents locked with it, which
 // refuses a missing one (kNoDocument) after the writes before it; nothing else here refuses.
 template <class K>
-Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Tx& tx, const auth::Scope& scope,
                                                            const model::PaymentTables<K>& payment,
                                                            const model::SettlementRows<typename K::Debt>& rows,
                                                            const model::Settlement& settled, const Marks& marks,
@@ -72,9 +71,9 @@ Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Executor& tx, con
   row.Deleted_At.reset();
   auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
   if (!stored.ok()) return stored;
-  Status written = K::kSettle(tx, rows.debt, settled, send);
+  Status written = K::kSettle(rows.debt, settled, send);
   if (!written.ok()) return Fail<Created>(written.error);
-  Status marked = MarkDocuments(tx, marks, rows.documents, send);
+  Status marked = MarkDocuments(marks, rows.documents, send);
   if (!marked.ok()) return Fail<Created>(marked.error);
   return stored;
 }
@@ -82,7 +81,7 @@ Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Executor& tx, con
 }  // namespace
 
 template <class K>
-Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Tx& tx, const auth::Scope& scope,
                                                                       const model::PaymentTables<K>& payment) {
   using Created = model::Later<model::PaymentTables<K>>;
   using model::table::Send;
@@ -113,7 +112,7 @@ Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, co
 }
 
 template <class K>
-Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::PaymentTables<K>> UpdatePayment(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                               const model::InputPayment<K>& change) {
   using Payment = model::PaymentTables<K>;
   if (change.Nominal_Bayar < 0) return Fail<Payment>(model::kNominalBayarInvalid);
@@ -143,21 +142,21 @@ Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scop
   } catch (const db::Error& e) {
     return Fail<Payment>(model::kReadFailed, e);
   }
-  auto updated = model::WritePaymentTx<K>(tx, *locked.value, change);
+  auto updated = model::WritePaymentTx<K>(*locked.value, change);
   if (!updated.ok()) return updated;
-  Status marked = MarkDocuments(tx, marks, documents, model::table::Send::kNow);
+  Status marked = MarkDocuments(marks, documents, model::table::Send::kNow);
   if (!marked.ok()) return Fail<Payment>(marked.error);
   return updated;
 }
 
 template Result<model::Later<model::PaymentTables<model::HutangPayment>>>
-CreatePayment<model::HutangPayment>(db::Executor&, const auth::Scope&, const model::PaymentTables<model::HutangPayment>&);
+CreatePayment<model::HutangPayment>(db::Tx&, const auth::Scope&, const model::PaymentTables<model::HutangPayment>&);
 template Result<model::Later<model::PaymentTables<model::PiutangPayment>>>
-CreatePayment<model::PiutangPayment>(db::Executor&, const auth::Scope&,
+CreatePayment<model::PiutangPayment>(db::Tx&, const auth::Scope&,
                                      const model::PaymentTables<model::PiutangPayment>&);
 template Result<model::PaymentTables<model::HutangPayment>> UpdatePayment<model::HutangPayment>(
-    db::Executor&, const auth::Scope&, int64_t, const model::InputPayment<model::HutangPayment>&);
+    db::Tx&, const auth::Scope&, int64_t, const model::InputPayment<model::HutangPayment>&);
 template Result<model::PaymentTables<model::PiutangPayment>> UpdatePayment<model::PiutangPayment>(
-    db::Executor&, const auth::Scope&, int64_t, const model::InputPayment<model::PiutangPayment>&);
+    db::Tx&, const auth::Scope&, int64_t, const model::InputPayment<model::PiutangPayment>&);
 
 }  // namespace kb::flows

@@ -59,7 +59,7 @@ static_assert(kPaymentRefusals.InStepOrder());
 // transaction with its own text (db::Tx::Failed). Gives the stored payment, whose id is there once
 // the transaction has committed (Inserted::Stored).
 template <class K>
-Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Tx& tx, const auth::Scope& scope,
                                                                       const model::PaymentTables<K>& payment);
 
 // Updates the payment with that id within the scope. The debt it names afterwards must be one of
@@ -67,7 +67,7 @@ Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Executor& tx, co
 // negative amount. When that debt is paid off, the document bearing its code is marked again.
 // Gives the payment with the written fields' new values.
 template <class K>
-Result<model::PaymentTables<K>> UpdatePayment(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::PaymentTables<K>> UpdatePayment(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                               const model::InputPayment<K>& change);
 
 }  // namespace kb::flows

@@ -31,7 +31,7 @@ Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, c
   return Ok(std::move(out));
 }
 
-Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::ProdukTables> UpdateProduk(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                          const model::InputProduk& produk, const model::InputStok& stock) {
   Status figures = model::CheckStokFigures(stock.Jml, stock.Hpp);
   if (!figures.ok()) return Fail<model::ProdukTables>(figures.error);
@@ -43,11 +43,11 @@ Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& sc
   return updated;
 }
 
-Status DeleteProduk(db::Executor& tx, const auth::Scope& scope, int64_t id) {
+Status DeleteProduk(db::Tx& tx, const auth::Scope& scope, int64_t id) {
   // The product's lock keeps new stock counts (whose key checks wait for it) out until the end.
   auto product = model::RowLocks::Product(tx, id, scope);
   if (!product.ok()) return Fail(product.error);
-  auto removed = model::DeleteProdukTx(tx, *product.value);
+  auto removed = model::DeleteProdukTx(*product.value);
   return removed.ok() ? OkStatus() : Fail(removed.error);
 }
 

@@ -32,10 +32,10 @@ Result<CreatedProduk> CreateProduk(db::Executor& tx, const auth::Scope& scope, c
 
 // Updates the product inside the scope (model::UpdateProdukByIdTx), then its stock row under the
 // row's lock (model::UpdateStokByProdukIdTx). Gives the product as updated.
-Result<model::ProdukTables> UpdateProduk(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::ProdukTables> UpdateProduk(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                          const model::InputProduk& produk, const model::InputStok& stock);
 
 // Deletes the product inside the scope with its stock row (model::DeleteProdukTx).
-Status DeleteProduk(db::Executor& tx, const auth::Scope& scope, int64_t id);
+Status DeleteProduk(db::Tx& tx, const auth::Scope& scope, int64_t id);
 
 }  // namespace kb::flows

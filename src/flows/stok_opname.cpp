@@ -8,7 +8,7 @@ namespace {
 
 // Sets the product's quantity to the counted one. The stock write takes the stock row's lock, the
 // only row these flows lock. The product must be one of the count's company.
-Status SetCountedStock(db::Executor& tx, int64_t prd_id, int64_t comp_id, int64_t counted) {
+Status SetCountedStock(db::Tx& tx, int64_t prd_id, int64_t comp_id, int64_t counted) {
   model::InputStok stock;
   stock.Jml = counted;
   auto set = model::UpdateStokByProdukIdTx(tx, stock, prd_id, auth::Scope::Company(comp_id));
@@ -17,7 +17,7 @@ Status SetCountedStock(db::Executor& tx, int64_t prd_id, int64_t comp_id, int64_
 
 }  // namespace
 
-Result<model::StokOpnameResponse> RecordStokOpname(db::Executor& tx, const auth::Scope& scope,
+Result<model::StokOpnameResponse> RecordStokOpname(db::Tx& tx, const auth::Scope& scope,
                                                    const model::StokOpnameTables& count) {
   auto created = model::CreateStokOpnameTx(tx, count, scope);
   if (!created.ok()) return created;
@@ -26,7 +26,7 @@ Result<model::StokOpnameResponse> RecordStokOpname(db::Executor& tx, const auth:
   return created;
 }
 
-Result<model::StokOpnameResponse> CorrectStokOpname(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::StokOpnameResponse> CorrectStokOpname(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                                     const model::InputStokOpname& change) {
   auto updated = model::UpdateStokOpnameByIdTx(tx, change, id, scope);
   if (!updated.ok() || !change.Jumlah_Dihitung) return updated;

@@ -13,12 +13,12 @@ namespace kb::flows {
 
 // Inserts the count (model::CreateStokOpnameTx; its company must be inside the scope), then sets
 // the product's stock to count.Jumlah_Dihitung. Gives the count as stored, with its names.
-Result<model::StokOpnameResponse> RecordStokOpname(db::Executor& tx, const auth::Scope& scope,
+Result<model::StokOpnameResponse> RecordStokOpname(db::Tx& tx, const auth::Scope& scope,
                                                    const model::StokOpnameTables& count);
 
 // Updates the count inside the scope (model::UpdateStokOpnameByIdTx); when the change carries a
 // counted quantity, sets the stock of the count's product to it. Gives the count as updated.
-Result<model::StokOpnameResponse> CorrectStokOpname(db::Executor& tx, const auth::Scope& scope, int64_t id,
+Result<model::StokOpnameResponse> CorrectStokOpname(db::Tx& tx, const auth::Scope& scope, int64_t id,
                                                     const model::InputStokOpname& change);
 
 }  // namespace kb::flows

@@ -100,7 +100,7 @@ Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
   return Ok(CheckedTrxBeli{std::move(in)});
 }
 
-Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxBeli& purchase, int64_t user_id) {
   return CreateDocument<PurchaseCreation>(tx, scope, purchase, user_id);
 }

@@ -109,7 +109,7 @@ Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in);
 // the refusals of kPurchaseRefusals from kCompany on; "Gagal mengambil data" (a read failed);
 // "Data gagal ditambahkan" (a code, header, line, drawer or payable write failed; for the writes
 // that go out with the COMMIT, the transaction's failure, db::Tx::Failed).
-Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxBeli& purchase, int64_t user_id);
 
 }  // namespace kb::flows

@@ -116,7 +116,7 @@ Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, con
   return WriteNewOrder(tx, scope, code, std::move(in));
 }
 
-Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,
+Result<model::TrxJasaTables> UpdateTrxJasa(db::Tx& tx, const auth::Scope& scope, std::string_view code,
                                            const model::UpdateTrxJasa& change) {
   using R = model::TrxJasaTables;
   if (change.Grand_Total < 0 || change.Terbayar < 0) return Fail<R>(kNominalInvalid);
@@ -128,20 +128,20 @@ Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& 
   if (change.Comp_Id != 0 && change.Comp_Id != locked->Comp_Id) return Fail<R>(model::kNotFound);
   Status outlet = model::ReferencesInCompany(tx, locked->Comp_Id, {{&model::kOutletRows, change.Outlet_Id}});
   if (!outlet.ok()) return Failed<R>(outlet);
-  auto written = model::UpdateTrxJasaFieldsTx(tx, locked, change);
+  auto written = model::UpdateTrxJasaFieldsTx(locked, change);
   if (!written.ok()) return written;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
+  auto total = model::RecomputeTrxJasaTotalTx(locked);
   if (!total.ok()) return Fail<R>(total.error);
   return written;
 }
 
-Status DeleteTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code) {
+Status DeleteTrxJasa(db::Tx& tx, const auth::Scope& scope, std::string_view code) {
   auto order = model::RowLocks::ServiceOrder(tx, code, scope);
   if (!order.ok()) return Fail(order.error);
-  return model::DeleteTrxJasaRowsTx(tx, *order.value);
+  return model::DeleteTrxJasaRowsTx(*order.value);
 }
 
-Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Tx& tx, const auth::Scope& scope,
                                                     model::TrxJasaDetailTables line) {
   using R = model::TrxJasaDetailTables;
   if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
@@ -152,14 +152,14 @@ Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth
   line.Comp_Id = locked->Comp_Id;
   Status refs = LinesInCompany(tx, line.Comp_Id, {line}, line.Outlet_Id);
   if (!refs.ok()) return Failed<R>(refs);
-  auto added = model::CreateTrxJasaDetailTx(tx, std::move(line));
+  auto added = model::CreateTrxJasaDetailTx(locked, std::move(line));
   if (!added.ok()) return added;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
+  auto total = model::RecomputeTrxJasaTotalTx(locked);
   if (!total.ok()) return Fail<R>(total.error);
   return added;
 }
 
-Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Tx& tx, const auth::Scope& scope,
                                                        std::string_view code, int64_t id,
                                                        const model::InputTrxJasaDetail& change) {
   using R = model::TrxJasaDetailTables;
@@ -175,34 +175,34 @@ Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const a
   if (target && (*target)->Comp_Id != comp_id) return Fail<R>(model::kNotFound);
   if (change.Comp_Id != 0 && change.Comp_Id != comp_id) return Fail<R>(model::kNotFound);
 
-  auto line = model::GetTrxJasaDetailTx(tx, order, id);
+  auto line = model::GetTrxJasaDetailTx(order, id);
   if (!line.ok()) return line;
   Status refs = model::ReferencesInCompany(
       tx, comp_id,
       {{&kJasaRows, change.Jasa_Id}, {&model::kProdukRows, change.Prd_Id}, {&model::kOutletRows, change.Outlet_Id}});
   if (!refs.ok()) return Failed<R>(refs);
   db::Columns cols = model::table::ChangedFields(change);
-  auto written = model::UpdateTrxJasaDetailTx(tx, order, std::move(*line.value), cols);
+  auto written = model::UpdateTrxJasaDetailTx(order, std::move(*line.value), cols);
   if (!written.ok()) return written;
 
-  auto total = model::RecomputeTrxJasaTotalTx(tx, order, model::kStatusJasaLineChanged);
+  auto total = model::RecomputeTrxJasaTotalTx(order, model::kStatusJasaLineChanged);
   if (!total.ok()) return Fail<R>(total.error);
   if (target) {
-    auto moved_total = model::RecomputeTrxJasaTotalTx(tx, *target);
+    auto moved_total = model::RecomputeTrxJasaTotalTx(*target);
     if (!moved_total.ok()) return Fail<R>(moved_total.error);
   }
   return written;
 }
 
-Status DeleteTrxJasaDetail(db::Executor& tx, const auth::Scope& scope, std::string_view code, int64_t id) {
+Status DeleteTrxJasaDetail(db::Tx& tx, const auth::Scope& scope, std::string_view code, int64_t id) {
   auto order = model::RowLocks::ServiceOrder(tx, code, scope);
   if (!order.ok()) return Fail(order.error);
   const model::Locked<model::TrxJasaTables>& locked = *order.value;
-  auto line = model::GetTrxJasaDetailTx(tx, locked, id);
+  auto line = model::GetTrxJasaDetailTx(locked, id);
   if (!line.ok()) return Fail(line.error);
-  Status removed = model::DeleteTrxJasaDetailTx(tx, locked, id);
+  Status removed = model::DeleteTrxJasaDetailTx(locked, id);
   if (!removed.ok()) return removed;
-  auto total = model::RecomputeTrxJasaTotalTx(tx, locked);
+  auto total = model::RecomputeTrxJasaTotalTx(locked);
   return total.ok() ? OkStatus() : Fail(total.error);
 }
 

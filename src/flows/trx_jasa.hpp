@@ -177,28 +177,28 @@ Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, con
 // the total. A negative grand_total or terbayar is kNominalInvalid; a change of the code or of the
 // company is refused as kNotFound (the lines keep the order's code and company). Gives the order
 // as written, before the total is set.
-Result<model::TrxJasaTables> UpdateTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code,
+Result<model::TrxJasaTables> UpdateTrxJasa(db::Tx& tx, const auth::Scope& scope, std::string_view code,
                                            const model::UpdateTrxJasa& change);
 
 // Deletes the order bearing the code and every line of it. kNotFound, kReadFailed, kDeleteFailed.
-Status DeleteTrxJasa(db::Executor& tx, const auth::Scope& scope, std::string_view code);
+Status DeleteTrxJasa(db::Tx& tx, const auth::Scope& scope, std::string_view code);
 
 // Adds the line to the order its jasa_trx_code names and sets that order's total. The line takes
 // the order's company (a line naming another company is kNotFound); a negative price is
 // kPriceInvalid. Gives the stored line.
-Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+Result<model::TrxJasaDetailTables> AddTrxJasaDetail(db::Tx& tx, const auth::Scope& scope,
                                                     model::TrxJasaDetailTables line);
 
 // Changes the line `id` of the order bearing `code` (see model::InputTrxJasaDetail), sets that
 // order's total and its status_jasa to 3. A change naming another order's code moves the line
 // there (an order of the same company), and that order's total is set too. kNotFound, kReadFailed,
 // kUpdateFailed (nothing to write), kPriceInvalid. Gives the line as written.
-Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Executor& tx, const auth::Scope& scope,
+Result<model::TrxJasaDetailTables> ChangeTrxJasaDetail(db::Tx& tx, const auth::Scope& scope,
                                                        std::string_view code, int64_t id,
                                                        const model::InputTrxJasaDetail& change);
 
 // Deletes the line `id` of the order bearing `code` and sets the order's total. kNotFound,
 // kReadFailed, kDeleteFailed.
-Status DeleteTrxJasaDetail(db::Executor& tx, const auth::Scope& scope, std::string_view code, int64_t id);
+Status DeleteTrxJasaDetail(db::Tx& tx, const auth::Scope& scope, std::string_view code, int64_t id);
 
 }  // namespace kb::flows

@@ -90,7 +90,7 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in) {
   return Ok(CheckedTrxJual{std::move(in), *bayar.value, *lunas.value});
 }
 
-Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxJual& sale, int64_t user_id) {
   return CreateDocument<SaleCreation>(tx, scope, sale, user_id);
 }

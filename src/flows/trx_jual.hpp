@@ -106,7 +106,7 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in);
 // kCompany on; "Gagal mengambil data" (a read failed); "Data gagal ditambahkan" (a code, header,
 // line or receivable write failed; for the writes that go out with the COMMIT, the transaction's
 // failure, db::Tx::Failed).
-Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Executor& tx, const auth::Scope& scope,
+Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxJual& sale, int64_t user_id);
 
 }  // namespace kb::flows

@@ -94,16 +94,15 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   }
 }
 
-Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
-                         const char* failure) {
+Status AppendDrawerRowTx(const Locked<KasLaciTables>& newest, KasLaciTables row, const char* failure) {
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
-  return table::CreateMany(tx, kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure, "id",
+  return table::CreateMany(newest.tx(), kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure, "id",
                            table::Send::kWithNext);
 }
 
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope) {
-  auto newest = RowLocks::Drawer(ex, compId, scope);
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Tx& tx, int64_t compId, const auth::Scope& scope) {
+  auto newest = RowLocks::Drawer(tx, compId, scope);
   if (!newest.ok()) return Fail<KasLaciTables>(newest.error);
   return Ok(**newest.value);
 }
@@ -145,11 +144,11 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
-Result<ResponseCompanySaldo> CompanyOfNewestTx(db::Executor& ex, const Locked<KasLaciTables>& newest) {
+Result<ResponseCompanySaldo> CompanyOfNewestTx(const Locked<KasLaciTables>& newest) {
   const KasLaciTables& last = *newest;
   ResponseCompanySaldo before;
   try {
-    auto set = ex.Query(
+    auto set = newest.tx().Query(
         "SELECT company.comp_name, outlet.outlet_name, company.comp_alamat, company.comp_email, company.comp_image, "
         "company.comp_phone, m_shift.nm FROM company "
         "LEFT JOIN outlet ON outlet.id = ? LEFT JOIN m_shift ON m_shift.id = ? "

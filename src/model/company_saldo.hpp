@@ -124,16 +124,15 @@ struct InputUpdateCompanyWithSaldo {
 Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, const auth::Scope& scope);
 
 // Appends the movement that follows the locked newest row (RowLocks::Drawer) to that row's company
-// drawer: row's comp_id is the locked row's, its created_at DrawerStampAfter(newest) when empty.
-// The insert is deferred (db::Executor::Defer: it goes out with the transaction's next statement or
-// its COMMIT); `failure` is its text when it fails.
-Status AppendDrawerRowTx(db::Executor& tx, const Locked<KasLaciTables>& newest, KasLaciTables row,
-                         const char* failure = kInsertFailed);
+// drawer, on the transaction that locked it: row's comp_id is the locked row's, its created_at
+// DrawerStampAfter(newest) when empty. The insert is deferred (db::Executor::Defer: it goes out
+// with the transaction's next statement or its COMMIT); `failure` is its text when it fails.
+Status AppendDrawerRowTx(const Locked<KasLaciTables>& newest, KasLaciTables row, const char* failure = kInsertFailed);
 
 // The newest live drawer row as RowLocks::Drawer locks it (the company row, then that row), for
 // a caller that reads its figures. kNotFound for a company without rows or outside the scope,
 // kReadFailed otherwise.
-Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Executor& ex, int64_t compId, const auth::Scope& scope);
+Result<KasLaciTables> GetSaldoTerakhirByCompIdTx(db::Tx& tx, int64_t compId, const auth::Scope& scope);
 
 // The created_at of a movement that follows `newest`: the current time in UTC, or newest's own
 // stamp when the clock reads earlier, so the new row always sorts as the newest.
@@ -150,8 +149,8 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
                                                                std::string_view filter, const auth::Scope& scope);
 
 // The company of the locked newest drawer row (RowLocks::Drawer) as the cash top-up answers it
-// (flows/drawer.hpp): that row's figures with the company's texts and the names of the row's outlet
-// and shift. kNotFound for a company no longer live, kReadFailed.
-Result<ResponseCompanySaldo> CompanyOfNewestTx(db::Executor& ex, const Locked<KasLaciTables>& newest);
+// (flows/drawer.hpp), read on the lock's transaction: that row's figures with the company's texts
+// and the names of the row's outlet and shift. kNotFound for a company no longer live, kReadFailed.
+Result<ResponseCompanySaldo> CompanyOfNewestTx(const Locked<KasLaciTables>& newest);
 
 }  // namespace kb::model

@@ -60,8 +60,9 @@ Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssig
   return table::Create(ex, kMemberships, std::move(td));
 }
 
-Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked<CompanyAssignTables>& membership,
+Result<CompanyAssignTables> UpdateCompanyAssignTx(const Locked<CompanyAssignTables>& membership,
                                                   const CompanyAssignInput& td) {
+  db::Tx& ex = membership.tx();
   const int64_t user = static_cast<int64_t>(membership->User_Id);
   const int64_t compId = membership->Comp_Id;
   try {

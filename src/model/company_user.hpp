@@ -106,10 +106,10 @@ Result<ResponseCompanyUser> GetCompanyAssignWithRelationsByUserIdAndCompId(db::E
 Result<CompanyAssignTables> CreateCompanyAssignTx(db::Executor& ex, CompanyAssignTables td, const auth::Scope& scope);
 
 // Writes the non-zero fields of td into every live membership of the locked membership's account
-// in its company (RowLocks::Membership), then gives the first live membership (lowest id) that
-// still has that account and company: kRecordNotFound when the update moved them away (the caller
-// rolls back). kUpdateFailed, kReadFailed.
-Result<CompanyAssignTables> UpdateCompanyAssignTx(db::Executor& ex, const Locked<CompanyAssignTables>& membership,
+// in its company (RowLocks::Membership), on the transaction that locked it, then gives the first
+// live membership (lowest id) that still has that account and company: kRecordNotFound when the
+// update moved them away (the caller rolls back). kUpdateFailed, kReadFailed.
+Result<CompanyAssignTables> UpdateCompanyAssignTx(const Locked<CompanyAssignTables>& membership,
                                                   const CompanyAssignInput& td);
 
 // Soft-deletes every live membership of the account, in every company. None is no error.

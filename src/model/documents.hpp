@@ -70,16 +70,10 @@ Result<ListPage<typename K::Header>> List(db::Executor& ex, utils::Pagination& p
   });
 }
 
-// The first header (lowest id) bearing the code within the scope, locked when asked
-// (RowLocks::DocumentHeader); nothing when none. Throws db::Error.
+// The first header (lowest id) bearing the code within the scope; nothing when none. Throws
+// db::Error.
 template <class K>
-std::optional<typename K::Header> HeaderByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope,
-                                               bool lock) {
-  if (lock) {
-    auto locked = RowLocks::DocumentHeader<K>(ex, code, scope);
-    if (!locked) return std::nullopt;
-    return **locked;
-  }
+std::optional<typename K::Header> HeaderByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
   const std::string table = K::kHeaderTable;
   std::vector<db::Param> params{std::string(code)};
   std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
@@ -93,11 +87,10 @@ std::optional<typename K::Header> HeaderByCode(db::Executor& ex, std::string_vie
 
 // The header by code within the scope. kNotFound, kReadFailed.
 template <class K>
-Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope,
-                                      bool lock = false) {
+Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope) {
   using H = typename K::Header;
   try {
-    auto row = HeaderByCode<K>(ex, code, scope, lock);
+    auto row = HeaderByCode<K>(ex, code, scope);
     if (!row) return Fail<H>(kNotFound);
     return Ok(std::move(*row));
   } catch (const db::Error& e) {
@@ -236,7 +229,7 @@ Result<typename K::Line> AddLine(db::Executor& tx, std::string_view code, const 
 // outlet) must leave each at an allowed place (PlaceAllowed). Gives the line holding the written values.
 // kInsertFailed when the write fails.
 template <class K>
-Result<typename K::Line> UpdateLines(db::Executor& tx, std::string_view code, int64_t produk_id,
+Result<typename K::Line> UpdateLines(db::Tx& tx, std::string_view code, int64_t produk_id,
                                      const typename K::Line& in, const auth::Scope& scope) {
   using L = typename K::Line;
   L line = in;
@@ -307,20 +300,25 @@ Status DeleteLines(db::Executor& tx, std::string_view code, int64_t produk_id, c
   return OkStatus();
 }
 
-// Locks the first header bearing the code within the scope and deletes that one row; its lines and
-// debt stay under the code (the code counter never issues it again). Gives the deleted header.
-// kNotFound, kReadFailed, kDeleteFailed.
+// Locks the first header bearing the code within the scope (RowLocks::DocumentHeader) and deletes
+// that one row through its lock; its lines and debt stay under the code (the code counter never
+// issues it again). Gives the deleted header. kNotFound, kReadFailed, kDeleteFailed.
 template <class K>
-Result<typename K::Header> DeleteByCode(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+Result<typename K::Header> DeleteByCode(db::Tx& tx, std::string_view code, const auth::Scope& scope) {
   using H = typename K::Header;
-  auto row = ReadByCode<K>(tx, code, scope, true);
-  if (!row.ok()) return row;
+  std::optional<Locked<H>> row;
   try {
-    tx.Exec(std::string("DELETE FROM ") + K::kHeaderTable + " WHERE id = ?", {row.value->Id});
+    row = RowLocks::DocumentHeader<K>(tx, code, scope);
+  } catch (const db::Error& e) {
+    return Fail<H>(kReadFailed, e);
+  }
+  if (!row) return Fail<H>(kNotFound);
+  try {
+    row->tx().Exec(std::string("DELETE FROM ") + K::kHeaderTable + " WHERE id = ?", {(*row)->Id});
   } catch (const db::Error& e) {
     return Fail<H>(kDeleteFailed, e);
   }
-  return row;
+  return Ok(**row);
 }
 
 }  // namespace kb::model::documents

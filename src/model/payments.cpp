@@ -82,8 +82,7 @@ Result<Later<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<
 }
 
 template <class K>
-Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, const Locked<PaymentTables<K>>& payment,
-                                        const InputPayment<K>& change) {
+Result<PaymentTables<K>> WritePaymentTx(const Locked<PaymentTables<K>>& payment, const InputPayment<K>& change) {
   PaymentTables<K> row = *payment;
   db::Columns cols;
   if (change.Debt_Id != 0) cols.emplace_back(K::kDebtKey, change.Debt_Id);
@@ -103,7 +102,7 @@ Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, const Locked<PaymentTa
   const int64_t id = row.Id;
   // The amount is the one field the toolkit's ApplyColumns does not carry over (a float).
   if (change.Nominal_Bayar != 0) row.Nominal_Bayar = change.Nominal_Bayar;
-  return table::WriteRead(tx, K::kRows, id, std::move(row), cols);
+  return table::WriteRead(payment.tx(), K::kRows, id, std::move(row), cols);
 }
 
 template <class K>
@@ -117,7 +116,7 @@ Result<PaymentTables<K>> DeletePaymentById(db::Executor& ex, int64_t id, const a
   template Result<PaymentTables<K>> GetPaymentById<K>(db::Executor&, int64_t, const auth::Scope&);         \
   template Result<Later<PaymentTables<K>>> CreatePaymentTx<K>(db::Executor&, PaymentTables<K>,     \
                                                                          const auth::Scope&, table::Send);  \
-  template Result<PaymentTables<K>> WritePaymentTx<K>(db::Executor&, const Locked<PaymentTables<K>>&,      \
+  template Result<PaymentTables<K>> WritePaymentTx<K>(const Locked<PaymentTables<K>>&,                     \
                                                        const InputPayment<K>&);                             \
   template Result<PaymentTables<K>> DeletePaymentById<K>(db::Executor&, int64_t, const auth::Scope&);
 

@@ -161,11 +161,11 @@ template <class K>
 Result<Later<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
                                                           const auth::Scope& scope, table::Send send);
 
-// Writes the change into the locked payment (RowLocks::Payment) and gives it with the written
-// fields' new values; a change with nothing to write writes nothing. kUpdateFailed.
+// Writes the change into the locked payment (RowLocks::Payment), on the transaction that locked it,
+// and gives it with the written fields' new values; a change with nothing to write writes nothing.
+// kUpdateFailed.
 template <class K>
-Result<PaymentTables<K>> WritePaymentTx(db::Executor& tx, const Locked<PaymentTables<K>>& payment,
-                                        const InputPayment<K>& change);
+Result<PaymentTables<K>> WritePaymentTx(const Locked<PaymentTables<K>>& payment, const InputPayment<K>& change);
 
 // Reads the payment within the scope and removes it; gives it as it was. kNotFound, kReadFailed,
 // kDeleteFailed. The debt keeps its amounts.

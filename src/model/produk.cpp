@@ -188,7 +188,8 @@ Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& inp
   return Ok(std::move(after));
 }
 
-Result<ProdukTables> DeleteProdukTx(db::Executor& tx, const Locked<ProdukTables>& product) {
+Result<ProdukTables> DeleteProdukTx(const Locked<ProdukTables>& product) {
+  db::Tx& tx = product.tx();
   const int64_t id = product->Id;
   try {
     // Records that name the product keep it. Sale and purchase lines are to be checked here as

@@ -190,10 +190,10 @@ Result<ProdukStock> GetProdukWithStokById(db::Executor& ex, int64_t id, const au
 Result<ProdukTables> UpdateProdukByIdTx(db::Executor& tx, const InputProduk& input, int64_t id,
                                         const auth::Scope& scope);
 
-// Deletes the locked product (RowLocks::Product) and its stock row on the caller's transaction. A
-// product that stock counts name is refused with kDeleteFailed and nothing is removed. Gives the
-// deleted row. kDeleteFailed.
-Result<ProdukTables> DeleteProdukTx(db::Executor& tx, const Locked<ProdukTables>& product);
+// Deletes the locked product (RowLocks::Product) and its stock row on the transaction that locked
+// it. A product that stock counts name is refused with kDeleteFailed and nothing is removed. Gives
+// the deleted row. kDeleteFailed.
+Result<ProdukTables> DeleteProdukTx(const Locked<ProdukTables>& product);
 
 // Reads the product in scope (kNotFound, kReadFailed), then writes its picture address, an empty
 // text included (kUpdateFailed). Gives the row with the new address.

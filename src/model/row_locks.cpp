@@ -69,7 +69,7 @@ const std::string& NewestDrawerLock() {
 
 }  // namespace
 
-Result<StockRows> RowLocks::StockFrom(db::Executor& tx, const db::ResultSet& rows, int64_t comp_id,
+Result<StockRows> RowLocks::StockFrom(db::Tx& tx, const db::ResultSet& rows, int64_t comp_id,
                                       std::optional<int64_t> outlet, std::span<const int64_t> produk_ids) {
   // Why a lock found fewer rows than products: the references (kNotFound), else a product without
   // a stock row. Only a refused document pays for this second statement.
@@ -85,7 +85,7 @@ Result<StockRows> RowLocks::StockFrom(db::Executor& tx, const db::ResultSet& row
     for (size_t i = 0; i < rows.rows(); ++i) {
       StokTables row;
       db::ReadRecord(rows.row(i), row);
-      out.push_back(Locked<StokTables>(std::move(row)));
+      out.push_back(Locked<StokTables>(tx, std::move(row)));
     }
   } catch (const db::Error& e) {
     return Fail<StockRows>(kReadFailed, e);
@@ -93,7 +93,7 @@ Result<StockRows> RowLocks::StockFrom(db::Executor& tx, const db::ResultSet& row
   return Ok(std::move(out));
 }
 
-Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+Result<StockRows> RowLocks::DocumentStock(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
                                           std::vector<int64_t> produk_ids) {
   SortUnique(produk_ids);
   const std::optional<int64_t> outlet = DocumentOutlet(outlet_id);
@@ -113,8 +113,8 @@ Result<StockRows> RowLocks::DocumentStock(db::Executor& tx, int64_t comp_id, std
   return StockFrom(tx, found, comp_id, outlet, produk_ids);
 }
 
-StockLock::StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids)
-    : comp_id_(comp_id), outlet_(DocumentOutlet(outlet)), produk_ids_(std::move(produk_ids)) {
+StockLock::StockLock(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids)
+    : tx_(&tx), comp_id_(comp_id), outlet_(DocumentOutlet(outlet)), produk_ids_(std::move(produk_ids)) {
   SortUnique(produk_ids_);
   if (produk_ids_.empty()) {
     const Reference refs[] = {{&kOutletRows, outlet_}};
@@ -131,14 +131,14 @@ StockLock::StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> o
 
 bool StockLock::answered() const { return outlet_check_ ? outlet_check_->answered() : answer_.answered(); }
 
-Result<StockRows> StockLock::Take(db::Executor& tx) const {
+Result<StockRows> StockLock::Take() const {
   if (outlet_check_) {
     if (Status owned = outlet_check_->Take(); !owned.ok()) return Fail<StockRows>(owned.error);
     return Ok(StockRows{});
   }
   try {
     if (!failed_.empty()) throw db::Error(db::ErrorKind::Other, failed_);
-    return RowLocks::StockFrom(tx, answer_.rows(), comp_id_, outlet_, produk_ids_);
+    return RowLocks::StockFrom(*tx_, answer_.rows(), comp_id_, outlet_, produk_ids_);
   } catch (const db::Error& e) {
     return Fail<StockRows>(kReadFailed, e);
   }
@@ -165,8 +165,8 @@ db::Condition StockLock::Holds(std::span<const std::pair<int64_t, int64_t>> leas
   return c;
 }
 
-DrawerLock::DrawerLock(db::Executor& tx, int64_t comp_id, const auth::Scope& scope)
-    : comp_id_(comp_id), in_scope_(scope.Allows(comp_id)) {
+DrawerLock::DrawerLock(db::Tx& tx, int64_t comp_id, const auth::Scope& scope)
+    : tx_(&tx), comp_id_(comp_id), in_scope_(scope.Allows(comp_id)) {
   if (!in_scope_) return;
   try {
     const db::Param id[] = {comp_id};
@@ -184,7 +184,7 @@ Result<Locked<KasLaciTables>> DrawerLock::Take() const {
   if (!in_scope_) return Fail<R>(kNotFound);
   try {
     if (!failed_.empty()) throw db::Error(db::ErrorKind::Other, failed_);
-    return RowLocks::DrawerFrom(company_.rows(), newest_.rows());
+    return RowLocks::DrawerFrom(*tx_, company_.rows(), newest_.rows());
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
@@ -196,7 +196,7 @@ db::Condition DrawerLock::Covers(double total) const {
           {comp_id_, total}};
 }
 
-std::optional<Locked<StokTables>> RowLocks::Stock(db::Executor& tx, StockBy by, int64_t key,
+std::optional<Locked<StokTables>> RowLocks::Stock(db::Tx& tx, StockBy by, int64_t key,
                                                   const auth::Scope& scope) {
   std::vector<db::Param> params{key};
   std::string sql = std::string(kStokColumns) + (by == StockBy::ProdukId ? "produk_id = ?" : "id = ?");
@@ -207,15 +207,15 @@ std::optional<Locked<StokTables>> RowLocks::Stock(db::Executor& tx, StockBy by, 
   if (rows.empty()) return std::nullopt;
   StokTables row;
   db::ReadRecord(rows.row(0), row);
-  return Locked<StokTables>(std::move(row));
+  return Locked<StokTables>(tx, std::move(row));
 }
 
-std::optional<Locked<LoginRow>> RowLocks::Login(db::Executor& tx, int64_t login_id) {
+std::optional<Locked<LoginRow>> RowLocks::Login(db::Tx& tx, int64_t login_id) {
   if (tx.Query("SELECT id FROM login WHERE id = ? FOR UPDATE", {login_id}).empty()) return std::nullopt;
-  return Locked<LoginRow>(LoginRow{login_id});
+  return Locked<LoginRow>(tx, LoginRow{login_id});
 }
 
-std::optional<Locked<CompanyAssignTables>> RowLocks::Membership(db::Executor& tx, int64_t user_id, int64_t comp_id) {
+std::optional<Locked<CompanyAssignTables>> RowLocks::Membership(db::Tx& tx, int64_t user_id, int64_t comp_id) {
   static const std::string sql = "SELECT " + db::SelectList<CompanyAssignTables>() +
                                  " FROM company_user WHERE user_id = ? AND comp_id = ? AND deleted_at IS NULL "
                                  "ORDER BY id LIMIT 1 FOR UPDATE";
@@ -223,37 +223,38 @@ std::optional<Locked<CompanyAssignTables>> RowLocks::Membership(db::Executor& tx
   if (rows.empty()) return std::nullopt;
   CompanyAssignTables row;
   db::ReadRecord(rows.row(0), row);
-  return Locked<CompanyAssignTables>(std::move(row));
+  return Locked<CompanyAssignTables>(tx, std::move(row));
 }
 
-std::optional<Locked<CompanyRow>> RowLocks::Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+std::optional<Locked<CompanyRow>> RowLocks::Company(db::Tx& tx, int64_t comp_id, const auth::Scope& scope) {
   if (!scope.Allows(comp_id)) return std::nullopt;
   if (tx.Query(kCompanyLock, {comp_id}).empty()) return std::nullopt;
-  return Locked<CompanyRow>(CompanyRow{comp_id});
+  return Locked<CompanyRow>(tx, CompanyRow{comp_id});
 }
 
-Result<Locked<KasLaciTables>> RowLocks::DrawerFrom(const db::ResultSet& company, const db::ResultSet& newest) {
+Result<Locked<KasLaciTables>> RowLocks::DrawerFrom(db::Tx& tx, const db::ResultSet& company,
+                                                   const db::ResultSet& newest) {
   using R = Locked<KasLaciTables>;
   if (company.empty() || newest.empty()) return Fail<R>(kNotFound);
   KasLaciTables row;
   db::ReadRecord(newest.row(0), row);
-  return Ok(R(std::move(row)));
+  return Ok(R(tx, std::move(row)));
 }
 
-Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Tx& tx, int64_t comp_id, const auth::Scope& scope) {
   using R = Locked<KasLaciTables>;
   if (!scope.Allows(comp_id)) return Fail<R>(kNotFound);
   try {
     auto company = tx.Query(kCompanyLock, {comp_id});
     if (company.empty()) return Fail<R>(kNotFound);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
-    return DrawerFrom(company, tx.Query(NewestDrawerLock(), {comp_id}));
+    return DrawerFrom(tx, company, tx.Query(NewestDrawerLock(), {comp_id}));
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
 }
 
-Result<Locked<ProdukTables>> RowLocks::Product(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+Result<Locked<ProdukTables>> RowLocks::Product(db::Tx& tx, int64_t id, const auth::Scope& scope) {
   using R = Locked<ProdukTables>;
   static const std::string columns = db::SelectList<ProdukRow>("produk");
   try {
@@ -264,7 +265,7 @@ Result<Locked<ProdukTables>> RowLocks::Product(db::Executor& tx, int64_t id, con
     if (rows.empty()) return Fail<R>(kNotFound);
     ProdukTables row;
     db::ReadRecord(rows.row(0), static_cast<ProdukRow&>(row));
-    return Ok(R(std::move(row)));
+    return Ok(R(tx, std::move(row)));
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
@@ -274,7 +275,7 @@ namespace {
 
 // The row of the table with that id within the scope, as a locking read.
 template <class Row>
-Result<Row> LockById(db::Executor& tx, const table::Table& t, int64_t id, const auth::Scope& scope) {
+Result<Row> LockById(db::Tx& tx, const table::Table& t, int64_t id, const auth::Scope& scope) {
   try {
     std::vector<db::Param> params;
     std::string sql = "SELECT " + db::SelectList<Row>() + " FROM " + t.name + " WHERE " +
@@ -292,15 +293,15 @@ Result<Row> LockById(db::Executor& tx, const table::Table& t, int64_t id, const 
 }  // namespace
 
 template <class K>
-Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Executor& tx, int64_t id, const auth::Scope& scope) {
+Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Tx& tx, int64_t id, const auth::Scope& scope) {
   auto row = LockById<PaymentTables<K>>(tx, K::kRows, id, scope);
   if (!row.ok()) return Fail<Locked<PaymentTables<K>>>(row.error);
-  return Ok(Locked<PaymentTables<K>>(std::move(*row.value)));
+  return Ok(Locked<PaymentTables<K>>(tx, std::move(*row.value)));
 }
 
-template Result<Locked<PaymentTables<HutangPayment>>> RowLocks::Payment<HutangPayment>(db::Executor&, int64_t,
+template Result<Locked<PaymentTables<HutangPayment>>> RowLocks::Payment<HutangPayment>(db::Tx&, int64_t,
                                                                                        const auth::Scope&);
-template Result<Locked<PaymentTables<PiutangPayment>>> RowLocks::Payment<PiutangPayment>(db::Executor&, int64_t,
+template Result<Locked<PaymentTables<PiutangPayment>>> RowLocks::Payment<PiutangPayment>(db::Tx&, int64_t,
                                                                                          const auth::Scope&);
 
 namespace {
@@ -337,11 +338,11 @@ size_t FieldCount() {
 
 }  // namespace
 
-DocumentRows RowLocks::Documents(db::Executor& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase) {
+DocumentRows RowLocks::Documents(db::Tx& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase) {
   auto lock = [&](const char* table) -> std::optional<Locked<DocumentRow>> {
     auto rows = tx.Query(DocumentLock(table, "trx_code = ? AND comp_id = ?"), {std::string(code), comp_id});
     if (rows.empty()) return std::nullopt;
-    return Locked<DocumentRow>(DocumentRow{rows.row(0).Int(0)});
+    return Locked<DocumentRow>(tx, DocumentRow{rows.row(0).Int(0)});
   };
   DocumentRows out;
   if (sale) out.sale = lock(TrxJualTable);
@@ -350,7 +351,7 @@ DocumentRows RowLocks::Documents(db::Executor& tx, std::string_view code, int64_
 }
 
 template <class Debt>
-Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, const auth::Scope& scope,
+Result<SettlementRows<Debt>> RowLocks::Settlement(db::Tx& tx, int64_t id, const auth::Scope& scope,
                                                   int64_t comp_id, std::span<const Reference> refs) {
   using R = SettlementRows<Debt>;
   const table::Table& debts = DebtRows<Debt>();
@@ -382,7 +383,7 @@ Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, 
     if (one_statement) {
       auto locked = [&](size_t at) -> std::optional<Locked<DocumentRow>> {
         if (row.IsNull(at)) return std::nullopt;
-        return Locked<DocumentRow>(DocumentRow{row.Int(at)});
+        return Locked<DocumentRow>(tx, DocumentRow{row.Int(at)});
       };
       documents.sale = locked(col);
       documents.purchase = locked(col + 1);
@@ -391,19 +392,19 @@ Result<SettlementRows<Debt>> RowLocks::Settlement(db::Executor& tx, int64_t id, 
       documents = Documents(tx, code, debt.Comp_Id, code.find(kSaleCodeMark) != std::string_view::npos,
                             code.find(kPurchaseCodeMark) != std::string_view::npos);
     }
-    return Ok(R{Locked<Debt>(std::move(debt)), std::move(documents), found});
+    return Ok(R{Locked<Debt>(tx, std::move(debt)), std::move(documents), found});
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
 }
 
-template Result<SettlementRows<TrxHutangTables>> RowLocks::Settlement<TrxHutangTables>(db::Executor&, int64_t,
+template Result<SettlementRows<TrxHutangTables>> RowLocks::Settlement<TrxHutangTables>(db::Tx&, int64_t,
                                                                                       const auth::Scope&, int64_t,
                                                                                       std::span<const Reference>);
 template Result<SettlementRows<TrxPiutangTables>> RowLocks::Settlement<TrxPiutangTables>(
-    db::Executor&, int64_t, const auth::Scope&, int64_t, std::span<const Reference>);
+    db::Tx&, int64_t, const auth::Scope&, int64_t, std::span<const Reference>);
 
-Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::string_view code,
+Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Tx& tx, std::string_view code,
                                                      const auth::Scope& scope) {
   using R = Locked<TrxJasaTables>;
   static const std::string columns = db::SelectList<TrxJasaTables>();
@@ -415,13 +416,13 @@ Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Executor& tx, std::stri
     if (rows.empty()) return Fail<R>(kNotFound);
     TrxJasaTables row;
     db::ReadRecord(rows.row(0), row);
-    return Ok(R(std::move(row)));
+    return Ok(R(tx, std::move(row)));
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
 }
 
-Result<ServiceOrderRows> RowLocks::ServiceOrders(db::Executor& tx, std::string_view code, std::string_view moved_to,
+Result<ServiceOrderRows> RowLocks::ServiceOrders(db::Tx& tx, std::string_view code, std::string_view moved_to,
                                                  const auth::Scope& scope) {
   if (moved_to.empty() || moved_to == code) {
     auto order = ServiceOrder(tx, code, scope);
@@ -437,7 +438,7 @@ Result<ServiceOrderRows> RowLocks::ServiceOrders(db::Executor& tx, std::string_v
   return Ok(ServiceOrderRows{std::move(*second.value), std::move(*first.value)});
 }
 
-db::ResultSet RowLocks::Locking(db::Executor& tx, std::string sql, std::span<const db::Param> params) {
+db::ResultSet RowLocks::Locking(db::Tx& tx, std::string sql, std::span<const db::Param> params) {
   sql += " FOR UPDATE";
   return tx.Query(sql, params);
 }

@@ -18,15 +18,18 @@
 // A transaction that takes several kinds calls the locks below in this order: a payment takes its
 // debt and the sale or purchase headers bearing the debt's code in one call (Settlement), debt
 // first, and only then inserts the payment; a payment's change takes the payment row, then the
-// headers its debt's paid-off mark writes (Documents), then writes the payment. A lock is taken on
-// the executor it is given and holds until that executor's transaction ends; every caller gives its
-// transaction (on the autocommit handle the lock would end with its own statement). What a lock
-// gives is a Locked<Row> (model/locked.hpp), which only RowLocks makes. Most writes of a locked row
-// take it, with no scope or id of their own; a document's deletion and line update, and the stock
-// update (UpdateStokByProdukIdTx), lock their rows and then write them by id or by key.
+// headers its debt's paid-off mark writes (Documents), then writes the payment. Every lock takes
+// the transaction (db::Tx), never the main handle, on which a lock would end with its own statement,
+// and holds until that transaction ends. What a lock gives is a Locked<Row> (model/locked.hpp),
+// which only RowLocks makes and which carries the transaction: a write of a locked row takes the
+// proof and runs on the proof's transaction, with no executor, scope or id of its own (a payment,
+// a debt's settlement, a document's paid-off mark and its deletion, the drawer row after the
+// newest, a membership, a product's deletion, a service order and the lines added to it, the stock
+// rows of a document and of the stock update). A document's line update locks its lines and writes
+// them by key on the same transaction.
 // A lock sent ahead (the ...Ahead forms: db::Executor::DeferQuery) goes out with the transaction's
-// next statement, in the same round trip and in the order the locks were made, and gives its rows
-// once that statement has been answered.
+// next statement, in the same round trip and in the order the locks were made, and gives its rows,
+// on the transaction it was sent on, once that statement has been answered.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,14 +64,14 @@ struct TrxPiutangTables;
 // The locked stock rows of a document's products, by ascending product id.
 using StockRows = std::vector<Locked<StokTables>>;
 
-// The stock rows of a document locked ahead (RowLocks::DocumentStockAhead).
+// The stock rows of a document locked ahead (RowLocks::DocumentStockAhead), on its transaction.
 class StockLock {
  public:
   // Whether the answer has come.
   bool answered() const;
   // What RowLocks::DocumentStock gives, from the answer: when the lock found fewer rows than
   // products, a statement of its own asks why. kReadFailed while there is no answer.
-  Result<StockRows> Take(db::Executor& tx) const;
+  Result<StockRows> Take() const;
   // A condition that holds exactly when Take gives every stock row and each product named in
   // `least` (product id, units) holds at least those units: for a statement that goes out with
   // the lock and must do nothing when the document will be refused (model::NextCodeTx).
@@ -76,17 +79,19 @@ class StockLock {
 
  private:
   friend class RowLocks;
-  StockLock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids);
+  StockLock(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet, std::vector<int64_t> produk_ids);
+  db::Tx* tx_;
   int64_t comp_id_ = 0;
   std::optional<int64_t> outlet_;    // none: not checked
   std::vector<int64_t> produk_ids_;  // ascending, each once
   db::Condition rows_;               // the stock rows of the products (after "FROM stok WHERE")
   db::Pending answer_;               // the lock, when there are products
   std::optional<ReferenceCheck> outlet_check_;  // without products: the outlet alone
-  std::string failed_;               // the failure of sending it, on the main handle
+  std::string failed_;               // the failure of sending it (a transaction that cannot run it)
 };
 
-// The company row and its newest drawer row locked ahead (RowLocks::DrawerAhead).
+// The company row and its newest drawer row locked ahead (RowLocks::DrawerAhead), on its
+// transaction.
 class DrawerLock {
  public:
   bool answered() const;
@@ -97,11 +102,12 @@ class DrawerLock {
 
  private:
   friend class RowLocks;
-  DrawerLock(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+  DrawerLock(db::Tx& tx, int64_t comp_id, const auth::Scope& scope);
+  db::Tx* tx_;
   int64_t comp_id_ = 0;
   bool in_scope_ = false;
   db::Pending company_, newest_;
-  std::string failed_;  // the failure of sending them, on the main handle
+  std::string failed_;  // the failure of sending them (a transaction that cannot run them)
 };
 
 // The row locks of the other kinds, in the order above.
@@ -152,10 +158,10 @@ class RowLocks {
   // ascending product id, after checking in the same statement that every product and the outlet
   // (none or 0: not checked) are that company's. kNotFound when a product or the outlet is not
   // the company's, kListFailed when a product has no stock row, kReadFailed when a read fails.
-  static Result<StockRows> DocumentStock(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+  static Result<StockRows> DocumentStock(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
                                          std::vector<int64_t> produk_ids);
   // The same lock sent ahead: StockLock::Take gives what DocumentStock gives.
-  static StockLock DocumentStockAhead(db::Executor& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
+  static StockLock DocumentStockAhead(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet_id,
                                       std::vector<int64_t> produk_ids) {
     return StockLock(tx, comp_id, outlet_id, std::move(produk_ids));
   }
@@ -163,44 +169,44 @@ class RowLocks {
   // A stock row by its product's id or by its own id, within the scope (its product's company),
   // locked; nothing when there is none. Throws db::Error.
   enum class StockBy { ProdukId, Id };
-  static std::optional<Locked<StokTables>> Stock(db::Executor& tx, StockBy by, int64_t key, const auth::Scope& scope);
+  static std::optional<Locked<StokTables>> Stock(db::Tx& tx, StockBy by, int64_t key, const auth::Scope& scope);
 
   // --- 0. Login rows -----------------------------------------------------------------------------
 
   // The account's login row; nothing when there is none. Throws db::Error.
-  static std::optional<Locked<LoginRow>> Login(db::Executor& tx, int64_t login_id);
+  static std::optional<Locked<LoginRow>> Login(db::Tx& tx, int64_t login_id);
 
   // --- 0. Membership rows -----------------------------------------------------------------------
   // The account's live membership of the company (the first, by id); nothing when there is none.
   // Callers check the membership's place in their scope before. Throws db::Error.
-  static std::optional<Locked<CompanyAssignTables>> Membership(db::Executor& tx, int64_t user_id, int64_t comp_id);
+  static std::optional<Locked<CompanyAssignTables>> Membership(db::Tx& tx, int64_t user_id, int64_t comp_id);
 
   // --- 1. Company and drawer rows ----------------------------------------------------------------
 
   // The company row (live or not) within the scope; nothing when there is none or it is outside
   // the scope. Throws db::Error.
-  static std::optional<Locked<CompanyRow>> Company(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+  static std::optional<Locked<CompanyRow>> Company(db::Tx& tx, int64_t comp_id, const auth::Scope& scope);
 
   // The company row, then the company's newest live drawer row (greatest created_at, then id).
   // kNotFound for a company outside the scope, without a row or without drawer rows; kReadFailed.
-  static Result<Locked<KasLaciTables>> Drawer(db::Executor& tx, int64_t comp_id, const auth::Scope& scope);
+  static Result<Locked<KasLaciTables>> Drawer(db::Tx& tx, int64_t comp_id, const auth::Scope& scope);
   // The same two locks sent ahead, in one round trip with the statement that follows them (the
   // newest drawer row is asked for also when the company row is missing; Take then refuses as
   // Drawer does).
-  static DrawerLock DrawerAhead(db::Executor& tx, int64_t comp_id, const auth::Scope& scope) {
+  static DrawerLock DrawerAhead(db::Tx& tx, int64_t comp_id, const auth::Scope& scope) {
     return DrawerLock(tx, comp_id, scope);
   }
 
   // --- 2. Product rows ---------------------------------------------------------------------------
 
   // The product within the scope. kNotFound, kReadFailed.
-  static Result<Locked<ProdukTables>> Product(db::Executor& tx, int64_t id, const auth::Scope& scope);
+  static Result<Locked<ProdukTables>> Product(db::Tx& tx, int64_t id, const auth::Scope& scope);
 
   // --- 4. Debt and payment rows (a debt with the documents bearing its code) --------------------
 
   // The payment with that id within the scope. kNotFound, kReadFailed.
   template <class K>
-  static Result<Locked<PaymentTables<K>>> Payment(db::Executor& tx, int64_t id, const auth::Scope& scope);
+  static Result<Locked<PaymentTables<K>>> Payment(db::Tx& tx, int64_t id, const auth::Scope& scope);
 
   // The debt (Debt: TrxHutangTables or TrxPiutangTables) with that id within the scope, then the
   // first sale (lowest id) of the debt's company bearing the debt's code when the code holds
@@ -210,7 +216,7 @@ class RowLocks {
   // debt's statement, without a lock, and their verdict given (references_found), so that the
   // caller refuses in its own order. kNotFound when there is no such debt, kReadFailed.
   template <class Debt>
-  static Result<SettlementRows<Debt>> Settlement(db::Executor& tx, int64_t id, const auth::Scope& scope, int64_t comp_id,
+  static Result<SettlementRows<Debt>> Settlement(db::Tx& tx, int64_t id, const auth::Scope& scope, int64_t comp_id,
                                                  std::span<const Reference> refs);
 
   // --- 5. Document rows --------------------------------------------------------------------------
@@ -218,7 +224,7 @@ class RowLocks {
   // The first header (lowest id) of a sale or purchase kind K (model/documents.hpp) bearing the
   // code within the scope; nothing when none. Throws db::Error.
   template <class K>
-  static std::optional<Locked<typename K::Header>> DocumentHeader(db::Executor& tx, std::string_view code,
+  static std::optional<Locked<typename K::Header>> DocumentHeader(db::Tx& tx, std::string_view code,
                                                                   const auth::Scope& scope) {
     const std::string table = K::kHeaderTable;
     std::vector<db::Param> params{std::string(code)};
@@ -228,13 +234,13 @@ class RowLocks {
     if (rows.empty()) return std::nullopt;
     typename K::Header row{};
     db::ReadRecord(rows.row(0), row);
-    return Locked<typename K::Header>(std::move(row));
+    return Locked<typename K::Header>(tx, std::move(row));
   }
 
   // The lines of a kind K under the code naming the product within the scope, each as its company
   // and outlet. Throws db::Error.
   template <class K>
-  static std::vector<Locked<LinePlace>> DocumentLines(db::Executor& tx, std::string_view code, int64_t produk_id,
+  static std::vector<Locked<LinePlace>> DocumentLines(db::Tx& tx, std::string_view code, int64_t produk_id,
                                                       const auth::Scope& scope) {
     std::vector<db::Param> params{std::string(code), produk_id};
     std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
@@ -245,7 +251,7 @@ class RowLocks {
     for (size_t i = 0; i < rows.rows(); ++i) {
       const db::Row row = rows.row(i);
       out.push_back(Locked<LinePlace>(
-          LinePlace{row.Int(0), row.IsNull(1) ? std::nullopt : std::optional<int64_t>(row.Int(1))}));
+          tx, LinePlace{row.Int(0), row.IsNull(1) ? std::nullopt : std::optional<int64_t>(row.Int(1))}));
     }
     return out;
   }
@@ -253,27 +259,28 @@ class RowLocks {
   // The first sale (lowest id) bearing the code in company comp_id when `sale`, then likewise the
   // purchase when `purchase`, each locked. The caller has checked the company within its scope.
   // Throws db::Error.
-  static DocumentRows Documents(db::Executor& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase);
+  static DocumentRows Documents(db::Tx& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase);
 
   // The service order bearing the code within the scope. kNotFound, kReadFailed.
-  static Result<Locked<TrxJasaTables>> ServiceOrder(db::Executor& tx, std::string_view code, const auth::Scope& scope);
+  static Result<Locked<TrxJasaTables>> ServiceOrder(db::Tx& tx, std::string_view code, const auth::Scope& scope);
 
   // The service order bearing the code and, when moved_to names another code, that order too,
   // locked in code order so that two moves in opposite directions never deadlock. The first lock
   // that fails gives its failure (kNotFound, kReadFailed).
-  static Result<ServiceOrderRows> ServiceOrders(db::Executor& tx, std::string_view code, std::string_view moved_to,
+  static Result<ServiceOrderRows> ServiceOrders(db::Tx& tx, std::string_view code, std::string_view moved_to,
                                                 const auth::Scope& scope);
 
  private:
   friend class StockLock;
   friend class DrawerLock;
   // Runs the select (no locking clause of its own) as a locking read.
-  static db::ResultSet Locking(db::Executor& tx, std::string sql, std::span<const db::Param> params);
+  static db::ResultSet Locking(db::Tx& tx, std::string sql, std::span<const db::Param> params);
   // What the stock lock of DocumentStock found (`rows`), as it answers it.
-  static Result<StockRows> StockFrom(db::Executor& tx, const db::ResultSet& rows, int64_t comp_id,
+  static Result<StockRows> StockFrom(db::Tx& tx, const db::ResultSet& rows, int64_t comp_id,
                                      std::optional<int64_t> outlet, std::span<const int64_t> produk_ids);
   // What the two locks of Drawer found, as it answers them.
-  static Result<Locked<KasLaciTables>> DrawerFrom(const db::ResultSet& company, const db::ResultSet& newest);
+  static Result<Locked<KasLaciTables>> DrawerFrom(db::Tx& tx, const db::ResultSet& company,
+                                                  const db::ResultSet& newest);
 };
 
 }  // namespace kb::model

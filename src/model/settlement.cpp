@@ -13,16 +13,15 @@ namespace kb::model {
 namespace {
 
 template <class Debt>
-Status WriteSettlement(db::Executor& tx, const table::Table& rows, const Locked<Debt>& debt, const Settlement& s,
-                       table::Send send) {
-  return table::UpdateSent(tx, rows, debt->Id,
+Status WriteSettlement(const table::Table& rows, const Locked<Debt>& debt, const Settlement& s, table::Send send) {
+  return table::UpdateSent(debt.tx(), rows, debt->Id,
                            {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", utils::NowUtc()}},
                            send);
 }
 
 // The paid-off mark: is_lunas = 1 on the locked header of the table.
-Status WritePaidOff(db::Executor& tx, const char* header_table, const Locked<DocumentRow>& header, table::Send send) {
-  return table::UpdateSent(tx, table::Table{header_table}, header->Id, {{"is_lunas", int64_t{1}}}, send);
+Status WritePaidOff(const char* header_table, const Locked<DocumentRow>& header, table::Send send) {
+  return table::UpdateSent(header.tx(), table::Table{header_table}, header->Id, {{"is_lunas", int64_t{1}}}, send);
 }
 
 }  // namespace
@@ -42,22 +41,20 @@ Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, dou
   return Ok(s);
 }
 
-Status SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s,
-                         table::Send send) {
-  return WriteSettlement(tx, kTrxHutangRows, debt, s, send);
+Status SettleTrxHutangTx(const Locked<TrxHutangTables>& debt, const Settlement& s, table::Send send) {
+  return WriteSettlement(kTrxHutangRows, debt, s, send);
 }
 
-Status SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt, const Settlement& s,
-                          table::Send send) {
-  return WriteSettlement(tx, kTrxPiutangRows, debt, s, send);
+Status SettleTrxPiutangTx(const Locked<TrxPiutangTables>& debt, const Settlement& s, table::Send send) {
+  return WriteSettlement(kTrxPiutangRows, debt, s, send);
 }
 
-Status MarkSalePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& sale, table::Send send) {
-  return WritePaidOff(tx, TrxJualTable, sale, send);
+Status MarkSalePaidOffTx(const Locked<DocumentRow>& sale, table::Send send) {
+  return WritePaidOff(TrxJualTable, sale, send);
 }
 
-Status MarkPurchasePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& purchase, table::Send send) {
-  return WritePaidOff(tx, TrxBeliTable, purchase, send);
+Status MarkPurchasePaidOffTx(const Locked<DocumentRow>& purchase, table::Send send) {
+  return WritePaidOff(TrxBeliTable, purchase, send);
 }
 
 }  // namespace kb::model

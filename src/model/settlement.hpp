@@ -39,16 +39,14 @@ struct Settlement {
 // lowered by the payment; a remaining amount within the tolerance of 0 becomes 0 and pays it off.
 Result<Settlement> Settle(double nominal, double jmlh_terbayar, double sisa, double nominal_bayar);
 
-// The settlement write on the locked debt: jmlh_terbayar and sisa as settled, updated_at now, sent
-// as `send` says. kUpdateFailed.
-Status SettleTrxHutangTx(db::Executor& tx, const Locked<TrxHutangTables>& debt, const Settlement& s,
-                         table::Send send);
-Status SettleTrxPiutangTx(db::Executor& tx, const Locked<TrxPiutangTables>& debt, const Settlement& s,
-                          table::Send send);
+// The settlement write on the locked debt, on the transaction that locked it: jmlh_terbayar and
+// sisa as settled, updated_at now, sent as `send` says. kUpdateFailed.
+Status SettleTrxHutangTx(const Locked<TrxHutangTables>& debt, const Settlement& s, table::Send send);
+Status SettleTrxPiutangTx(const Locked<TrxPiutangTables>& debt, const Settlement& s, table::Send send);
 
-// The paid-off mark of a sale or purchase header locked with its debt: is_lunas = 1, nothing else,
-// sent as `send` says. kUpdateFailed.
-Status MarkSalePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& sale, table::Send send);
-Status MarkPurchasePaidOffTx(db::Executor& tx, const Locked<DocumentRow>& purchase, table::Send send);
+// The paid-off mark of a sale or purchase header locked with its debt, on the transaction that
+// locked it: is_lunas = 1, nothing else, sent as `send` says. kUpdateFailed.
+Status MarkSalePaidOffTx(const Locked<DocumentRow>& sale, table::Send send);
+Status MarkPurchasePaidOffTx(const Locked<DocumentRow>& purchase, table::Send send);
 
 }  // namespace kb::model

@@ -37,7 +37,7 @@ std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const a
   return row;
 }
 
-Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
+Result<StokTables> UpdateStok(db::Tx& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
   if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
   std::optional<Locked<StokTables>> row;
   try {
@@ -54,7 +54,7 @@ Result<StokTables> UpdateStok(db::Executor& tx, const InputStok& input, By by, i
   }
   if (cols.empty()) return Ok(**row);
   try {
-    table::Update(tx, kStock, (*row)->Id, cols);
+    table::Update(row->tx(), kStock, (*row)->Id, cols);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
   }
@@ -98,27 +98,28 @@ constexpr std::string_view kSortable[] = {"id", "jml", "produk_id", "hpp"};
 
 }  // namespace
 
-Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes) {
+Status SetStocksTx(std::span<const StockWrite> writes) {
   if (writes.empty()) return OkStatus();
+  db::Tx& tx = writes.front().row.tx();
   // UPDATE stok SET jml = CASE id WHEN ? THEN ? ... END, hpp = CASE id ... END WHERE id IN (...)
   const std::string as_int = db::TypedParam(tx.dialect(), db::ParamType::Int);
   const std::string as_double = db::TypedParam(tx.dialect(), db::ParamType::Double);
   std::vector<db::Param> params;
   std::string jml = "jml = CASE id", hpp = ", hpp = CASE id", in;
   for (const StockWrite& w : writes) {
-    if (!std::isfinite(w.hpp)) return Fail(kListFailed);
+    if (!std::isfinite(w.hpp) || &w.row.tx() != &tx) return Fail(kListFailed);
     jml += " WHEN ? THEN " + as_int;
-    params.emplace_back((*w.row)->Id);
+    params.emplace_back(w.row->Id);
     params.emplace_back(w.jml);
   }
   for (const StockWrite& w : writes) {
     hpp += " WHEN ? THEN " + as_double;
-    params.emplace_back((*w.row)->Id);
+    params.emplace_back(w.row->Id);
     params.emplace_back(w.hpp);
   }
   for (const StockWrite& w : writes) {
     in += in.empty() ? "?" : ", ?";
-    params.emplace_back((*w.row)->Id);
+    params.emplace_back(w.row->Id);
   }
   // Every row is locked by this transaction (the Locked proof), so the update matches each one: its
   // count needs no answer, and the statement goes out with the next one or the COMMIT.
@@ -157,13 +158,9 @@ Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& 
   return PlainRead(ex, By::Id, id, scope);
 }
 
-Result<StokTables> UpdateStokByProdukIdTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
+Result<StokTables> UpdateStokByProdukIdTx(db::Tx& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope) {
   return UpdateStok(tx, input, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> UpdateStokByIdTx(db::Executor& tx, const InputStok& input, int64_t id, const auth::Scope& scope) {
-  return UpdateStok(tx, input, By::Id, id, scope);
 }
 
 Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {

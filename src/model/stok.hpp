@@ -63,18 +63,20 @@ struct InputStok {
 
 // ---- The stock operations of sales and purchases -------------------------------------------
 
-// A stock row's new quantity and average cost, written on the row as locked.
+// A stock row's new quantity and average cost, written on the row as locked: the write holds the
+// row's lock (RowLocks::DocumentStock), and with it the transaction it writes on.
 struct StockWrite {
-  const Locked<StokTables>* row;
+  Locked<StokTables> row;
   int64_t jml = 0;
   double hpp = 0;
 };
 
 // Writes every stock row's quantity and average cost exactly as given (0 included: a sale may take
-// the last unit, a purchase may set a cost of 0) in one statement on the caller's transaction; each
-// row appears once. The write is deferred (db::Executor::Defer: it goes out with the transaction's
-// next statement or its COMMIT). kListFailed when the write fails or a cost is not a finite number.
-Status SetStocksTx(db::Executor& tx, std::span<const StockWrite> writes);
+// the last unit, a purchase may set a cost of 0) in one statement on the transaction that locked
+// the rows; each row appears once. The write is deferred (db::Executor::Defer: it goes out with the
+// transaction's next statement or its COMMIT). kListFailed when the write fails, a cost is not a
+// finite number or the rows were locked by more than one transaction.
+Status SetStocksTx(std::span<const StockWrite> writes);
 
 // ---- The other operations of the table ----------------------------------------------------
 
@@ -95,22 +97,12 @@ Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const 
 // The stock row with that id. kListFailed on every failure.
 Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
 
-// Checks the input's figures (CheckStokFigures), locks and reads the product's stock row (kNotFound
-// when the product is outside the scope or has no stock row, kReadFailed), then writes the input
-// (see InputStok) on the caller's transaction (kListFailed when the write fails). An input with
-// nothing to write succeeds and writes nothing. Gives the row as read before the write.
-Result<StokTables> UpdateStokByProdukIdTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
+// Checks the input's figures (CheckStokFigures), locks and reads the product's stock row on the
+// transaction (kNotFound when the product is outside the scope or has no stock row, kReadFailed),
+// then writes the input (see InputStok) through that lock (kListFailed when the write fails). An
+// input with nothing to write succeeds and writes nothing. Gives the row as read before the write.
+Result<StokTables> UpdateStokByProdukIdTx(db::Tx& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope);
-
-// The same operation (the stock counts' name for it).
-inline Result<StokTables> UpdateStokByIdProdukTx(db::Executor& tx, const InputStok& input, int64_t produk_id,
-                                                 const auth::Scope& scope) {
-  return UpdateStokByProdukIdTx(tx, input, produk_id, scope);
-}
-
-// As UpdateStokByProdukIdTx, addressing the stock row by its own id.
-Result<StokTables> UpdateStokByIdTx(db::Executor& tx, const InputStok& input, int64_t id,
-                                    const auth::Scope& scope);
 
 // Reads the product's stock row (kNotFound, kReadFailed), then deletes it (kListFailed). Gives the
 // deleted row.

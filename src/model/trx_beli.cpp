@@ -110,7 +110,7 @@ Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_vie
   return documents::AddLine<PurchaseDocuments>(tx, code, body, scope);
 }
 
-Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Tx& tx, std::string_view code, int64_t produk_id,
                                                   const TrxBeliDetailTables& input, const auth::Scope& scope) {
   return documents::UpdateLines<PurchaseDocuments>(tx, code, produk_id, input, scope);
 }
@@ -119,7 +119,7 @@ Status DeleteTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t pr
   return documents::DeleteLines<PurchaseDocuments>(tx, code, produk_id, scope);
 }
 
-Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Tx& tx, std::string_view code, const auth::Scope& scope) {
   return documents::DeleteByCode<PurchaseDocuments>(tx, code, scope);
 }
 

@@ -149,9 +149,9 @@ Result<ListPage<TrxBeliTables>> GetTrxBeliList(db::Executor& ex, utils::Paginati
 Result<TrxBeliData> GetTrxBeliWithDetailsByCode(db::Executor& ex, std::string_view code, const auth::Scope& scope);
 Result<TrxBeliDetailTables> AddTrxBeliDetailTx(db::Executor& tx, std::string_view code,
                                                const TrxBeliDetailTables& body, const auth::Scope& scope);
-Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+Result<TrxBeliDetailTables> UpdateTrxBeliDetailTx(db::Tx& tx, std::string_view code, int64_t produk_id,
                                                   const TrxBeliDetailTables& input, const auth::Scope& scope);
 Status DeleteTrxBeliDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id, const auth::Scope& scope);
-Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope);
+Result<TrxBeliTables> DeleteTrxBeliByCodeTx(db::Tx& tx, std::string_view code, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -281,16 +281,16 @@ Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t com
   return OkStatus();
 }
 
-Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td) {
-  return table::Create(tx, kLines, std::move(td));
+Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables td) {
+  return table::Create(order.tx(), kLines, std::move(td));
 }
 
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines) {
   return table::CreateMany(tx, kLines, lines, kInsertFailed, "id", table::Send::kWithNext);
 }
 
-Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
-                                       std::optional<int64_t> status_jasa) {
+Result<double> RecomputeTrxJasaTotalTx(const Locked<TrxJasaTables>& order, std::optional<int64_t> status_jasa) {
+  db::Tx& tx = order.tx();
   const int64_t order_id = order->Id;
   const std::string& code = order->Jasa_Trx_Code;
   double sum = 0;
@@ -319,8 +319,7 @@ Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTab
   return Ok(sum);
 }
 
-Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
-                                            const UpdateTrxJasa& change) {
+Result<TrxJasaTables> UpdateTrxJasaFieldsTx(const Locked<TrxJasaTables>& order, const UpdateTrxJasa& change) {
   TrxJasaTables row = *order;
   db::Columns cols = table::ChangedFields(change, {"tgl", "tgl_bayar", "tgl_lunas"});
   struct DateField {
@@ -338,7 +337,7 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
   }
   if (cols.empty()) return Ok(std::move(row));
   try {
-    table::Update(tx, kOrders, row.Id, cols);
+    table::Update(order.tx(), kOrders, row.Id, cols);
   } catch (const db::Error& e) {
     return Fail<TrxJasaTables>(kUpdateFailed, e);
   }
@@ -346,7 +345,8 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJa
   return Ok(std::move(row));
 }
 
-Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order) {
+Status DeleteTrxJasaRowsTx(const Locked<TrxJasaTables>& order) {
+  db::Tx& tx = order.tx();
   try {
     tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order->Id});
     tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {order->Jasa_Trx_Code});
@@ -356,10 +356,10 @@ Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order)
   return OkStatus();
 }
 
-Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
+Result<TrxJasaDetailTables> GetTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id) {
   static const std::string columns = db::SelectList<TrxJasaDetailTables>();
   try {
-    auto set = tx.Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
+    auto set = order.tx().Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
                         {order->Jasa_Trx_Code, id});
     if (set.empty()) return Fail<TrxJasaDetailTables>(kNotFound);
     TrxJasaDetailTables row;
@@ -370,10 +370,10 @@ Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<Tr
   }
 }
 
-Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
-                                                  TrxJasaDetailTables row, const db::Columns& cols) {
+Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables row,
+                                                  const db::Columns& cols) {
   try {
-    if (table::UpdateWhere(tx, kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) == 0) {
+    if (table::UpdateWhere(order.tx(), kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) == 0) {
       return Fail<TrxJasaDetailTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {
@@ -383,9 +383,9 @@ Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked
   return Ok(std::move(row));
 }
 
-Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id) {
+Status DeleteTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id) {
   try {
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
+    order.tx().Exec("DELETE FROM trx_jasa_detail WHERE id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }

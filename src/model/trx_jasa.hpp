@@ -6,10 +6,11 @@
 // The order's grand_total is always the sum of jasa_nominal + harga_jual_total over its lines:
 // every write of an order or its lines locks the order row first (RowLocks::ServiceOrder,
 // model/row_locks.hpp), writes, and then sums the lines in a later statement of the same
-// transaction (RecomputeTrxJasaTotalTx). The writes of an existing order take it as locked. A new
-// order is its transaction's own until the commit (no other sees it, and no other line can be
-// filed under its fresh code): its total is set from its lines by its code in the statement after
-// them (SetNewTrxJasaTotalTx), without a lock.
+// transaction (RecomputeTrxJasaTotalTx). The writes of an existing order, the insert of a line
+// into it included, take it as locked and run on the transaction that locked it. A new order is
+// its transaction's own until the commit (no other sees it, and no other line can be filed under
+// its fresh code): its total is set from its lines by its code in the statement after them
+// (SetNewTrxJasaTotalTx), without a lock.
 // The damage list (kerusakan) is stored as compact JSON, written once at creation.
 #include <cstdint>
 #include <optional>
@@ -379,16 +380,16 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
 Result<ListPage<TrxJasaDetailOutput>> GetTrxJasaDetailList(db::Executor& ex, const utils::Pagination& pagination,
                                                            std::string_view criteria, const auth::Scope& scope);
 
-// --- Writes, on the caller's transaction --------------------------------------------------------
+// --- Writes, on the caller's transaction (a locked order's: on the one that locked it) ---------
 
 // Inserts a new order (every column but the id; null stamps and dates take the column defaults),
 // deferred (db::Executor::Defer: it goes out with the transaction's next statement or its COMMIT).
 // kInsertFailed.
 Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td);
 
-// Inserts the line (deleted_at and updated_at null take the column defaults) and gives it with its
-// new id. kInsertFailed.
-Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(db::Executor& tx, TrxJasaDetailTables td);
+// Inserts the line of the locked order (deleted_at and updated_at null take the column defaults),
+// on the transaction that locked it, and gives it with its new id. kInsertFailed.
+Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables td);
 // Inserts a new order's lines in one statement, deferred (db::Executor::Defer: it goes out with the
 // transaction's next statement or its COMMIT). kInsertFailed.
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines);
@@ -402,27 +403,26 @@ Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t com
 // without lines sums to 0; a failed read is kListFailed, never 0) and writes the sum into the
 // order's grand_total, and status_jasa when given (kUpdateFailed; the write is deferred, see
 // db::Executor::Defer). Gives the sum.
-Result<double> RecomputeTrxJasaTotalTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
+Result<double> RecomputeTrxJasaTotalTx(const Locked<TrxJasaTables>& order,
                                        std::optional<int64_t> status_jasa = std::nullopt);
 
 // Writes the change's non-zero fields into the locked order (dates read as ReadOrderDate does; a
 // date that does not read is kUpdateFailed). A change with nothing to write writes nothing and
 // passes. Gives the order with the written fields replaced. kUpdateFailed.
-Result<TrxJasaTables> UpdateTrxJasaFieldsTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
-                                            const UpdateTrxJasa& change);
+Result<TrxJasaTables> UpdateTrxJasaFieldsTx(const Locked<TrxJasaTables>& order, const UpdateTrxJasa& change);
 
 // Deletes the locked order and every line bearing its code. kDeleteFailed.
-Status DeleteTrxJasaRowsTx(db::Executor& tx, const Locked<TrxJasaTables>& order);
+Status DeleteTrxJasaRowsTx(const Locked<TrxJasaTables>& order);
 
 // The line with that id of the locked order. kNotFound, kReadFailed.
-Result<TrxJasaDetailTables> GetTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id);
+Result<TrxJasaDetailTables> GetTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id);
 
 // Writes the columns into the line `row` of the locked order; nothing to write, a failed statement
 // or no row matched is kUpdateFailed. Gives the line with the written fields replaced.
-Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order,
-                                                  TrxJasaDetailTables row, const db::Columns& cols);
+Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables row,
+                                                  const db::Columns& cols);
 
 // Deletes the line with that id of the locked order. kDeleteFailed.
-Status DeleteTrxJasaDetailTx(db::Executor& tx, const Locked<TrxJasaTables>& order, int64_t id);
+Status DeleteTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id);
 
 }  // namespace kb::model

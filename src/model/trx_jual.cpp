@@ -101,7 +101,7 @@ Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_vie
   return documents::AddLine<SaleDocuments>(tx, code, body, scope);
 }
 
-Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Tx& tx, std::string_view code, int64_t produk_id,
                                                   const TrxJualDetailTables& input, const auth::Scope& scope) {
   return documents::UpdateLines<SaleDocuments>(tx, code, produk_id, input, scope);
 }
@@ -110,7 +110,7 @@ Status DeleteTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t pr
   return documents::DeleteLines<SaleDocuments>(tx, code, produk_id, scope);
 }
 
-Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope) {
+Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Tx& tx, std::string_view code, const auth::Scope& scope) {
   return documents::DeleteByCode<SaleDocuments>(tx, code, scope);
 }
 

@@ -207,7 +207,7 @@ Result<TrxJualDetailTables> AddTrxJualDetailTx(db::Executor& tx, std::string_vie
 // refused as in a line add (a qty below 0); lines moved to another code, product or company must
 // stay lines of a sale and product of their company (kNotFound). A failed write: kInsertFailed.
 // Gives a line holding the written values.
-Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t produk_id,
+Result<TrxJualDetailTables> UpdateTrxJualDetailTx(db::Tx& tx, std::string_view code, int64_t produk_id,
                                                   const TrxJualDetailTables& input, const auth::Scope& scope);
 
 // On the caller's transaction: deletes every line under the code naming the product, within the
@@ -218,6 +218,6 @@ Status DeleteTrxJualDetailTx(db::Executor& tx, std::string_view code, int64_t pr
 // On the caller's transaction: locks and deletes the sale bearing the code within the scope, the
 // header only (its lines and receivable stay). Gives the deleted header. kNotFound, kReadFailed,
 // kDeleteFailed.
-Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Executor& tx, std::string_view code, const auth::Scope& scope);
+Result<TrxJualTables> DeleteTrxJualByCodeTx(db::Tx& tx, std::string_view code, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -537,7 +537,7 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
     auto tx = db().Begin();
     auto locked = m::RowLocks::Membership(*tx, user, comps_[2]);
     EXPECT_TRUE(locked.has_value());
-    auto written = locked ? m::UpdateCompanyAssignTx(*tx, *locked, input) : kb::Fail<m::CompanyAssignTables>("none");
+    auto written = locked ? m::UpdateCompanyAssignTx(*locked, input) : kb::Fail<m::CompanyAssignTables>("none");
     if (commit && written.ok()) {
       EXPECT_EQ(tx->Commit(), "");
     } else {
@@ -558,7 +558,11 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
   m::CompanyAssignInput move;
   move.Comp_Id = comps_[1];
   EXPECT_EQ(update(move, false).error, "record not found");
-  EXPECT_FALSE(m::RowLocks::Membership(db(), user, comps_[1]).has_value());
+  {
+    auto tx = db().Begin();
+    EXPECT_FALSE(m::RowLocks::Membership(*tx, user, comps_[1]).has_value());
+    tx->Rollback();
+  }
   EXPECT_EQ(db().Query("SELECT count(*) FROM company_user WHERE comp_id = ?", {comps_[2]}).row(0).Int(0), 1);
 
   // Delete stamps every live membership of the account; deleted ones are still read.
@@ -572,7 +576,14 @@ TEST_P(CompanyDataLayer, MembershipReadsWritesAndDeletes) {
 TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   namespace m = kb::model;
   const int64_t comp = comps_[0];
-  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp)).error, "Data tidak ditemukan");
+  // The newest row as a transaction of its own locks it.
+  auto newest_row = [&] {
+    auto tx = db().Begin();
+    auto newest = m::GetSaldoTerakhirByCompIdTx(*tx, comp, kb::auth::Scope::Company(comp));
+    tx->Rollback();
+    return newest;
+  };
+  EXPECT_EQ(newest_row().error, "Data tidak ditemukan");
   const kb::utils::Time t = kb::utils::TimeFromUnix(1797206400, 0);
   auto add = [&](double saldo, kb::utils::Time at) {
     m::KasLaciTables row;
@@ -590,7 +601,7 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   int64_t tie_low = add(30, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   int64_t tie_high = add(40, kb::utils::TimeFromUnix(t.unix_seconds + 60, 0));
   ASSERT_LT(tie_low, tie_high);
-  auto newest = m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp));
+  auto newest = newest_row();
   ASSERT_TRUE(newest.ok()) << newest.error;
   EXPECT_EQ(newest.value->Id, tie_high);
   EXPECT_EQ(newest.value->Total_Saldo, 40);
@@ -601,7 +612,7 @@ TEST_P(CompanyDataLayer, NewestDrawerRowIsTheLatestStampThenTheGreatestId) {
   EXPECT_GE(m::DrawerStampAfter(*newest.value).unix_seconds, kb::utils::NowUtc().unix_seconds - 1);
   // A deleted newest row no longer counts.
   db().Exec("UPDATE kas_laci SET deleted_at = ? WHERE id = ?", {kb::utils::NowUtc(), tie_high});
-  EXPECT_EQ(m::GetSaldoTerakhirByCompIdTx(db(), comp, kb::auth::Scope::Company(comp)).value->Id, tie_low);
+  EXPECT_EQ(newest_row().value->Id, tie_low);
   // Only live memberships of live companies give a line.
   EXPECT_EQ(m::GetCompanyWithSaldoById(db(), comp, kb::auth::Scope::Company(comp)).error, "Data tidak ditemukan");
   db().Exec("INSERT INTO company_user (comp_id, user_id, role_id) VALUES (?, ?, 1)", {comp, user_});

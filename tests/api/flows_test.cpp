@@ -153,17 +153,17 @@ TEST_P(Flows, LocksRefuseWhatIsMissingOrOutsideTheScope) {
   const auto scope = kb::auth::Scope::Company(1);
   using kb::model::RowLocks;
   auto company = [&](int64_t id) {
-    return [&, id](kb::db::Executor& tx) { return RowLocks::Company(tx, id, scope) ? "" : kb::model::kNotFound; };
+    return [&, id](kb::db::Tx& tx) { return RowLocks::Company(tx, id, scope) ? "" : kb::model::kNotFound; };
   };
   auto product = [&](int64_t id) {
-    return [&, id](kb::db::Executor& tx) { return RowLocks::Product(tx, id, scope).error; };
+    return [&, id](kb::db::Tx& tx) { return RowLocks::Product(tx, id, scope).error; };
   };
   auto stock = [&](std::vector<int64_t> ids) {
-    return [ids](kb::db::Executor& tx) { return RowLocks::DocumentStock(tx, 1, std::nullopt, ids).error; };
+    return [ids](kb::db::Tx& tx) { return RowLocks::DocumentStock(tx, 1, std::nullopt, ids).error; };
   };
   struct Case {
     const char* what;
-    std::function<std::string(kb::db::Executor&)> lock;
+    std::function<std::string(kb::db::Tx&)> lock;
     std::string error;  // "" for success
   } cases[] = {
       {"company", company(1), ""},
@@ -180,6 +180,28 @@ TEST_P(Flows, LocksRefuseWhatIsMissingOrOutsideTheScope) {
     auto tx = db().Begin();
     EXPECT_EQ(c.lock(*tx), c.error);
     tx->Rollback();
+  }
+}
+
+// A proof kept past the end of its transaction writes nothing: the write through it fails, whether
+// the transaction committed or rolled back.
+TEST_P(Flows, ALockedRowIsNotWrittenAfterItsTransaction) {
+  db().Exec("INSERT INTO company (id, comp_name) VALUES (1, 'one')");
+  db().Exec("INSERT INTO produk (id, comp_id, nama) VALUES (10, 1, 'a')");
+  db().Exec("INSERT INTO stok (produk_id, jml, hpp) VALUES (10, 1, 0)");
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    auto tx = db().Begin();
+    auto product = kb::model::RowLocks::Product(*tx, 10, kb::auth::Scope::Company(1));
+    ASSERT_TRUE(product.ok()) << product.error;
+    if (commit) {
+      EXPECT_EQ(tx->Commit(), "");
+    } else {
+      tx->Rollback();
+    }
+    EXPECT_EQ(kb::model::DeleteProdukTx(*product.value).error, kb::model::kDeleteFailed);
+    EXPECT_EQ(Count("SELECT count(*) FROM produk"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM stok"), 1);
   }
 }
 

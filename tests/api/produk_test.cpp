@@ -810,8 +810,9 @@ TEST_P(Produk, FiguresBelowZeroAreRefusedAndStoreNothing) {
 
 // The operations that sales and purchases call, on transactions of the test's own: a document's
 // stock lock proves its products and outlet are its company's, a transaction sees its own earlier
-// change, twenty concurrent changes of two products add up exactly, and transactions locking the
-// two products in opposite line orders all finish.
+// change, one write never takes rows that two transactions locked, twenty concurrent changes of two
+// products add up exactly, and transactions locking the two products in opposite line orders all
+// finish.
 TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
   const int64_t id = NewProduct("Rame", comp_, 100, 10);
   const int64_t other = NewProduct("Rame 2", comp_, 100, 10);
@@ -823,8 +824,9 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
     auto tx = pool.Begin();
     auto first = RowLocks::DocumentStock(*tx, comp_, std::nullopt, {id});
     ASSERT_TRUE(first.ok()) << first.error;
-    const kb::model::StockWrite emptied{&(*first.value)[0], (*first.value)[0]->Jml - 100, 0};
-    ASSERT_TRUE(kb::model::SetStocksTx(*tx, std::span(&emptied, 1)).ok());
+    const int64_t jml = (*first.value)[0]->Jml;
+    const kb::model::StockWrite emptied{std::move((*first.value)[0]), jml - 100, 0};
+    ASSERT_TRUE(kb::model::SetStocksTx(std::span(&emptied, 1)).ok());
     auto second = RowLocks::DocumentStock(*tx, comp_, std::nullopt, {id});
     ASSERT_TRUE(second.ok());
     EXPECT_EQ((*second.value)[0]->Jml, 0);
@@ -832,6 +834,22 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
     tx->Rollback();
   }
   EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{100, 10}));
+  {
+    // Rows locked by two transactions are never written in one statement, on either.
+    auto one = pool.Begin();
+    auto two = pool.Begin();
+    auto mine = RowLocks::DocumentStock(*one, comp_, std::nullopt, {id});
+    auto theirs = RowLocks::DocumentStock(*two, comp_, std::nullopt, {other});
+    ASSERT_TRUE(mine.ok() && theirs.ok());
+    std::vector<kb::model::StockWrite> mixed;
+    mixed.push_back({std::move((*mine.value)[0]), 1, 1});
+    mixed.push_back({std::move((*theirs.value)[0]), 1, 1});
+    EXPECT_EQ(kb::model::SetStocksTx(mixed).error, "Data gagal diambil");
+    EXPECT_EQ(one->Commit(), "");
+    EXPECT_EQ(two->Commit(), "");
+  }
+  EXPECT_EQ(Stock(id), (std::pair<int64_t, double>{100, 10}));
+  EXPECT_EQ(Stock(other), (std::pair<int64_t, double>{100, 10}));
   {
     const struct {
       std::vector<int64_t> products;
@@ -866,13 +884,14 @@ TEST_P(Produk, StockOperationsSerialiseConcurrentChanges) {
         return;
       }
       std::vector<kb::model::StockWrite> writes;
-      for (const auto& row : *locked.value) {
+      for (auto& row : *locked.value) {
         const int64_t jml = row->Jml;
         const double hpp = row->Hpp;
-        writes.push_back(i % 2 == 0 ? kb::model::StockWrite{&row, jml - 1, hpp}
-                                    : kb::model::StockWrite{&row, jml + 2, (jml * hpp + 2 * 40.0) / (jml + 2)});
+        writes.push_back(i % 2 == 0
+                             ? kb::model::StockWrite{std::move(row), jml - 1, hpp}
+                             : kb::model::StockWrite{std::move(row), jml + 2, (jml * hpp + 2 * 40.0) / (jml + 2)});
       }
-      if (kb::Status st = kb::model::SetStocksTx(*tx, writes); !st.ok()) {
+      if (kb::Status st = kb::model::SetStocksTx(writes); !st.ok()) {
         errors[i] = st.error;
         return;
       }

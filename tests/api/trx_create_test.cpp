@@ -120,7 +120,7 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
   template <class Create>
   auto Commit(Create&& create) {
     auto tx = db().Begin();
-    auto result = create(static_cast<kb::db::Executor&>(*tx));
+    auto result = create(*tx);
     if (result.ok()) {
       // A deferred write that failed fails the COMMIT with its own text, as a route answers it.
       if (std::string error = tx->Commit(); !error.empty()) {
@@ -144,14 +144,14 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
     auto checked = kb::flows::CheckTrxJual(in);
     if (!checked.ok()) return kb::Fail<kb::model::TrxJualTables>(checked.error);
     return Created<kb::model::TrxJualTables>(
-        [&](kb::db::Executor& tx) { return kb::flows::CreateTrxJual(tx, scope, *checked.value, kUser); });
+        [&](kb::db::Tx& tx) { return kb::flows::CreateTrxJual(tx, scope, *checked.value, kUser); });
   }
   kb::Result<kb::model::TrxBeliTables> Buy(const kb::flows::InputTrxBeli& in,
                                            const kb::auth::Scope& scope = kb::auth::Scope::Company(1)) {
     auto checked = kb::flows::CheckTrxBeli(in);
     if (!checked.ok()) return kb::Fail<kb::model::TrxBeliTables>(checked.error);
     return Created<kb::model::TrxBeliTables>(
-        [&](kb::db::Executor& tx) { return kb::flows::CreateTrxBeli(tx, scope, *checked.value, kUser); });
+        [&](kb::db::Tx& tx) { return kb::flows::CreateTrxBeli(tx, scope, *checked.value, kUser); });
   }
   std::unique_ptr<TestDatabase> database_;
 };

@@ -248,7 +248,7 @@ TEST_P(TrxJasaFlows, AFailedSumReadIsAFailure) {
   auto tx = db().Begin();
   auto order = kb::model::RowLocks::ServiceOrder(*tx, a, kb::auth::Scope::Company(1));
   ASSERT_TRUE(order.ok()) << order.error;
-  auto total = kb::model::RecomputeTrxJasaTotalTx(*tx, *order.value);
+  auto total = kb::model::RecomputeTrxJasaTotalTx(*order.value);
   EXPECT_FALSE(total.ok());
   EXPECT_EQ(total.error, kb::model::kListFailed);
   // MariaDB commits what ran before the failed statement; PostgreSQL does not commit a failed
