@@ -5,15 +5,17 @@
 // checks and the locks are here once.
 //
 // Everything runs on the caller's transaction, and nothing is written before every refusal has
-// been made:
+// been made. The refusals are the kind's table (kSaleRefusals in flows/trx_jual.hpp,
+// kPurchaseRefusals in flows/trx_beli.hpp), tried in its order by steps 1 to 3 (CreateDocument);
+// step 4 (WriteDocument) is the point past which a document is refused no more:
 //   1. the input's figures (the kind's check, which the caller ran: only a checked request comes
 //      in) and the caller's company, before any statement;
 //   2. the row locks in the house's order (model/row_locks.hpp): the company row with the newest
-//      drawer row when the document pays from the drawer ("Saldo tidak cukup" here), then, in one
-//      statement, every stock row of the request's products, which also proves that the products
-//      and the outlet are the document's company's;
-//   3. per line its stock change from the locked stock row as the earlier lines left it ("Stok
-//      kurang" / "Stok habis" for a sale);
+//      drawer row when the document pays from the drawer (the drawer's refusals here), then, in
+//      one statement, every stock row of the request's products, which also proves that the
+//      products and the outlet are the document's company's;
+//   3. per line its stock change from the locked stock row as the earlier lines left it (the
+//      kind's NextStock);
 //   4. the code (NextCodeTx: a counter of the kind's sequence, which locks nothing), one time
 //      stamp for every stamp of the document (for a drawer payment never earlier than the newest
 //      drawer row), then the header, all lines in one statement, all stock rows in one statement,
@@ -44,6 +46,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "db/record.hpp"
+#include "flows/refusals.hpp"
 #include "model/company_saldo.hpp"
 #include "model/later.hpp"
 #include "model/references.hpp"
@@ -55,15 +58,6 @@
 #include "utils/time.hpp"
 
 namespace kb::flows {
-
-using model::kNominalInvalid;
-using model::kPriceInvalid;
-using model::kQtyInvalid;
-using model::kStokDipakaiInvalid;
-
-inline constexpr const char* kStokKurang = "Stok kurang";
-inline constexpr const char* kStokHabis = "Stok habis";
-inline constexpr const char* kSaldoTidakCukup = "Saldo tidak cukup";
 
 // What a document carries besides its own input, the same for every line.
 struct DocumentStamp {
@@ -110,34 +104,84 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 
 // Kind (see trx_jual.cpp, trx_beli.cpp) provides:
 //   Checked: the request as its check passed it (the input as `in`, with Header and Produks, each
-//     request line holding the columns of its stored line as Row), LineRow: the stored line;
+//     request line holding the columns of its stored line as Row), Header: the stored header,
+//     LineRow: the stored line;
+//   Step and kRefusals: the kind's refusal table (flows/refusals.hpp), whose steps include
+//     kCompany, kNoProductId, kNotOfCompany and kNoStockRow, and for a kind that pays from the
+//     drawer kNoDrawer and kSaldoTidakCukup;
 //   kCode (model::CodeKind), PaysFromDrawer(in);
 //   InsertHeader(tx, header, checked, scope) -> Result<model::Later<Header>>, with what the kind
 //     sets on the header besides code, creator and stamp, the insert sent ahead (it goes out with
 //     the COMMIT);
 //   NewLine(body, code, at) -> LineRow (the model's line builder), InsertLines(tx, lines, scope) ->
 //     Status (one statement);
-//   NextStock(stock, line) -> Result<StockAfter>;
+//   NextStock(stock, line) -> Result<StockAfter>, refusing from kRefusals;
 //   Takes(line) -> units, for kinds whose lines take units out of stock (a sale): the stock a line
 //     needs, so that the code is taken only when the stock rows hold every line's units;
 //   OpenDebt(tx, in, stamp, scope) -> Status (writes nothing when the document opens none);
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
 //     kind without it never does).
+
+// The writes of a document past every refusal of its kind's table: the code, the header, the lines,
+// the stock rows, the drawer row (`newest`: the locked newest drawer row, for a document paying
+// from the drawer) and the debt. Nothing here refuses: a failure is a failed statement.
 template <class Kind>
-auto CreateDocument(db::Tx& tx, const auth::Scope& scope, const typename Kind::Checked& checked, int64_t user_id)
-    -> Result<model::Later<decltype(checked.in.Header)>> {
+Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth::Scope& document,
+                                                          const typename Kind::Checked& checked, int64_t user_id,
+                                                          model::CodeAlong& code,
+                                                          const model::Locked<model::KasLaciTables>* newest,
+                                                          std::span<const model::StockWrite> writes) {
+  using R = model::Later<typename Kind::Header>;
   const auto& in = checked.in;
-  using Header = decltype(checked.in.Header);
-  using R = model::Later<Header>;
+  // The code taken with the locks, or taken now.
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  DocumentStamp stamp{std::move(*taken.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
+  typename Kind::Header made = in.Header;
+  made.Id = 0;
+  made.Trx_Code = stamp.code;
+  made.Created_By = user_id;
+  made.Created_At = stamp.at;
+  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
+  if (!header.ok()) return header;
+  std::vector<typename Kind::LineRow> lines;
+  lines.reserve(in.Produks.size());
+  for (const auto& line : in.Produks) {
+    typename Kind::LineRow body = line.Row;
+    body.Comp_Id = in.Header.Comp_Id;
+    body.Outlet_Id = in.Header.Outlet_Id;
+    lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
+  }
+  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
+  if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
+
+  if constexpr (requires { &Kind::DrawerRow; }) {
+    if (newest) {
+      Status moved = model::AppendDrawerRowTx(*newest, Kind::DrawerRow(in, **newest, stamp));
+      if (!moved.ok()) return Fail<R>(moved.error);
+    }
+  }
+  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
+  return header;
+}
+
+// The creation: the refusals of Kind::kRefusals in the table's order, then WriteDocument.
+template <class Kind>
+Result<model::Later<typename Kind::Header>> CreateDocument(db::Tx& tx, const auth::Scope& scope,
+                                                           const typename Kind::Checked& checked, int64_t user_id) {
+  const auto& in = checked.in;
+  using R = model::Later<typename Kind::Header>;
+  using Step = typename Kind::Step;
+  constexpr const auto& refusals = Kind::kRefusals;
   const int64_t comp_id = in.Header.Comp_Id;
-  if (!scope.Allows(comp_id)) return Fail<R>(auth::kNotAuthorized);
+  if (!scope.Allows(comp_id)) return Refuse<R>(refusals[Step::kCompany]);
   const auth::Scope document = scope.Within(comp_id);
 
   // Every line's product, and the outlet, must be the document's company's (a sale of one company
   // must never move another's stock). An absent product id names no product.
   std::vector<int64_t> products;
   for (const auto& line : in.Produks) {
-    if (line.Row.Produk_Id <= 0) return Fail<R>(model::kNotFound);
+    if (line.Row.Produk_Id <= 0) return Refuse<R>(refusals[Step::kNoProductId]);
     products.push_back(line.Row.Produk_Id);
   }
 
@@ -165,19 +209,23 @@ auto CreateDocument(db::Tx& tx, const auth::Scope& scope, const typename Kind::C
 
   // A document refused for the drawer is refused for a foreign product or outlet first.
   std::optional<model::Locked<model::KasLaciTables>> newest;
-  if (drawer) {
-    auto locked = drawer->Take();
-    if (!locked.ok()) return Fail<R>(locked.error);
-    if (in.Header.Grand_Total > (*locked.value)->Total_Saldo) {
-      std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
-      for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
-      if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) return Fail<R>(owned.error);
-      return Fail<R>(kSaldoTidakCukup);
+  if constexpr (requires { &Kind::DrawerRow; }) {
+    if (drawer) {
+      auto locked = drawer->Take();
+      if (!locked.ok()) return refusals.template Answer<R>(locked.error, {Step::kNoDrawer});
+      if (in.Header.Grand_Total > (*locked.value)->Total_Saldo) {
+        std::vector<model::Reference> refs{{&model::kOutletRows, in.Header.Outlet_Id}};
+        for (int64_t id : products) refs.push_back({&model::kProdukRows, id});
+        if (Status owned = model::ReferencesInCompany(tx, comp_id, refs); !owned.ok()) {
+          return refusals.template Answer<R>(owned.error, {Step::kNotOfCompany});
+        }
+        return Refuse<R>(refusals[Step::kSaldoTidakCukup]);
+      }
+      newest.emplace(std::move(*locked.value));
     }
-    newest.emplace(std::move(*locked.value));
   }
   auto locked = stock.Take();
-  if (!locked.ok()) return Fail<R>(locked.error);
+  if (!locked.ok()) return refusals.template Answer<R>(locked.error, {Step::kNotOfCompany, Step::kNoStockRow});
   model::StockRows& rows = *locked.value;
   // Each line's stock change, from the stock row as the earlier lines left it.
   std::vector<model::StokTables> changed;
@@ -195,36 +243,8 @@ auto CreateDocument(db::Tx& tx, const auth::Scope& scope, const typename Kind::C
   writes.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) writes.push_back({std::move(rows[i]), changed[i].Jml, changed[i].Hpp});
 
-  // Not refused: the code taken with the locks, or taken now.
-  auto taken = code.Take(tx);
-  if (!taken.ok()) return Fail<R>(taken.error);
-  DocumentStamp stamp{std::move(*taken.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
-  Header made = in.Header;
-  made.Id = 0;
-  made.Trx_Code = stamp.code;
-  made.Created_By = user_id;
-  made.Created_At = stamp.at;
-  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
-  if (!header.ok()) return header;
-  std::vector<typename Kind::LineRow> lines;
-  lines.reserve(in.Produks.size());
-  for (const auto& line : in.Produks) {
-    typename Kind::LineRow body = line.Row;
-    body.Comp_Id = in.Header.Comp_Id;
-    body.Outlet_Id = in.Header.Outlet_Id;
-    lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
-  }
-  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
-  if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
-
-  if constexpr (requires { &Kind::DrawerRow; }) {
-    if (newest) {
-      Status moved = model::AppendDrawerRowTx(*newest, Kind::DrawerRow(in, **newest, stamp));
-      if (!moved.ok()) return Fail<R>(moved.error);
-    }
-  }
-  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
-  return header;
+  // The point of no refusal: the document has passed every entry of its kind's table.
+  return WriteDocument<Kind>(tx, document, checked, user_id, code, newest ? &*newest : nullptr, writes);
 }
 
 }  // namespace kb::flows

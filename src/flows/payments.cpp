@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "model/references.hpp"
@@ -13,15 +14,6 @@
 namespace kb::flows {
 
 namespace {
-
-template <class K>
-Status SettleDebt(const model::Locked<typename K::Debt>& debt, const model::Settlement& s, model::table::Send send) {
-  if constexpr (std::is_same_v<K, model::HutangPayment>) {
-    return model::SettleTrxHutangTx(debt, s, send);
-  } else {
-    return model::SettleTrxPiutangTx(debt, s, send);
-  }
-}
 
 // The documents the paid-off mark of a debt bearing the code writes: a code holding JLI marks the
 // sale bearing it; a code holding BLI the purchase bearing it (payables: only when the code holds
@@ -39,15 +31,15 @@ Marks MarksOf(std::string_view code) {
 }
 
 // The paid-off mark of the documents, locked before (documents come after debts and payments in
-// the lock order, and before the list counts that a payment's insert or move takes): kNotFound for
-// one that is missing, in the order sale, purchase.
+// the lock order, and before the list counts that a payment's insert or move takes): refused for
+// one that is missing (kNoDocument), in the order sale, purchase.
 Status MarkDocuments(const Marks& marks, const model::DocumentRows& documents, model::table::Send send) {
   if (marks.sale) {
-    if (!documents.sale) return Fail(model::kNotFound);
+    if (!documents.sale) return Refuse(kPaymentRefusals[PaymentStep::kNoDocument]);
     if (Status marked = model::MarkSalePaidOffTx(*documents.sale, send); !marked.ok()) return marked;
   }
   if (marks.purchase) {
-    if (!documents.purchase) return Fail(model::kNotFound);
+    if (!documents.purchase) return Refuse(kPaymentRefusals[PaymentStep::kNoDocument]);
     if (Status marked = model::MarkPurchasePaidOffTx(*documents.purchase, send); !marked.ok()) return marked;
   }
   return OkStatus();
@@ -63,6 +55,29 @@ bool Missing(const Marks& marks, const model::DocumentRows& documents) {
 inline std::optional<int64_t> OutletOf(int64_t id) { return id; }
 inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { return id; }
 
+// The writes of a payment's creation, sent as `send` says: the payment, the settlement of its
+// locked debt (the kind's kSettle) and the paid-off mark of the documents locked with it, which
+// refuses a missing one (kNoDocument) after the writes before it; nothing else here refuses.
+template <class K>
+Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Tx& tx, const auth::Scope& scope,
+                                                           const model::PaymentTables<K>& payment,
+                                                           const model::SettlementRows<typename K::Debt>& rows,
+                                                           const model::Settlement& settled, const Marks& marks,
+                                                           model::table::Send send) {
+  using Created = model::Later<model::PaymentTables<K>>;
+  model::PaymentTables<K> row = payment;
+  row.Id = 0;
+  row.Updated_At.reset();
+  row.Deleted_At.reset();
+  auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
+  if (!stored.ok()) return stored;
+  Status written = K::kSettle(rows.debt, settled, send);
+  if (!written.ok()) return Fail<Created>(written.error);
+  Status marked = MarkDocuments(marks, rows.documents, send);
+  if (!marked.ok()) return Fail<Created>(marked.error);
+  return stored;
+}
+
 }  // namespace
 
 template <class K>
@@ -70,34 +85,30 @@ Result<model::Later<model::PaymentTables<K>>> CreatePayment(db::Tx& tx, const au
                                                                       const model::PaymentTables<K>& payment) {
   using Created = model::Later<model::PaymentTables<K>>;
   using model::table::Send;
-  if (!(payment.Nominal_Bayar > 0)) return Fail<Created>(model::kNominalBayarInvalid);
+  if (!(payment.Nominal_Bayar > 0)) return Refuse<Created>(kPaymentRefusals[PaymentStep::kNominalBayar]);
   // The debt of the payment's own company and the documents bearing its code, locked until the
-  // transaction ends: the checks and the settlement start from the debt's amounts as locked. The
-  // outlet is checked in the same statement and refused after the amounts.
+  // transaction ends (the kind's kLock): the checks and the settlement start from the debt's
+  // amounts as locked. The outlet is checked in the same statement and refused after the amounts.
   const model::Reference outlet[] = {{&model::kOutletRows, OutletOf(payment.Outlet_Id)}};
-  auto locked = model::RowLocks::Settlement<typename K::Debt>(tx, payment.Debt_Id, scope.Within(payment.Comp_Id),
-                                                              payment.Comp_Id, outlet);
-  if (!locked.ok()) return Fail<Created>(locked.error);
+  auto locked = K::kLock(tx, payment.Debt_Id, scope.Within(payment.Comp_Id), payment.Comp_Id,
+                         std::span<const model::Reference>(outlet));
+  if (!locked.ok()) return kPaymentRefusals.Answer<Created>(locked.error, {PaymentStep::kNoDebt});
   const model::SettlementRows<typename K::Debt>& rows = *locked.value;
   const typename K::Debt& owed = *rows.debt;
   auto settled = model::Settle(owed.Nominal, owed.Jmlh_Terbayar, owed.Sisa, payment.Nominal_Bayar);
-  if (!settled.ok()) return Fail<Created>(settled.error);
-  if (!rows.references_found) return Fail<Created>(model::kNotFound);
+  if (!settled.ok()) {
+    return kPaymentRefusals.Answer<Created>(settled.error, {PaymentStep::kSudahLunas, PaymentStep::kMelebihiSisa,
+                                                            PaymentStep::kMelebihiTotal});
+  }
+  if (!rows.references_found) return Refuse<Created>(kPaymentRefusals[PaymentStep::kOutlet]);
 
-  // The writes wait for the COMMIT, but for a missing document's refusal (Missing).
+  // The writes wait for the COMMIT, but for a missing document's refusal, which they come before.
   const Marks marks = settled.value->paid_off ? MarksOf<K>(owed.Trx_Code) : Marks{};
-  const Send send = Missing(marks, rows.documents) ? Send::kNow : Send::kWithNext;
-  model::PaymentTables<K> row = payment;
-  row.Id = 0;
-  row.Updated_At.reset();
-  row.Deleted_At.reset();
-  auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
-  if (!stored.ok()) return stored;
-  Status written = SettleDebt<K>(rows.debt, *settled.value, send);
-  if (!written.ok()) return Fail<Created>(written.error);
-  Status marked = MarkDocuments(marks, rows.documents, send);
-  if (!marked.ok()) return Fail<Created>(marked.error);
-  return stored;
+  if (Missing(marks, rows.documents)) {
+    return WritePayment<K>(tx, scope, payment, rows, *settled.value, marks, Send::kNow);
+  }
+  // The point of no refusal: the payment has passed every entry of kPaymentRefusals.
+  return WritePayment<K>(tx, scope, payment, rows, *settled.value, marks, Send::kWithNext);
 }
 
 template <class K>

@@ -12,7 +12,10 @@ namespace {
 // Purchases as a kind of flows/document_creation.hpp.
 struct PurchaseCreation {
   using Checked = CheckedTrxBeli;
+  using Header = model::TrxBeliTables;
   using LineRow = model::TrxBeliDetailTables;
+  using Step = PurchaseStep;
+  static constexpr const auto& kRefusals = kPurchaseRefusals;
   static constexpr model::CodeKind kCode = model::CodeKind::Beli;
   static bool PaysFromDrawer(const InputTrxBeli& in) { return in.Header.Use_Kas; }
   static bool OpensDebt(const InputTrxBeli& in) { return in.Header.Hutang_Piutang == 1; }
@@ -39,12 +42,12 @@ struct PurchaseCreation {
   // nothing taken in) there is nothing to average and the cost stays.
   static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArray& line) {
     auto jml = AddQuantity(stock.Jml, line.Row.Stok_Dipakai);
-    if (!jml) return Fail<StockAfter>(kStokDipakaiInvalid);
+    if (!jml) return Refuse<StockAfter>(kPurchaseRefusals[PurchaseStep::kStockBeyondRange]);
     double hpp = stock.Hpp;
     if (*jml != 0) {
       hpp = (static_cast<double>(stock.Jml) * stock.Hpp + static_cast<double>(line.Row.Stok_Dipakai) * line.Row.Harga_Beli) /
             static_cast<double>(*jml);
-      if (!std::isfinite(hpp)) return Fail<StockAfter>(kPriceInvalid);
+      if (!std::isfinite(hpp)) return Refuse<StockAfter>(kPurchaseRefusals[PurchaseStep::kCostBeyondRange]);
     }
     return Ok(StockAfter{*jml, hpp});
   }
@@ -85,15 +88,17 @@ struct PurchaseCreation {
 
 Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in) {
   for (const ProdukArray& line : in.Produks) {
-    if (line.Row.Qty <= 0) return Fail<CheckedTrxBeli>(kQtyInvalid);
+    if (line.Row.Qty <= 0) return Refuse<CheckedTrxBeli>(kPurchaseRefusals[PurchaseStep::kQuantity]);
     if (line.Row.Harga_Beli < 0 || !std::isfinite(static_cast<double>(line.Row.Qty) * line.Row.Harga_Beli)) {
-      return Fail<CheckedTrxBeli>(kPriceInvalid);
+      return Refuse<CheckedTrxBeli>(kPurchaseRefusals[PurchaseStep::kPrice]);
     }
-    if (line.Row.Stok_Dipakai < 0) return Fail<CheckedTrxBeli>(kStokDipakaiInvalid);
+    if (line.Row.Stok_Dipakai < 0) return Refuse<CheckedTrxBeli>(kPurchaseRefusals[PurchaseStep::kStokDipakai]);
   }
-  if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) return Fail<CheckedTrxBeli>(kNominalInvalid);
+  if (in.Header.Grand_Total < 0 || in.Header.Terbayar < 0) {
+    return Refuse<CheckedTrxBeli>(kPurchaseRefusals[PurchaseStep::kNegativeFigure]);
+  }
   if (PurchaseCreation::OpensDebt(in) && !ValidDebt(PurchaseCreation::DebtNominal(in), in.Header.Terbayar)) {
-    return Fail<CheckedTrxBeli>(kNominalInvalid);
+    return Refuse<CheckedTrxBeli>(kPurchaseRefusals[PurchaseStep::kPayable]);
   }
   return Ok(CheckedTrxBeli{std::move(in)});
 }

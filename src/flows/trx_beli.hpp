@@ -11,7 +11,9 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "flows/document_input.hpp"
+#include "flows/refusals.hpp"
 #include "model/later.hpp"
+#include "model/server.hpp"
 #include "model/trx_beli.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -56,11 +58,45 @@ struct InputTrxBeli {
   }
 };
 
-// The refusals that need no database, in the order they are tried: a line quantity of 0 or below
-// ("Qty tidak valid"), a negative price ("Harga tidak valid"), a negative stok_dipakai ("Stok
-// dipakai tidak valid"), a negative grand_total or terbayar, or a payable (hutang_piutang 1) whose
-// nominal is negative or below terbayar, so that its remainder would be below 0 ("Nominal tidak
-// valid"). All come before the company check and before any lock.
+// The refusals of a purchase, in the order they are tried; each is answered with its entry's text,
+// and nothing stays. CheckTrxBeli makes the first five, before the company check and before any
+// statement (a line's quantity, then its price, then its stok_dipakai, line by line);
+// CreateTrxBeli the others (flows/document_creation.hpp): the drawer's when the purchase pays from
+// it (use_kas), the stock figures line by line. A purchase past them is refused no more
+// (WriteDocument).
+enum class PurchaseStep {
+  kQuantity,
+  kPrice,
+  kStokDipakai,
+  kNegativeFigure,
+  kPayable,
+  kCompany,
+  kNoProductId,
+  kNoDrawer,
+  kNotOfCompany,
+  kSaldoTidakCukup,
+  kNoStockRow,
+  kStockBeyondRange,
+  kCostBeyondRange,
+};
+inline constexpr RefusalTable<PurchaseStep, 13> kPurchaseRefusals{{{
+    {PurchaseStep::kQuantity, "a line's quantity bought of 0 or below", model::kQtyInvalid},
+    {PurchaseStep::kPrice, "a line's negative price, or one whose total is beyond a double", model::kPriceInvalid},
+    {PurchaseStep::kStokDipakai, "a line's negative quantity taken into stock", model::kStokDipakaiInvalid},
+    {PurchaseStep::kNegativeFigure, "a negative grand_total or terbayar", model::kNominalInvalid},
+    {PurchaseStep::kPayable, "a payable (hutang_piutang 1) of a negative nominal, or below terbayar",
+     model::kNominalInvalid},
+    {PurchaseStep::kCompany, "a company outside the caller's", auth::kNotAuthorized},
+    {PurchaseStep::kNoProductId, "a line without product id", model::kNotFound},
+    {PurchaseStep::kNoDrawer, "paying from the drawer of a company without drawer row", model::kNotFound},
+    {PurchaseStep::kNotOfCompany, "a product or the outlet not of the purchase's company", model::kNotFound},
+    {PurchaseStep::kSaldoTidakCukup, "paying from the drawer a grand_total above its balance", "Saldo tidak cukup"},
+    {PurchaseStep::kNoStockRow, "a product without stock row", model::kListFailed},
+    {PurchaseStep::kStockBeyondRange, "a stock beyond 64 bits after a line", model::kStokDipakaiInvalid},
+    {PurchaseStep::kCostBeyondRange, "an average cost beyond a double after a line", model::kPriceInvalid},
+}}};
+static_assert(kPurchaseRefusals.InStepOrder());
+
 // A purchase request that passed CheckTrxBeli.
 struct CheckedTrxBeli {
   InputTrxBeli in;
@@ -70,13 +106,9 @@ Result<CheckedTrxBeli> CheckTrxBeli(InputTrxBeli in);
 // Creates the checked purchase by the user `user_id` on the caller's transaction and gives the
 // stored header (with the column defaults it took), which comes with the COMMIT's answer (the
 // header's insert goes out with it). Failures, each with nothing left once the caller rolls back:
-// those of CheckTrxBeli; auth::kNotAuthorized (company outside the scope);
-// "Data tidak ditemukan" (a product or the outlet not of the purchase's company, or, paying from
-// the drawer, a company without drawer row); "Saldo tidak cukup" (grand_total above the drawer's
-// balance); "Data gagal diambil" (a product without stock row, or a stock figure that cannot be
-// stored); "Gagal mengambil data" (the drawer read failed); "Data gagal ditambahkan" (a code,
-// header, line, drawer or payable write failed; for the writes that go out with the COMMIT, the
-// transaction's failure, db::Tx::Failed).
+// the refusals of kPurchaseRefusals from kCompany on; "Gagal mengambil data" (a read failed);
+// "Data gagal ditambahkan" (a code, header, line, drawer or payable write failed; for the writes
+// that go out with the COMMIT, the transaction's failure, db::Tx::Failed).
 Result<model::Later<model::TrxBeliTables>> CreateTrxBeli(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxBeli& purchase, int64_t user_id);
 

@@ -44,6 +44,33 @@ Status LinesInCompany(db::Executor& tx, int64_t comp_id, const std::vector<model
   return model::ReferencesInCompany(tx, comp_id, LineReferences(lines, outlet));
 }
 
+// The writes of a new order past every refusal of kServiceOrderRefusals: its code (taken with the
+// check of its references, or now), the order, its lines in one statement, its total from them, and
+// the read of it as stored, all going out with the COMMIT: the new row is this transaction's own
+// until then, so it needs no lock. Nothing here refuses: a failure is a failed statement.
+Result<model::Later<model::ResponseTrxJasa>> WriteNewOrder(db::Executor& tx, const auth::Scope& scope,
+                                                           model::CodeAlong& code, NewTrxJasa in) {
+  using R = model::Later<model::ResponseTrxJasa>;
+  model::TrxJasaTables& order = in.order;
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  order.Jasa_Trx_Code = std::move(*taken.value);
+  if (Status inserted = model::CreateTrxJasaTx(tx, order); !inserted.ok()) return Fail<R>(inserted.error);
+  for (auto& line : in.lines) {
+    line.Comp_Id = order.Comp_Id;
+    line.Outlet_Id = order.Outlet_Id;
+    line.Comp_Nama = order.Comp_Nama;
+    line.Outlet_Nama = order.Outlet_Nama;
+    line.Jasa_Trx_Code = order.Jasa_Trx_Code;
+    line.Created_At = order.Created_At;
+  }
+  if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
+  if (Status total = model::SetNewTrxJasaTotalTx(tx, order.Jasa_Trx_Code, order.Comp_Id); !total.ok()) {
+    return Fail<R>(total.error);
+  }
+  return model::GetTrxJasaByCodeLater(tx, order.Jasa_Trx_Code, scope);
+}
+
 }  // namespace
 
 // The six dates of the body in their order; the first that does not read fails the request.
@@ -60,7 +87,7 @@ Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order) {
                {"tgl_transaksi", in.Tgl_Transaksi, order.Tgl_Transaksi}};
   for (const auto& d : dates) {
     auto t = model::ReadOrderDate(d.text, d.name);
-    if (!t.ok()) return Fail(t.error);
+    if (!t.ok()) return Refuse(kServiceOrderRefusals[ServiceOrderStep::kDateText], d.name);
     d.into = *t.value;
   }
   return OkStatus();
@@ -70,35 +97,23 @@ Result<model::Later<model::ResponseTrxJasa>> CreateTrxJasa(db::Executor& tx, con
                                                            NewTrxJasa in) {
   using R = model::Later<model::ResponseTrxJasa>;
   model::TrxJasaTables& order = in.order;
-  if (order.Grand_Total < 0 || order.Terbayar < 0) return Fail<R>(kNominalInvalid);
+  const auto& refusals = kServiceOrderRefusals;
+  if (order.Grand_Total < 0 || order.Terbayar < 0) return Refuse<R>(refusals[ServiceOrderStep::kNegativeFigure]);
   for (const auto& line : in.lines) {
-    if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) return Fail<R>(kPriceInvalid);
+    if (NegativePrice(line.Harga_Jual_Total, line.Harga_Beli_Total, line.Jasa_Nominal)) {
+      return Refuse<R>(refusals[ServiceOrderStep::kPrice]);
+    }
   }
-  if (!scope.Allows(order.Comp_Id)) return Fail<R>(auth::kNotAuthorized);
+  if (!scope.Allows(order.Comp_Id)) return Refuse<R>(refusals[ServiceOrderStep::kCompany]);
   // The references are checked ahead, and the code goes out with them, taken only when they hold.
   const model::ReferenceCheck refs(tx, order.Comp_Id, LineReferences(in.lines, order.Outlet_Id));
   model::CodeAlong code(tx, model::CodeKind::Jasa, !refs.answered(), refs.condition());
-  if (Status owned = refs.Take(); !owned.ok()) return Failed<R>(owned);
-  auto taken = code.Take(tx);
-  if (!taken.ok()) return Fail<R>(taken.error);
-  order.Jasa_Trx_Code = std::move(*taken.value);
+  if (Status owned = refs.Take(); !owned.ok()) {
+    return refusals.Answer<R>(owned.error, {ServiceOrderStep::kNotOfCompany});
+  }
 
-  // The order, its lines in one statement, its total from them and the read of it go out with the
-  // COMMIT: the new row is this transaction's own until then, so it needs no lock.
-  if (Status inserted = model::CreateTrxJasaTx(tx, order); !inserted.ok()) return Fail<R>(inserted.error);
-  for (auto& line : in.lines) {
-    line.Comp_Id = order.Comp_Id;
-    line.Outlet_Id = order.Outlet_Id;
-    line.Comp_Nama = order.Comp_Nama;
-    line.Outlet_Nama = order.Outlet_Nama;
-    line.Jasa_Trx_Code = order.Jasa_Trx_Code;
-    line.Created_At = order.Created_At;
-  }
-  if (Status added = model::CreateTrxJasaDetailsTx(tx, in.lines); !added.ok()) return Fail<R>(added.error);
-  if (Status total = model::SetNewTrxJasaTotalTx(tx, order.Jasa_Trx_Code, order.Comp_Id); !total.ok()) {
-    return Fail<R>(total.error);
-  }
-  return model::GetTrxJasaByCodeLater(tx, order.Jasa_Trx_Code, scope);
+  // The point of no refusal: the order has passed every entry of kServiceOrderRefusals.
+  return WriteNewOrder(tx, scope, code, std::move(in));
 }
 
 Result<model::TrxJasaTables> UpdateTrxJasa(db::Tx& tx, const auth::Scope& scope, std::string_view code,

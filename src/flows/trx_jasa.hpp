@@ -14,6 +14,8 @@
 
 #include "auth/scope.hpp"
 #include "db/database.hpp"
+#include "flows/refusals.hpp"
+#include "model/server.hpp"
 #include "model/trx_jasa.hpp"
 #include "utils/result.hpp"
 
@@ -126,8 +128,34 @@ struct KerusakanBody {
   }
 };
 
+// The refusals of a service order's creation, in the order they are tried; each is answered with
+// its entry's text, and nothing stays. The route reads the dates (ReadOrderDates) before the
+// transaction and answers their refusal with an empty list as data; CreateTrxJasa makes the others,
+// a line's price line by line. An order past them is refused no more.
+enum class ServiceOrderStep {
+  kDateText,
+  kNegativeFigure,
+  kPrice,
+  kCompany,
+  kNotOfCompany,
+};
+inline constexpr RefusalTable<ServiceOrderStep, 5> kServiceOrderRefusals{{{
+    {ServiceOrderStep::kDateText,
+     "tgl, tgl_bayar, tgl_lunas, tgl_masuk, tgl_keluar, then tgl_transaksi not of the form yyyy-mm-dd hh:mm:ss",
+     "Format tanggal tidak valid: {}"},
+    {ServiceOrderStep::kNegativeFigure, "a negative grand_total or terbayar", model::kNominalInvalid},
+    {ServiceOrderStep::kPrice, "a line's negative harga_jual_total, harga_beli_total or jasa_nominal",
+     model::kPriceInvalid},
+    {ServiceOrderStep::kCompany, "a company outside the caller's", auth::kNotAuthorized},
+    {ServiceOrderStep::kNotOfCompany, "a line's service or product, or the outlet, not of the order's company",
+     model::kNotFound},
+}}};
+static_assert(kServiceOrderRefusals.InStepOrder());
+static_assert(std::string_view(kServiceOrderRefusals[ServiceOrderStep::kDateText].text).starts_with(model::kDateInvalid));
+
 // The six dates of the creation body in their order (tgl, tgl_bayar, tgl_lunas, tgl_masuk,
-// tgl_keluar, tgl_transaksi) into the order; the first that does not read fails with its text.
+// tgl_keluar, tgl_transaksi) into the order; the first that does not read is refused (kDateText,
+// naming it).
 Status ReadOrderDates(const InputTrxJasa& in, model::TrxJasaTables& order);
 
 struct NewTrxJasa {
@@ -135,9 +163,7 @@ struct NewTrxJasa {
   std::vector<model::TrxJasaDetailTables> lines;  // the order's company, outlet, names, code and time are set
 };
 
-// Refuses a negative grand_total or terbayar (kNominalInvalid) and lines with a negative price
-// (kPriceInvalid), a company outside the scope (auth::kNotAuthorized) and lines naming another
-// company's service or product or an outlet not its own (kNotFound); then takes the next JSA code,
+// Refuses as kServiceOrderRefusals says, from kNegativeFigure on; then takes the next JSA code,
 // inserts the order and its lines and sets the total. On PostgreSQL the check of the references
 // goes out with BEGIN and the code (a counter taken only when they hold, so that a refused order
 // takes none), and the writes go out with the COMMIT, with the read of the order as stored that

@@ -12,22 +12,21 @@ namespace {
 
 constexpr int64_t kReceivableDueSeconds = 10 * 24 * 60 * 60;
 
-std::string DateTimeError(const std::string& text) {
-  return "parsing time \"" + text + "\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)";
-}
-
 // "yyyy-mm-dd hh:mm:ss" in UTC, or nothing for an empty text.
 Result<std::optional<utils::Time>> DateTimeText(const std::string& text) {
   if (text.empty()) return Ok(std::optional<utils::Time>());
   auto t = model::ParseDateTimeText(text);
-  if (!t) return Fail<std::optional<utils::Time>>(DateTimeError(text));
+  if (!t) return Refuse<std::optional<utils::Time>>(kSaleRefusals[SaleStep::kDateText], text);
   return Ok(std::optional<utils::Time>(*t));
 }
 
 // Sales as a kind of flows/document_creation.hpp.
 struct SaleCreation {
   using Checked = CheckedTrxJual;
+  using Header = model::TrxJualTables;
   using LineRow = model::TrxJualDetailTables;
+  using Step = SaleStep;
+  static constexpr const auto& kRefusals = kSaleRefusals;
   static constexpr model::CodeKind kCode = model::CodeKind::Jual;
   static bool PaysFromDrawer(const InputTrxJual&) { return false; }
   static bool OpensDebt(const InputTrxJual& in) { return in.Header.Is_Lunas == 0; }
@@ -50,8 +49,8 @@ struct SaleCreation {
   // The last unit may be sold; the cost stays.
   static int64_t Takes(const ProdukArrayJual& line) { return line.Row.Qty; }
   static Result<StockAfter> NextStock(const model::StokTables& stock, const ProdukArrayJual& line) {
-    if (stock.Jml <= 0) return Fail<StockAfter>(kStokHabis);
-    if (line.Row.Qty > stock.Jml) return Fail<StockAfter>(kStokKurang);
+    if (stock.Jml <= 0) return Refuse<StockAfter>(kSaleRefusals[SaleStep::kStokHabis]);
+    if (line.Row.Qty > stock.Jml) return Refuse<StockAfter>(kSaleRefusals[SaleStep::kStokKurang]);
     return Ok(StockAfter{stock.Jml - line.Row.Qty, stock.Hpp});
   }
 
@@ -75,16 +74,18 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in) {
   auto lunas = DateTimeText(in.Tgl_Lunas);
   if (!lunas.ok()) return Fail<CheckedTrxJual>(lunas.error);
   for (const ProdukArrayJual& line : in.Produks) {
-    if (line.Row.Qty <= 0) return Fail<CheckedTrxJual>(kQtyInvalid);
+    if (line.Row.Qty <= 0) return Refuse<CheckedTrxJual>(kSaleRefusals[SaleStep::kQuantity]);
     if (line.Row.Harga_Jual_Total < 0 || line.Row.Harga_Beli_Total < 0 ||
         !std::isfinite(static_cast<double>(line.Row.Qty) * line.Row.Harga_Jual_Total)) {
-      return Fail<CheckedTrxJual>(kPriceInvalid);
+      return Refuse<CheckedTrxJual>(kSaleRefusals[SaleStep::kPrice]);
     }
   }
   const model::TrxJualTables& h = in.Header;
-  if (h.Grand_Total < 0 || h.Grand_Total_Ppn < 0 || h.Terbayar < 0) return Fail<CheckedTrxJual>(kNominalInvalid);
+  if (h.Grand_Total < 0 || h.Grand_Total_Ppn < 0 || h.Terbayar < 0) {
+    return Refuse<CheckedTrxJual>(kSaleRefusals[SaleStep::kNegativeFigure]);
+  }
   if (SaleCreation::OpensDebt(in) && !ValidDebt(SaleCreation::DebtNominal(in), h.Terbayar)) {
-    return Fail<CheckedTrxJual>(kNominalInvalid);
+    return Refuse<CheckedTrxJual>(kSaleRefusals[SaleStep::kReceivable]);
   }
   return Ok(CheckedTrxJual{std::move(in), *bayar.value, *lunas.value});
 }

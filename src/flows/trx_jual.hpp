@@ -10,7 +10,9 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "flows/document_input.hpp"
+#include "flows/refusals.hpp"
 #include "model/later.hpp"
+#include "model/server.hpp"
 #include "model/trx_jual.hpp"
 #include "utils/result.hpp"
 #include "utils/time.hpp"
@@ -54,11 +56,41 @@ struct InputTrxJual {
   }
 };
 
-// The refusals that need no database, in the order they are tried: a date text not of the form
-// "yyyy-mm-dd hh:mm:ss" (the parser's text), a line quantity of 0 or below ("Qty tidak valid"), a
-// negative price ("Harga tidak valid"), a negative grand_total, grand_total_ppn or terbayar, or a
-// receivable (is_lunas 0) whose nominal is negative or below terbayar, so that its remainder would
-// be below 0 ("Nominal tidak valid"). All come before the company check and before any lock.
+// The refusals of a sale, in the order they are tried; each is answered with its entry's text, and
+// nothing stays. CheckTrxJual makes the first five, before the company check and before any
+// statement (a line's quantity is checked before its price, line by line); CreateTrxJual the
+// others (flows/document_creation.hpp), the stock refusals line by line too. A sale past them
+// is refused no more (WriteDocument).
+enum class SaleStep {
+  kDateText,
+  kQuantity,
+  kPrice,
+  kNegativeFigure,
+  kReceivable,
+  kCompany,
+  kNoProductId,
+  kNotOfCompany,
+  kNoStockRow,
+  kStokHabis,
+  kStokKurang,
+};
+inline constexpr RefusalTable<SaleStep, 11> kSaleRefusals{{{
+    {SaleStep::kDateText, "tgl_bayar, then tgl_lunas, not of the form yyyy-mm-dd hh:mm:ss",
+     "parsing time \"{}\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
+    {SaleStep::kQuantity, "a line's quantity of 0 or below", model::kQtyInvalid},
+    {SaleStep::kPrice, "a line's negative price, or one whose total is beyond a double", model::kPriceInvalid},
+    {SaleStep::kNegativeFigure, "a negative grand_total, grand_total_ppn or terbayar", model::kNominalInvalid},
+    {SaleStep::kReceivable, "a receivable (is_lunas 0) of a negative nominal, or below terbayar",
+     model::kNominalInvalid},
+    {SaleStep::kCompany, "a company outside the caller's", auth::kNotAuthorized},
+    {SaleStep::kNoProductId, "a line without product id", model::kNotFound},
+    {SaleStep::kNotOfCompany, "a product or the outlet not of the sale's company", model::kNotFound},
+    {SaleStep::kNoStockRow, "a product without stock row", model::kListFailed},
+    {SaleStep::kStokHabis, "a line's product with no stock left", "Stok habis"},
+    {SaleStep::kStokKurang, "a line's quantity beyond the stock the earlier lines left", "Stok kurang"},
+}}};
+static_assert(kSaleRefusals.InStepOrder());
+
 // A sale request that passed CheckTrxJual, with the payment dates it read (UTC; none for an empty
 // text).
 struct CheckedTrxJual {
@@ -70,11 +102,10 @@ Result<CheckedTrxJual> CheckTrxJual(InputTrxJual in);
 
 // Creates the checked sale by the user `user_id` on the caller's transaction and gives the stored
 // header, which comes with the COMMIT's answer (the header's insert goes out with it). Failures,
-// each with nothing left once the caller rolls back: those of CheckTrxJual; auth::kNotAuthorized
-// (company outside the scope); "Data tidak ditemukan" (a product or the outlet not of the sale's
-// company); "Data gagal diambil" (a product without stock row); "Stok habis" (a line's product
-// has no stock left), "Stok kurang" (a line's quantity exceeds the stock); "Data gagal ditambahkan" (a code, header, line or receivable write failed; for the writes
-// that go out with the COMMIT, the transaction's failure, db::Tx::Failed).
+// each with nothing left once the caller rolls back: the refusals of kSaleRefusals from
+// kCompany on; "Gagal mengambil data" (a read failed); "Data gagal ditambahkan" (a code, header,
+// line or receivable write failed; for the writes that go out with the COMMIT, the transaction's
+// failure, db::Tx::Failed).
 Result<model::Later<model::TrxJualTables>> CreateTrxJual(db::Tx& tx, const auth::Scope& scope,
                                                          const CheckedTrxJual& sale, int64_t user_id);
 

@@ -1,7 +1,6 @@
 #include "model/company_saldo.hpp"
 
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "db/record.hpp"
@@ -149,21 +148,17 @@ Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex,
   return RunList<ResponseCompanySaldo>(ex, q, pagination, kListFailed);
 }
 
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Tx& tx, const KasLaciTables& td, int64_t id,
-                                                         const auth::Scope& scope) {
-  if (!(td.Total_Penerimaan > 0) || td.Total_Pengeluaran < 0) return Fail<ResponseCompanySaldo>(kNominalInvalid);
-  auto newest = RowLocks::Drawer(tx, id, scope);
-  if (!newest.ok()) return Fail<ResponseCompanySaldo>(newest.error);
-  const KasLaciTables& last = **newest.value;
+Result<ResponseCompanySaldo> CompanyOfNewestTx(const Locked<KasLaciTables>& newest) {
+  const KasLaciTables& last = *newest;
   ResponseCompanySaldo before;
   try {
     const db::Named name("company.read");
-    auto set = tx.Query(
+    auto set = newest.tx().Query(
         "SELECT company.comp_name, outlet.outlet_name, company.comp_alamat, company.comp_email, company.comp_image, "
         "company.comp_phone, m_shift.nm FROM company "
         "LEFT JOIN outlet ON outlet.id = ? LEFT JOIN m_shift ON m_shift.id = ? "
         "WHERE company.id = ? AND company.deleted_at IS NULL",
-        {last.Outlet_Id, last.Shift_Id, id});
+        {last.Outlet_Id, last.Shift_Id, last.Comp_Id});
     if (set.empty()) return Fail<ResponseCompanySaldo>(kNotFound);
     db::Row r = set.row(0);
     before.Comp_Id = last.Comp_Id;
@@ -184,21 +179,6 @@ Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Tx& tx, const KasL
     before.Shift_Name = r.Text(6);
   } catch (const db::Error& e) {
     return Fail<ResponseCompanySaldo>(kReadFailed, e);
-  }
-
-  KasLaciTables row;
-  row.Outlet_Id = last.Outlet_Id;
-  row.User_Id = td.User_Id;
-  row.Saldo_Awal = last.Saldo_Akhir;
-  row.Total_Penerimaan = td.Total_Penerimaan;
-  row.Total_Pengeluaran = td.Total_Pengeluaran;
-  row.Saldo_Akhir = row.Saldo_Awal + row.Total_Penerimaan - row.Total_Pengeluaran;
-  row.Total_Saldo = row.Saldo_Akhir;
-  if (!std::isfinite(row.Saldo_Akhir)) return Fail<ResponseCompanySaldo>(kUpdateFailed);
-  row.Keterangan = td.Keterangan;
-  row.Tgl = td.Tgl;
-  if (!AppendDrawerRowTx(*newest.value, std::move(row), kUpdateFailed).ok()) {
-    return Fail<ResponseCompanySaldo>(kUpdateFailed);
   }
   return Ok(std::move(before));
 }

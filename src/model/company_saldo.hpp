@@ -148,15 +148,9 @@ Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t i
 Result<ListPage<ResponseCompanySaldo>> GetCompanyWithSaldoList(db::Executor& ex, utils::Pagination& pagination,
                                                                std::string_view filter, const auth::Scope& scope);
 
-// The top-up: under the company's lock, reads the newest live row of live company id, then appends
-// a row starting from its balance: saldo_awal = its saldo_akhir, total_penerimaan and
-// total_pengeluaran, user_id, keterangan and tgl from td, saldo_akhir = total_saldo = saldo_awal +
-// total_penerimaan - total_pengeluaran, outlet_id of the newest row. td's other figures are
-// ignored, so concurrent top-ups add up exactly; a balance that would not be a finite number is
-// refused with kUpdateFailed. A total_penerimaan of 0 or below (or a negative total_pengeluaran) is
-// refused with kNominalInvalid before anything is read. Gives the row read before the top-up, with
-// its company. kNotFound (no live company in the scope, or no row), kReadFailed, kUpdateFailed.
-Result<ResponseCompanySaldo> UpdateCompanyWithSaldoByIdTx(db::Tx& tx, const KasLaciTables& td, int64_t id,
-                                                         const auth::Scope& scope);
+// The company of the locked newest drawer row (RowLocks::Drawer) as the cash top-up answers it
+// (flows/drawer.hpp), read on the lock's transaction: that row's figures with the company's texts
+// and the names of the row's outlet and shift. kNotFound for a company no longer live, kReadFailed.
+Result<ResponseCompanySaldo> CompanyOfNewestTx(const Locked<KasLaciTables>& newest);
 
 }  // namespace kb::model

@@ -1,7 +1,8 @@
 #pragma once
 // Payments of payables (table payment_hutang) and of receivables (table payment_piutang): an amount
 // paid against one debt of model/debts.hpp. The two are twins, one record and one set of operations
-// over a kind (HutangPayment, PiutangPayment) that holds their differences. A payment belongs to its
+// over a kind (HutangPayment, PiutangPayment) that holds their differences, the lock and the
+// settlement write of a payment's creation among them. A payment belongs to its
 // comp_id, the company of its debt. Creating a payment settles its debt (flows/payments.hpp);
 // updating or deleting one changes the payment row only. Hard deletes.
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "model/debts.hpp"
 #include "model/list.hpp"
 #include "model/locked.hpp"
+#include "model/row_locks.hpp"
+#include "model/settlement.hpp"
 #include "model/table.hpp"
 #include "utils/pagination.hpp"
 #include "utils/result.hpp"
@@ -29,6 +32,10 @@ struct HutangPayment {
   static constexpr const table::Table kRows{kTable, false, "comp_id"};
   using Debt = TrxHutangTables;
   static constexpr const table::Table& kDebtRows = kTrxHutangRows;
+  // What a payment's creation locks (its payable, with the documents bearing the payable's code)
+  // and how it settles the locked payable (flows/payments.cpp).
+  static constexpr auto kLock = &RowLocks::Settlement<Debt>;
+  static constexpr auto kSettle = &SettleTrxHutangTx;
   using OutletId = int64_t;  // an update never writes 0
   // The paid-off mark: a code holding JLI marks its sale, else one holding BLI its purchase.
   static constexpr bool kMarksBothDocuments = false;
@@ -43,6 +50,9 @@ struct PiutangPayment {
   static constexpr const table::Table kRows{kTable, false, "comp_id"};
   using Debt = TrxPiutangTables;
   static constexpr const table::Table& kDebtRows = kTrxPiutangRows;
+  // The same for a receivable.
+  static constexpr auto kLock = &RowLocks::Settlement<Debt>;
+  static constexpr auto kSettle = &SettleTrxPiutangTx;
   using OutletId = std::optional<int64_t>;  // an update writes a given value, 0 included
   // The paid-off mark: a code holding JLI marks its sale, and one holding BLI its purchase.
   static constexpr bool kMarksBothDocuments = true;

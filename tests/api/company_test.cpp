@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "refusal_walk.hpp"
+#include "flows/drawer.hpp"
 #include "model/auth.hpp"
 #include "model/company_saldo.hpp"
 #include "model/company_user.hpp"
@@ -358,34 +360,42 @@ TEST_P(Company, TopUpAppendsAMovementFromTheNewestRow) {
   EXPECT_EQ(first.row(0).Double(0), 0);
   EXPECT_EQ(first.row(1).Double(0), 250);
 
+  // The refusal table of the top-up, walked in its order: each refusal answers its entry's status
+  // and text and appends no row; a case that says what else it does wrong meets later entries too.
+  using kb::flows::DrawerStep;
+  const int64_t bare = app_->CreateCompany("Tanpa Kas", owner_.id);  // no drawer row
+  const std::string path = "/api/v1/toko/" + std::to_string(id) + "/saldo";
+  const std::string bare_path = "/api/v1/toko/" + std::to_string(bare) + "/saldo";
   struct Refusal {
+    DrawerStep step;
+    const char* what;
     std::string path;
     const App::Account* who;
     nlohmann::ordered_json body;
-    std::string message;
   } refusals[] = {
-      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &stranger, {{"saldo", 5}}, "Data tidak ditemukan"},
-      {"/api/v1/toko/abc/saldo", &owner_, {{"saldo", 5}}, "Data tidak ditemukan"},
-      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", "lima"}}, ""},
+      {DrawerStep::kNoCompany, "a company of others", path, &stranger, {{"saldo", 5}}},
+      {DrawerStep::kNoCompany, "a company of others, a negative amount", path, &stranger, {{"saldo", -5}}},
+      {DrawerStep::kNoCompany, "a path id that is no number", "/api/v1/toko/abc/saldo", &owner_, {{"saldo", 5}}},
       // A top-up adds money: 0 or less is no top-up.
-      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", -50.5}}, "Nominal tidak valid"},
-      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", 0}}, "Nominal tidak valid"},
+      {DrawerStep::kNominal, "a negative amount", path, &owner_, {{"saldo", -50.5}}},
+      {DrawerStep::kNominal, "an amount of 0", path, &owner_, {{"saldo", 0}}},
+      {DrawerStep::kNominal, "an amount of 0 to a company without drawer row", bare_path, &owner_, {{"saldo", 0}}},
+      {DrawerStep::kNoDrawer, "a company without drawer row", bare_path, &owner_, {{"saldo", 10}}},
       // A balance beyond the range of a number is refused, not stored.
-      {"/api/v1/toko/" + std::to_string(id) + "/saldo", &owner_, {{"saldo", 1.7e308}}, ""},
+      {DrawerStep::kBalanceBeyondRange, "a balance beyond the range of a number", path, &owner_, {{"saldo", 1.7e308}}},
   };
+  kbtest::ExpectWalksTheTable(kb::flows::kDrawerRefusals, std::span<const Refusal>(refusals));
   ASSERT_EQ(TopUp(id, 1.7e308, owner_.token).status, 200);
   for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    const auto& entry = kb::flows::kDrawerRefusals[r.step];
     auto res = app_->Call("POST", r.path, r.who->token, r.body);
-    EXPECT_EQ(res.status, 400) << r.path << " " << res.body;
-    if (!r.message.empty()) {
-      EXPECT_EQ(res.message(), r.message);
-    }
+    EXPECT_EQ(res.status, entry.status) << res.body;
+    EXPECT_EQ(res.message(), entry.Text());
   }
+  // A body the binder cannot read.
+  EXPECT_EQ(app_->Call("POST", path, owner_.token, {{"saldo", "lima"}}).status, 400);
   EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE comp_id = ?", {id}), 6);
-
-  // A company without drawer rows cannot be topped up.
-  int64_t bare = app_->CreateCompany("Tanpa Kas", owner_.id);
-  EXPECT_EQ(TopUp(bare, 10, owner_.token).message(), "Data tidak ditemukan");
   EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE comp_id = ?", {bare}), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "refusal_walk.hpp"
 #include "tcp_proxy.hpp"
 #include "auth/caller_record.hpp"
 #include "auth/scope.hpp"
@@ -76,9 +77,10 @@ class Payments : public kbtest::CompanyTest {
   // Runs the payment flow on a transaction of its own: committed when it succeeds, rolled back
   // otherwise. Gives "" or the failure text.
   template <class K>
-  std::string Pay(int64_t debt, double amount, int64_t comp = 0) {
+  std::string Pay(int64_t debt, double amount, int64_t comp = 0, int64_t outlet = 0) {
     kb::model::PaymentTables<K> p;
     p.Comp_Id = comp != 0 ? comp : a_;
+    if (outlet != 0) p.Outlet_Id = outlet;
     p.Debt_Id = debt;
     p.Nominal_Bayar = amount;
     p.Notes = "cicilan";
@@ -142,38 +144,63 @@ TEST_P(Payments, MarkRulesOfTheTwoKinds) {
   EXPECT_EQ(Amounts<HutangPayment>(plain).second, 0);
 }
 
-// Every refusal leaves no payment and the debt as it was.
+// The refusal table of a payment's creation, walked in its order, on the flow and through the
+// route: each refusal answers its entry's text (and status) and leaves no payment and the debt as
+// it was; a case that says what else it does wrong meets later entries too.
 TEST_P(Payments, RefusedPaymentsStoreNothing) {
+  using kb::flows::PaymentStep;
   const int64_t open = Debt<HutangPayment>("HUT-1", a_, 100, 0, 100);
   const int64_t over_total = Debt<HutangPayment>("HUT-2", a_, 100, 0, 200);  // sisa above nominal
   const int64_t closed = Debt<HutangPayment>("HUT-3", a_, 100, 100, 0);
   const int64_t foreign = Debt<HutangPayment>("HUT-4", b_, 100, 0, 100);
   // A sale's receivable whose sale was deleted: the final payment fails at the mark.
   const int64_t orphan = Debt<PiutangPayment>("JLI-01012026-00000009", a_, 100, 40, 60);
+  const int64_t foreign_outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (?, 'B')", {b_});
   struct Case {
+    PaymentStep step;
     const char* what;
     bool receivable;
     int64_t debt;
     double amount;
-    int64_t comp;
-    const char* error;
+    int64_t comp = 0;
+    int64_t outlet = 0;
   } cases[] = {
-      {"above the remaining amount and the total", false, open, 150, 0, "Nominal melebihi sisa"},
-      {"just above the remaining amount", false, open, 100.006, 0, "Nominal melebihi sisa"},
-      {"above the total, not the remaining amount", false, over_total, 150, 0, "Nominal melebihi total"},
-      {"a paid-off debt", false, closed, 1, 0, "Sudah lunas"},
-      {"zero", false, open, 0, 0, "Nominal bayar tidak valid"},
-      {"negative", false, open, -50, 0, "Nominal bayar tidak valid"},
-      {"an unknown debt", false, 999999, 10, 0, "Data tidak ditemukan"},
-      {"another company's debt", false, foreign, 10, 0, "Data tidak ditemukan"},
-      {"another company's debt named as its own", false, foreign, 10, b_, "Data tidak ditemukan"},
-      {"the own debt under another company", false, open, 10, b_, "Data tidak ditemukan"},
-      {"the final payment of a deleted sale", true, orphan, 60, 0, "Data tidak ditemukan"},
+      {PaymentStep::kNominalBayar, "zero", false, open, 0},
+      {PaymentStep::kNominalBayar, "negative", false, open, -50},
+      {PaymentStep::kNominalBayar, "zero for an unknown debt of another company", false, 999999, 0, b_},
+      {PaymentStep::kNoDebt, "an unknown debt", false, 999999, 10},
+      {PaymentStep::kNoDebt, "another company's debt", false, foreign, 10},
+      {PaymentStep::kNoDebt, "another company's debt named as its own", false, foreign, 10, b_},
+      {PaymentStep::kNoDebt, "the own debt under another company", false, open, 10, b_},
+      {PaymentStep::kSudahLunas, "a paid-off debt", false, closed, 1},
+      {PaymentStep::kSudahLunas, "a paid-off debt, beyond its total, at another company's outlet", false, closed, 150,
+       0, foreign_outlet},
+      {PaymentStep::kMelebihiSisa, "above the remaining amount and the total", false, open, 150},
+      {PaymentStep::kMelebihiSisa, "just above the remaining amount", false, open, 100.006},
+      {PaymentStep::kMelebihiSisa, "above the remaining amount, at another company's outlet", false, open, 150, 0,
+       foreign_outlet},
+      {PaymentStep::kMelebihiTotal, "above the total, not the remaining amount", false, over_total, 150},
+      {PaymentStep::kMelebihiTotal, "above the total, at another company's outlet", false, over_total, 150, 0,
+       foreign_outlet},
+      {PaymentStep::kOutlet, "another company's outlet", false, open, 10, 0, foreign_outlet},
+      {PaymentStep::kOutlet, "the final payment of a deleted sale at another company's outlet", true, orphan, 60, 0,
+       foreign_outlet},
+      {PaymentStep::kNoDocument, "the final payment of a deleted sale", true, orphan, 60},
   };
+  kbtest::ExpectWalksTheTable(kb::flows::kPaymentRefusals, std::span<const Case>(cases));
   for (const auto& c : cases) {
-    std::string error = c.receivable ? Pay<PiutangPayment>(c.debt, c.amount, c.comp)
-                                     : Pay<HutangPayment>(c.debt, c.amount, c.comp);
-    EXPECT_EQ(error, c.error) << c.what;
+    SCOPED_TRACE(c.what);
+    const auto& entry = kb::flows::kPaymentRefusals[c.step];
+    std::string error = c.receivable ? Pay<PiutangPayment>(c.debt, c.amount, c.comp, c.outlet)
+                                     : Pay<HutangPayment>(c.debt, c.amount, c.comp, c.outlet);
+    EXPECT_EQ(error, entry.Text());
+    json body = {{"comp_id", c.comp != 0 ? c.comp : a_},
+                 {c.receivable ? "piutang_id" : "hutang_id", c.debt},
+                 {"nominal_bayar", c.amount}};
+    if (c.outlet != 0) body["outlet_id"] = c.outlet;
+    ApiResult r = app_->Call("POST", c.receivable ? "/api/v1/py_piutang/" : "/api/v1/py_hutang/", owner_.token, body);
+    EXPECT_EQ(r.status, entry.status) << r.body;
+    EXPECT_EQ(r.message(), entry.Text());
   }
   EXPECT_EQ(Int("SELECT count(*) FROM payment_hutang") + Int("SELECT count(*) FROM payment_piutang"), 0);
   EXPECT_EQ(Amounts<HutangPayment>(open), (std::pair<double, double>{0, 100}));

@@ -15,6 +15,7 @@
 
 #include "app_fixture.hpp"
 #include "db_support.hpp"
+#include "refusal_walk.hpp"
 #include "tcp_proxy.hpp"
 #include "auth/scope.hpp"
 #include "flows/trx_beli.hpp"
@@ -379,13 +380,30 @@ TEST_P(DocumentFlows, PurchaseLinesAverageTheCostStepByStep) {
   }
 }
 
-// Every refusal leaves nothing: no header, no line (also not the earlier lines), no stock change,
-// no drawer row, no debt, and the code sequences where they were: a refusal made from what the
-// locks found takes no counter, also where the code goes out with the locks.
+// A case of a refusal table's walk: the entry that must answer it, and the request, as a run that
+// gives "" or the failure's text.
+template <class Step>
+struct WalkCase {
+  Step step;
+  const char* what;
+  std::function<std::string()> run;
+  bool takes_code = false;  // refused after the code was taken (a counter is never given back)
+  std::string quoted = {};  // the value the answer quotes
+};
+
+// The refusal tables of sales and purchases, walked in their order: each refusal answers its
+// entry's text and leaves nothing: no header, no line (also not the earlier lines), no stock
+// change, no drawer row, no debt, and the code sequences where they were: a refusal made from what
+// the locks found takes no counter, also where the code goes out with the locks. A case that says
+// what else it does wrong meets later entries too, so it fails when its entry is tried too late. A
+// write that fails past the refusals leaves nothing either.
 TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
+  using kb::flows::PurchaseStep;
+  using kb::flows::SaleStep;
   const int64_t p1 = Product(1, 5, 100), p2 = Product(1, 3, 100), empty = Product(1, 0, 100);
   const int64_t foreign = Product(2, 5, 100);
   const int64_t no_stock = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (1, 'Tanpa stok')", {});
+  const int64_t foreign_no_stock = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (2, 'Tanpa stok')", {});
   const int64_t foreign_outlet = db().Insert("INSERT INTO outlet (comp_id, outlet_name) VALUES (2, 'Dua')", {});
   Drawer(1, 500);
 
@@ -405,8 +423,9 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
     change(in);
     return in;
   };
-  auto from_drawer = [&](double total) {
-    return with(Purchase(1, {{p1, 1, 10}}), [=](auto& in) {
+  auto from_drawer = [&](double total, std::vector<BuyLine> lines = {}) {
+    if (lines.empty()) lines = {{p1, 1, 10}};
+    return with(Purchase(1, lines), [=](auto& in) {
       in.Header.Use_Kas = true;
       in.Header.Grand_Total = total;
     });
@@ -429,55 +448,117 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
       in.Header.Terbayar = paid;
     });
   };
-  struct Case {
-    const char* what;
-    std::function<std::string()> run;
-    std::string message;
-    bool takes_code = false;  // refused after the code was taken (a counter is never given back)
-  } cases[] = {
-      {"a later line beyond the stock", sale(Sale(1, {{p1, 2}, {p2, 4}}, 0)), "Stok kurang"},
-      {"a later line of a product out of stock", sale(Sale(1, {{p1, 2}, {empty, 1}}, 0)), "Stok habis"},
-      {"two lines of one product together beyond the stock", sale(Sale(1, {{p2, 2}, {p2, 2}})), "Stok kurang"},
-      {"another company's product", sale(Sale(1, {{p1, 1}, {foreign, 1}})), "Data tidak ditemukan"},
-      {"an unknown product", sale(Sale(1, {{999999, 1}})), "Data tidak ditemukan"},
-      {"no product id", purchase(Purchase(1, {{0, 1, 10}})), "Data tidak ditemukan"},
-      {"another company's outlet",
-       sale(with(Sale(1, {{p1, 1}}), [&](auto& in) { in.Header.Outlet_Id = foreign_outlet; })),
-       "Data tidak ditemukan"},
-      {"a product without stock row", sale(Sale(1, {{no_stock, 1}})), "Data gagal diambil"},
-      {"a company outside the scope", sale(Sale(2, {{foreign, 1}})), kb::auth::kNotAuthorized},
-      {"quantity 0", sale(Sale(1, {{p1, 0}})), "Qty tidak valid"},
-      {"negative quantity", sale(Sale(1, {{p1, -3}})), "Qty tidak valid"},
-      {"negative selling price", sale(Sale(1, {{p1, 1, -1}})), "Harga tidak valid"},
-      {"negative grand total", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Grand_Total = -1; })),
-       "Nominal tidak valid"},
-      {"negative paid amount", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Terbayar = -5; })),
-       "Nominal tidak valid"},
-      {"negative receivable", sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Header.Ppn_Nominal = -5; })),
-       "Nominal tidak valid"},
+  // Company 2, outside the scope of company 1 that the cases run in.
+  auto of_company_2 = [](auto& in) { in.Header.Comp_Id = 2; };
+  auto negative_total = [](auto& in) { in.Header.Grand_Total = -1; };
+  const std::string kDateBeforeAll = "kemarin";
+
+  const WalkCase<SaleStep> sales[] = {
+      {SaleStep::kDateText, "a date without its time",
+       sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Tgl_Lunas = "2026-01-02"; })), false, "2026-01-02"},
+      {SaleStep::kDateText, "tgl_bayar before tgl_lunas, a bad line, a negative total, another company",
+       sale(with(Sale(2, {{0, 0, -1}}), [&](auto& in) {
+         in.Tgl_Bayar = kDateBeforeAll;
+         in.Tgl_Lunas = "besok";
+         in.Header.Grand_Total = -1;
+       })),
+       false, kDateBeforeAll},
+      {SaleStep::kQuantity, "quantity 0", sale(Sale(1, {{p1, 0}}))},
+      {SaleStep::kQuantity, "negative quantity", sale(Sale(1, {{p1, -3}}))},
+      {SaleStep::kQuantity, "quantity 0 with a negative price, a negative total, another company",
+       sale(with(Sale(2, {{foreign, 0, -1}}), negative_total))},
+      {SaleStep::kPrice, "negative selling price", sale(Sale(1, {{p1, 1, -1}}))},
+      {SaleStep::kPrice, "a line's price before a later line's quantity, a negative total",
+       sale(with(Sale(1, {{p1, 1, -1}, {p1, 0}}), negative_total))},
+      {SaleStep::kNegativeFigure, "negative grand total", sale(with(Sale(1, {{p1, 1}}), negative_total))},
+      {SaleStep::kNegativeFigure, "negative paid amount",
+       sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Header.Terbayar = -5; }))},
+      {SaleStep::kNegativeFigure, "a negative total of a receivable below 0, another company",
+       sale(with(Sale(2, {{foreign, 1}}, 0), [](auto& in) {
+         in.Header.Grand_Total = -1;
+         in.Header.Ppn_Nominal = -5;
+       }))},
+      {SaleStep::kReceivable, "negative receivable",
+       sale(with(Sale(1, {{p1, 1}}, 0), [](auto& in) { in.Header.Ppn_Nominal = -5; }))},
       // A debt's remainder never goes below 0: what the document paid at once is at most the debt.
-      {"a receivable paid beyond its nominal", sale(unpaid_sale(100, 150)), "Nominal tidak valid"},
-      {"a receivable paid by the largest amount", sale(unpaid_sale(100, 1e308)), "Nominal tidak valid"},
-      {"a payable paid beyond its nominal", purchase(on_credit(false, 100, 10, 110.01)), "Nominal tidak valid"},
-      {"a payable from the drawer paid beyond its nominal", purchase(on_credit(true, 100, 0, 200)),
-       "Nominal tidak valid"},
-      {"a date without its time", sale(with(Sale(1, {{p1, 1}}), [](auto& in) { in.Tgl_Lunas = "2026-01-02"; })),
-       "parsing time \"2026-01-02\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
-      {"the drawer short of the total", purchase(from_drawer(500.01)), "Saldo tidak cukup"},
-      {"a negative total from the drawer", purchase(from_drawer(-500)), "Nominal tidak valid"},
-      {"the drawer of a company without drawer row",
-       purchase(with(Purchase(2, {{foreign, 1, 10}}), [](auto& in) { in.Header.Use_Kas = true; }),
-                kb::auth::Scope::Company(2)),
-       "Data tidak ditemukan"},
-      {"quantity bought 0", purchase(Purchase(1, {{p1, 1, 10, 0}})), "Qty tidak valid"},
-      {"negative purchase price", purchase(Purchase(1, {{p1, 1, -10}})), "Harga tidak valid"},
-      {"negative quantity taken into stock", purchase(Purchase(1, {{p1, -1, 10}})), "Stok dipakai tidak valid"},
-      {"stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), "Stok dipakai tidak valid", true},
-      // The last write refused: the header, the lines and the stock changes before it go too.
-      {"the receivable refused",
-       sale(with(Sale(1, {{p1, 2}, {p2, 1}}, 0), [](auto& in) { in.Header.Customer_Nama = "Tolak"; })),
-       "Data gagal ditambahkan", true},
+      {SaleStep::kReceivable, "a receivable paid beyond its nominal", sale(unpaid_sale(100, 150))},
+      {SaleStep::kReceivable, "a receivable paid by the largest amount", sale(unpaid_sale(100, 1e308))},
+      {SaleStep::kReceivable, "a receivable paid beyond its nominal, another company",
+       sale(with(unpaid_sale(100, 150), of_company_2))},
+      {SaleStep::kCompany, "a company outside the scope", sale(Sale(2, {{foreign, 1}}))},
+      {SaleStep::kCompany, "another company, a line without product id", sale(Sale(2, {{0, 1}}))},
+      {SaleStep::kNoProductId, "a line without product id after one without stock row",
+       sale(Sale(1, {{no_stock, 1}, {0, 1}}))},
+      {SaleStep::kNotOfCompany, "another company's product", sale(Sale(1, {{p1, 1}, {foreign, 1}}))},
+      {SaleStep::kNotOfCompany, "an unknown product", sale(Sale(1, {{999999, 1}}))},
+      {SaleStep::kNotOfCompany, "another company's outlet",
+       sale(with(Sale(1, {{p1, 1}}), [&](auto& in) { in.Header.Outlet_Id = foreign_outlet; }))},
+      {SaleStep::kNotOfCompany, "another company's product, one without stock row, a line beyond the stock",
+       sale(Sale(1, {{p1, 99}, {no_stock, 1}, {foreign, 1}}))},
+      {SaleStep::kNoStockRow, "a product without stock row", sale(Sale(1, {{no_stock, 1}}))},
+      {SaleStep::kNoStockRow, "a product without stock row after a line beyond the stock",
+       sale(Sale(1, {{p1, 99}, {no_stock, 1}}))},
+      {SaleStep::kStokHabis, "a product out of stock, so beyond it too", sale(Sale(1, {{empty, 1}}))},
+      {SaleStep::kStokHabis, "a later line of a product out of stock", sale(Sale(1, {{p1, 2}, {empty, 1}}, 0))},
+      {SaleStep::kStokKurang, "a later line beyond the stock", sale(Sale(1, {{p1, 2}, {p2, 4}}, 0))},
+      {SaleStep::kStokKurang, "two lines of one product together beyond the stock",
+       sale(Sale(1, {{p2, 2}, {p2, 2}}))},
+      {SaleStep::kStokKurang, "a line beyond the stock before a product out of stock",
+       sale(Sale(1, {{p1, 6}, {empty, 1}}))},
   };
+  const WalkCase<PurchaseStep> purchases[] = {
+      {PurchaseStep::kQuantity, "quantity bought 0", purchase(Purchase(1, {{p1, 1, 10, 0}}))},
+      {PurchaseStep::kQuantity, "quantity bought 0 with a negative price and stock, from a drawer, another company",
+       purchase(with(Purchase(2, {{0, -1, -10, 0}}), [](auto& in) {
+         in.Header.Use_Kas = true;
+         in.Header.Grand_Total = -1;
+       }))},
+      {PurchaseStep::kPrice, "negative purchase price", purchase(Purchase(1, {{p1, 1, -10}}))},
+      {PurchaseStep::kPrice, "a negative price with a negative stock taken in, a negative total",
+       purchase(with(Purchase(1, {{p1, -1, -10}}), negative_total))},
+      {PurchaseStep::kStokDipakai, "negative quantity taken into stock", purchase(Purchase(1, {{p1, -1, 10}}))},
+      {PurchaseStep::kStokDipakai, "a negative stock taken in, a negative total, another company",
+       purchase(with(Purchase(2, {{foreign, -1, 10}}), negative_total))},
+      {PurchaseStep::kNegativeFigure, "a negative total from the drawer", purchase(from_drawer(-500))},
+      {PurchaseStep::kNegativeFigure, "a negative total of a payable below 0, another company",
+       purchase(with(on_credit(false, -100, 0, 0), of_company_2))},
+      {PurchaseStep::kPayable, "a payable paid beyond its nominal", purchase(on_credit(false, 100, 10, 110.01))},
+      {PurchaseStep::kPayable, "a payable from the drawer paid beyond its nominal",
+       purchase(on_credit(true, 100, 0, 200))},
+      {PurchaseStep::kPayable, "a payable paid beyond its nominal, another company",
+       purchase(with(on_credit(false, 100, 10, 200), of_company_2))},
+      {PurchaseStep::kCompany, "another company, a line without product id", purchase(Purchase(2, {{0, 1, 10}}))},
+      {PurchaseStep::kNoProductId, "no product id", purchase(Purchase(1, {{0, 1, 10}}))},
+      {PurchaseStep::kNoProductId, "no product id, one without stock row, from a drawer short of the total",
+       purchase(from_drawer(600, {{no_stock, 1, 10}, {0, 1, 10}}))},
+      {PurchaseStep::kNoDrawer, "the drawer of a company without drawer row",
+       purchase(with(Purchase(2, {{foreign, 1, 10}}), [](auto& in) { in.Header.Use_Kas = true; }),
+                kb::auth::Scope::Company(2))},
+      {PurchaseStep::kNoDrawer, "the drawer of a company without drawer row, a product without stock row",
+       purchase(with(Purchase(2, {{foreign_no_stock, 1, 10}}), [](auto& in) { in.Header.Use_Kas = true; }),
+                kb::auth::Scope::Company(2))},
+      {PurchaseStep::kNotOfCompany, "another company's product, from a drawer short of the total",
+       purchase(from_drawer(600, {{foreign, 1, 10}}))},
+      {PurchaseStep::kNotOfCompany, "another company's outlet, from a drawer short of the total",
+       purchase(with(from_drawer(600), [&](auto& in) { in.Header.Outlet_Id = foreign_outlet; }))},
+      {PurchaseStep::kNotOfCompany, "another company's product, one without stock row",
+       purchase(Purchase(1, {{no_stock, 1, 10}, {foreign, 1, 10}}))},
+      {PurchaseStep::kSaldoTidakCukup, "the drawer short of the total", purchase(from_drawer(500.01))},
+      {PurchaseStep::kSaldoTidakCukup, "the drawer short of the total, a product without stock row, a stock "
+                                       "beyond 64 bits",
+       purchase(from_drawer(500.01, {{p1, INT64_MAX, 10}, {no_stock, 1, 10}}))},
+      {PurchaseStep::kNoStockRow, "a product without stock row", purchase(Purchase(1, {{no_stock, 1, 10}}))},
+      {PurchaseStep::kNoStockRow, "a product without stock row, a stock beyond 64 bits",
+       purchase(Purchase(1, {{p1, INT64_MAX, 10}, {no_stock, 1, 10}}))},
+      {PurchaseStep::kStockBeyondRange, "stock beyond 64 bits", purchase(Purchase(1, {{p1, INT64_MAX, 10}})), true},
+      {PurchaseStep::kStockBeyondRange, "stock beyond 64 bits before a later line's cost beyond a double",
+       purchase(Purchase(1, {{p1, INT64_MAX, 10}, {p2, 2, 1.7e308}})), true},
+      {PurchaseStep::kCostBeyondRange, "a cost beyond a double before a later line's stock beyond 64 bits",
+       purchase(Purchase(1, {{p2, 2, 1.7e308}, {p1, INT64_MAX, 10}})), true},
+  };
+  kbtest::ExpectWalksTheTable(kb::flows::kSaleRefusals, std::span<const WalkCase<SaleStep>>(sales));
+  kbtest::ExpectWalksTheTable(kb::flows::kPurchaseRefusals, std::span<const WalkCase<PurchaseStep>>(purchases));
+
   db().Exec("ALTER TABLE trx_piutang ADD CONSTRAINT no_tolak CHECK (nama_kreditur <> 'Tolak')");
   auto everything = [&] {
     return Count("SELECT (SELECT count(*) FROM trx_jual) + (SELECT count(*) FROM trx_jual_detail) + "
@@ -493,17 +574,29 @@ TEST_P(DocumentFlows, RefusalsLeaveNothingBehind) {
     return next;
   };
   const int64_t before = everything();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  auto expect_nothing_left = [&](const std::string& what, const std::function<std::string()>& run,
+                                 const std::string& message, bool takes_code) {
+    SCOPED_TRACE(what);
     const auto codes = next_codes();
-    EXPECT_EQ(c.run(), c.message);
+    EXPECT_EQ(run(), message);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(Stock(p1).first, 5);
-    EXPECT_EQ(Stock(p2).first, 3);
-    if (!c.takes_code) {
+    EXPECT_EQ(Stock(p2), std::make_pair(int64_t{3}, 100.0));
+    if (!takes_code) {
       EXPECT_EQ(next_codes(), codes);
     }
+  };
+  for (const auto& c : sales) {
+    expect_nothing_left(c.what, c.run, kb::flows::kSaleRefusals[c.step].Text(c.quoted), c.takes_code);
   }
+  for (const auto& c : purchases) {
+    expect_nothing_left(c.what, c.run, kb::flows::kPurchaseRefusals[c.step].Text(c.quoted), c.takes_code);
+  }
+  // The last write failing: the header, the lines and the stock changes before it go too.
+  expect_nothing_left("the receivable refused",
+                      sale(with(Sale(1, {{p1, 2}, {p2, 1}}, 0), [](auto& in) { in.Header.Customer_Nama = "Tolak"; })),
+                      "Data gagal ditambahkan", true);
+
   // The drawer's whole balance may be spent.
   ASSERT_EQ(purchase(from_drawer(500))(), "");
   EXPECT_EQ(Count("SELECT count(*) FROM kas_laci WHERE total_saldo = 0"), 1);
@@ -762,7 +855,11 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
   EXPECT_FALSE(bought.data()["updated_at"].is_null());
   EXPECT_EQ(Jml(p), 7);
 
-  // Refusals answer 400 with their text and store nothing.
+  // Refusals answer their entry's status and text and store nothing.
+  using kb::flows::kPurchaseRefusals;
+  using kb::flows::kSaleRefusals;
+  using kb::flows::PurchaseStep;
+  using kb::flows::SaleStep;
   struct Case {
     const char* what;
     const char* path;
@@ -770,11 +867,12 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
     std::string message;
   } cases[] = {
       {"bad date", "/api/v1/trx_jual/", [&] { auto b = SaleBody({{p, 1}}); b["tgl_lunas"] = "kemarin"; return b; }(),
-       "parsing time \"kemarin\": expected year-month-day hours:minutes:seconds (2006-01-02 15:04:05)"},
-      {"quantity 0", "/api/v1/trx_jual/", SaleBody({{p, 0}}), "Qty tidak valid"},
-      {"beyond the stock", "/api/v1/trx_jual/", SaleBody({{p, 8}}), "Stok kurang"},
+       kSaleRefusals[SaleStep::kDateText].Text("kemarin")},
+      {"quantity 0", "/api/v1/trx_jual/", SaleBody({{p, 0}}), kSaleRefusals[SaleStep::kQuantity].Text()},
+      {"beyond the stock", "/api/v1/trx_jual/", SaleBody({{p, 8}}), kSaleRefusals[SaleStep::kStokKurang].Text()},
       {"lines of the wrong shape", "/api/v1/trx_beli/", json{{"comp_id", comp_}, {"produks", {{"prd_id", "x"}}}}, ""},
-      {"no drawer row", "/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 100, true), "Data tidak ditemukan"},
+      {"no drawer row", "/api/v1/trx_beli/", PurchaseBody({{p, 1}}, 100, true),
+       kPurchaseRefusals[PurchaseStep::kNoDrawer].Text()},
       {"a receivable paid beyond its nominal", "/api/v1/trx_jual/",
        [&] {
          auto b = SaleBody({{p, 1}}, 0);
@@ -783,7 +881,7 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
          b["terbayar"] = 150;
          return b;
        }(),
-       "Nominal tidak valid"},
+       kSaleRefusals[SaleStep::kReceivable].Text()},
       {"a payable paid beyond its nominal", "/api/v1/trx_beli/",
        [&] {
          auto b = PurchaseBody({{p, 1}}, 100);
@@ -791,12 +889,12 @@ TEST_P(TrxCreate, RoutesAnswerTheStoredHeader) {
          b["terbayar"] = 1e308;
          return b;
        }(),
-       "Nominal tidak valid"},
+       kPurchaseRefusals[PurchaseStep::kPayable].Text()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = Post(c.path, c.body);
-    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(r.status, kb::flows::kRefusedStatus) << r.body;
     if (!c.message.empty()) {
       EXPECT_EQ(r.message(), c.message);
     }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "refusal_walk.hpp"
+#include "flows/trx_jasa.hpp"
 #include "utils/time.hpp"
 
 using kbtest::ApiResult;
@@ -144,7 +146,11 @@ TEST_P(TrxJasa, CreationStoresLinesAndDamagesAndReadsThemBack) {
   EXPECT_EQ(Call("GET", "/api/v1/trx_jasa/JSA-01012024-99999999").message(), "Data tidak ditemukan");
 }
 
+// The refusal table of the creation, walked in its order: each refusal answers its entry's status
+// and text and stores nothing; a case that says what else it does wrong meets later entries too.
+// The dates' refusals (and a body the binder cannot read) answer an empty list as pagination.
 TEST_P(TrxJasa, CreationRefusalsStoreNothing) {
+  using kb::flows::ServiceOrderStep;
   auto base = [&](json change) {
     json body = {{"comp_id", comp_}, {"jasas", {{{"jasa_id", jasa_}, {"jasa_nominal", 1000}}}}};
     body.update(change);
@@ -152,32 +158,49 @@ TEST_P(TrxJasa, CreationRefusalsStoreNothing) {
   };
   const int64_t other = app_->CreateCompany("Toko Lain", app_->CreateAccount("lain@toko.id").id);
   const int64_t foreign_jasa = db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'x')", {other});
+  const int64_t foreign_produk = db().Insert("INSERT INTO produk (comp_id, nama) VALUES (?, 'x')", {other});
+  const json bad_line = {{{"jasa_id", foreign_jasa}, {"harga_jual_total", -1}}};
   struct Case {
+    ServiceOrderStep step;
     const char* what;
     json body;
-    std::string message;
-    json pagination;
+    std::string quoted = {};
   } cases[] = {
-      {"date without time", base({{"tgl", "2024-05-01"}}), "Format tanggal tidak valid: tgl", json::array()},
-      {"date in RFC 3339", base({{"tgl_lunas", "2024-05-01T10:00:00Z"}}), "Format tanggal tidak valid: tgl_lunas",
-       json::array()},
-      {"negative price", base({{"jasas", {{{"harga_jual_total", -1}}}}}), "Harga tidak valid", nullptr},
-      {"negative payment", base({{"terbayar", -100}}), "Nominal tidak valid", nullptr},
-      {"another company's service", base({{"jasas", {{{"jasa_id", foreign_jasa}}}}}), "Data tidak ditemukan", nullptr},
-      {"another company", base({{"comp_id", other}}), "You are not authorized to access this resource.", nullptr},
-      {"malformed unused field", base({{"jasas", {{{"sn", 5}}}}}), "", json::array()},
+      {ServiceOrderStep::kDateText, "date without time", base({{"tgl", "2024-05-01"}}), "tgl"},
+      {ServiceOrderStep::kDateText, "date in RFC 3339", base({{"tgl_lunas", "2024-05-01T10:00:00Z"}}), "tgl_lunas"},
+      {ServiceOrderStep::kDateText, "tgl_bayar before tgl_transaksi, a negative payment, a bad line, another company",
+       base({{"tgl_bayar", "besok"}, {"tgl_transaksi", "kemarin"}, {"terbayar", -1}, {"jasas", bad_line},
+             {"comp_id", other}}),
+       "tgl_bayar"},
+      {ServiceOrderStep::kNegativeFigure, "negative payment", base({{"terbayar", -100}})},
+      {ServiceOrderStep::kNegativeFigure, "negative total, a bad line, another company",
+       base({{"grand_total", -1}, {"jasas", bad_line}, {"comp_id", other}})},
+      {ServiceOrderStep::kPrice, "negative price", base({{"jasas", {{{"harga_jual_total", -1}}}}})},
+      {ServiceOrderStep::kPrice, "a later line's negative price after another company's service, another company",
+       base({{"jasas", {{{"jasa_id", foreign_jasa}}, {{"harga_beli_total", -1}}}}, {"comp_id", other}})},
+      {ServiceOrderStep::kCompany, "another company, whose services the lines do not name", base({{"comp_id", other}})},
+      {ServiceOrderStep::kNotOfCompany, "another company's service", base({{"jasas", {{{"jasa_id", foreign_jasa}}}}})},
+      {ServiceOrderStep::kNotOfCompany, "another company's product", base({{"jasas", {{{"prd_id", foreign_produk}}}}})},
+  };
+  kbtest::ExpectWalksTheTable(kb::flows::kServiceOrderRefusals, std::span<const Case>(cases));
+  auto expect_refused = [&](const std::string& what, const json& body, int status, const std::string& message,
+                            const json& pagination) {
+    SCOPED_TRACE(what);
+    auto r = Call("POST", "/api/v1/trx_jasa/", body);
+    EXPECT_EQ(r.status, status) << r.body;
+    if (!message.empty()) {
+      EXPECT_EQ(r.message(), message);
+    }
+    EXPECT_EQ(r.json["pagination"], pagination) << r.body;
+    EXPECT_EQ(Count("SELECT count(*) FROM trx_jasa"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM trx_jasa_detail"), 0);
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto r = Call("POST", "/api/v1/trx_jasa/", c.body);
-    EXPECT_EQ(r.status, 400) << r.body;
-    if (!c.message.empty()) {
-      EXPECT_EQ(r.message(), c.message);
-    }
-    EXPECT_EQ(r.json["pagination"], c.pagination) << r.body;
+    const auto& entry = kb::flows::kServiceOrderRefusals[c.step];
+    expect_refused(c.what, c.body, entry.status, entry.Text(c.quoted),
+                   c.step == ServiceOrderStep::kDateText ? json::array() : json(nullptr));
   }
-  EXPECT_EQ(Count("SELECT count(*) FROM trx_jasa"), 0);
-  EXPECT_EQ(Count("SELECT count(*) FROM trx_jasa_detail"), 0);
+  expect_refused("malformed unused field", base({{"jasas", {{{"sn", 5}}}}}), 400, "", json::array());
   // An empty date is no date.
   const std::string made = Create({}, {{"tgl", ""}});
   EXPECT_TRUE(db().Query("SELECT tgl FROM trx_jasa WHERE jasa_trx_code = ?", {made}).row(0).IsNull(0));

@@ -4,6 +4,7 @@
 #include "controller/company/handlers.hpp"
 #include "controller/list_answer.hpp"
 #include "controller/handler_steps.hpp"
+#include "flows/drawer.hpp"
 #include "model/company_saldo.hpp"
 #include "utils/criteria.hpp"
 #include "utils/pagination.hpp"
@@ -56,14 +57,15 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
     responses::ErrorMessage(c, auth::kNotAuthorized);
     return;
   }
+  // The top-up's first refusal (flows/drawer.hpp): a company not among the caller's live ones.
   if (!(*caller.value)->IsMember(id)) {
-    responses::ErrorMessage(c, model::kNotFound);
+    responses::ErrorMessage(c, flows::kDrawerRefusals[flows::DrawerStep::kNoCompany].Text());
     return;
   }
   const auth::Scope scope = auth::Scope::Of(**caller.value);
   auto current = model::GetCompanyWithSaldoById(model::Model.Main(), id, scope);
   if (!current.ok()) {
-    responses::ErrorMessage(c, current.error);
+    responses::ErrorMessage(c, flows::kDrawerRefusals.AnswerText(current.error, {flows::DrawerStep::kNoCompany}));
     return;
   }
   // The figures are completed from the newest row under the company's lock, not from the read above.
@@ -80,7 +82,7 @@ void UpdateCompanyWithSaldoById(http::Context& c) {
   InTransaction(
       c,
       [&](db::Tx& tx) -> Status {
-        auto done = model::UpdateCompanyWithSaldoByIdTx(tx, movement, id, scope);
+        auto done = flows::TopUpDrawer(tx, movement, id, scope);
         if (!done.ok()) return Fail(done.error);
         auto company = model::GetCompanyWithSaldoById(tx, id, scope);
         if (!company.ok()) return Fail(company.error);
