@@ -66,6 +66,14 @@ Pending InsertRowLater(Executor& ex, std::string_view table, const Columns& cols
   return ex.DeferInsert(sql, params, failure);
 }
 
+Pending InsertReturningLater(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list,
+                             const char* failure) {
+  if (ex.IsMySql()) return Pending::Of(InsertReturning(ex, table, cols, select_list));
+  std::vector<Param> params;
+  const std::string sql = InsertStatement(table, cols, params) + " RETURNING " + std::string(select_list);
+  return ex.DeferQuery(sql, params, failure);
+}
+
 void InsertRows(Executor& ex, std::string_view table, std::span<const Columns> rows, const char* deferred_failure) {
   if (rows.empty()) return;
   // The columns any row names, in their first order; rows that name the same ones (the common

@@ -149,6 +149,11 @@ ResultSet InsertReturning(Executor& ex, std::string_view table, const Columns& c
 // The insert of InsertRow sent ahead (Executor::DeferInsert): in a transaction on PostgreSQL it goes
 // out with the next statement or the COMMIT, and the answer's insert_id is the new id then.
 Pending InsertRowLater(Executor& ex, std::string_view table, const Columns& cols, const char* failure);
+// The insert of InsertReturning sent ahead (Executor::DeferQuery), its answer the stored row: one
+// statement on PostgreSQL that goes out with the next statement or the COMMIT; on MySQL the insert
+// and the read run at once (a failure throws).
+Pending InsertReturningLater(Executor& ex, std::string_view table, const Columns& cols, std::string_view select_list,
+                             const char* failure);
 // INSERT INTO table (cols...) VALUES (?...), (?...), ... : every row in one statement. The columns
 // are those any row names, in the order they first appear; a row that does not name one gives it
 // DEFAULT (the column default), as a one-row insert without it would. Nothing is sent for no rows.

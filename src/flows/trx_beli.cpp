@@ -21,12 +21,9 @@ struct PurchaseCreation {
   static bool OpensDebt(const InputTrxBeli& in) { return in.Header.Hutang_Piutang == 1; }
   static double DebtNominal(const InputTrxBeli& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
 
-  // updated_at takes the column default.
-  // The header's update stamp is the document's one stamp too (its column would default to the
-  // insert's own time), so the answer, the header as inserted, holds it.
+  // updated_at takes the column default; the answer is the header as stored.
   static Result<model::Later<model::TrxBeliTables>> InsertHeader(db::Executor& tx, model::TrxBeliTables h,
                                                                  const Checked&, const auth::Scope& scope) {
-    h.Updated_At = h.Created_At;
     return model::CreateTrxBeliTx(tx, h, scope);
   }
 

@@ -6,6 +6,7 @@
 //   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
 //   HeaderRows(), LineRows()   the two tables as the table toolkit writes them
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
+//   kAnswersStored             whether a new header is answered as stored or as inserted
 //   HeaderColumns()            the header's select list, qualified
 //   Spelled(ex, cols)          the header's columns as the insert names them (reserved words quoted)
 //   kStatements                the names of the kind's writes in the statement log (Statements)
@@ -113,9 +114,11 @@ Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, c
   }
 }
 
-// The header insert of a new document, sent ahead (table::CreateSent): it goes out with the
-// transaction's next statement or its COMMIT, and the answer is the header as inserted, with its
-// new id. auth::kNotAuthorized outside the scope; kInsertFailed.
+// The header insert of a new document, sent ahead: it goes out with the transaction's next
+// statement or its COMMIT. The answer is the header as the kind answers it (K::kAnswersStored): as
+// stored, the column defaults the insert left out filled in (a purchase, whose updated_at takes
+// its column's default: table::CreateStoredSent), or as inserted, with its new id (a sale:
+// table::CreateSent). auth::kNotAuthorized outside the scope; kInsertFailed.
 template <class K>
 Result<Later<typename K::Header>> CreateHeader(db::Executor& tx, typename K::Header header, const auth::Scope& scope) {
   using H = typename K::Header;
@@ -123,7 +126,11 @@ Result<Later<typename K::Header>> CreateHeader(db::Executor& tx, typename K::Hea
   const table::Table& rows = K::HeaderRows();
   db::Columns cols = K::Spelled(tx, table::FieldsButId(header, rows.key));
   const db::Named name(K::kStatements.header_insert);
-  return table::CreateSent(tx, rows, std::move(header), cols, table::Send::kWithNext);
+  if constexpr (K::kAnswersStored) {
+    return table::CreateStoredSent<H>(tx, rows, cols, K::HeaderColumns());
+  } else {
+    return table::CreateSent(tx, rows, std::move(header), cols, table::Send::kWithNext);
+  }
 }
 
 // The products of the ids within the scope, by id. Throws db::Error.

@@ -63,8 +63,8 @@ Result<R> ReadById(db::Executor& ex, const Table& t, int64_t id, const auth::Sco
 //
 // Every INSERT, UPDATE and DELETE of the typed tables is built here, in four forms:
 //   insert   Insert (the new id), Create (the record with its new id), CreateSent (the same, sent
-//            ahead when asked); InsertStored and CreateStored (the row as stored: PostgreSQL
-//            RETURNING, one statement; MySQL the insert, then a read by the id)
+//            ahead when asked); InsertStored, CreateStored and CreateStoredSent (the row as stored:
+//            PostgreSQL RETURNING, one statement; MySQL the insert, then a read by the id)
 //   many     CreateMany (every record in one statement)
 //   update   Update, UpdateWhere, UpdateSent (the rows matched); WriteRead (the row read before,
 //            with the written fields replaced)
@@ -201,6 +201,20 @@ Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const 
     return Ok(InsertStored<R>(ex, t, FieldsButId(record, t.key)));
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
+  }
+}
+
+// InsertStored sent ahead (db::InsertReturningLater): the row as stored, read as `select_list`
+// names it, comes with the answer of the round trip that carries the insert (on MySQL the insert
+// and its read run at once). `cols` and the failures as CreateSent's.
+template <class R>
+Result<Later<R>> CreateStoredSent(db::Executor& ex, const Table& t, const db::Columns& cols,
+                                  std::string_view select_list, const char* failure = kInsertFailed) {
+  try {
+    db::Pending answer = db::InsertReturningLater(ex, t.name, cols, select_list, failure);
+    return Ok(Later<R>(std::move(answer), [t](const db::ResultSet& rows) { return detail::InsertedRow<R>(rows, t); }));
+  } catch (const db::Error& e) {
+    return Fail<Later<R>>(failure, e);
   }
 }
 

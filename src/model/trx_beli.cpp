@@ -51,6 +51,7 @@ struct PurchaseDocuments {
   static constexpr const char* kLineTable = TrxBeliDetailTable;
   static constexpr const char* kLineCode = "trx_beli_code";
   static constexpr const char* kLineOrder = nullptr;  // lines have no key: the database's order
+  static constexpr bool kAnswersStored = true;        // a new header is answered as stored
 
   static constexpr documents::Statements kStatements{
       "trx_beli.lock",        "trx_beli.company",       "trx_beli.insert",        "trx_beli.delete",

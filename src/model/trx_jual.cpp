@@ -40,6 +40,7 @@ struct SaleDocuments {
   static constexpr const char* kLineTable = TrxJualDetailTable;
   static constexpr const char* kLineCode = "trx_jual_code";
   static constexpr const char* kLineOrder = "trx_jual_detail_id";
+  static constexpr bool kAnswersStored = false;  // a new header is answered as inserted
 
   static constexpr documents::Statements kStatements{
       "trx_jual.lock",        "trx_jual.company",       "trx_jual.insert",        "trx_jual.delete",

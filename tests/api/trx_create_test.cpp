@@ -161,7 +161,9 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
 // A sale and a purchase answer their header as inserted, with its new id: the stored row holds
 // what the answer says, and every stamp of the header is the document's one stamp (a purchase's
 // updated_at too, whose column would default to the insert's own time).
-TEST_P(DocumentFlows, SaleAndPurchaseAnswerTheirHeaderAsInserted) {
+// A sale answers its header as inserted (no update stamp), a purchase as stored (the update stamp
+// its column's default gave); both with the stored code and creation stamp.
+TEST_P(DocumentFlows, SaleAnswersItsHeaderAsInsertedAPurchaseAsStored) {
   const int64_t p = Product(1, 10, 100);
   struct Stamps {
     int64_t id;
@@ -177,7 +179,7 @@ TEST_P(DocumentFlows, SaleAndPurchaseAnswerTheirHeaderAsInserted) {
   struct Case {
     const char* table;
     Stamps answer;
-    bool updated_is_created;  // the header's update stamp is its creation stamp
+    bool as_stored;  // the answer carries the update stamp the database gave the row
   } cases[] = {
       {"trx_jual", {sold.value->Id, sold.value->Trx_Code, sold.value->Created_At, sold.value->Updated_At}, false},
       {"trx_beli", {bought.value->Id, bought.value->Trx_Code, *bought.value->Created_At, bought.value->Updated_At}, true},
@@ -193,11 +195,10 @@ TEST_P(DocumentFlows, SaleAndPurchaseAnswerTheirHeaderAsInserted) {
     const auto created = stored.row(0).Time(1);
     ASSERT_TRUE(created.has_value());
     EXPECT_LE(std::abs(micros(*created) - micros(c.answer.created)), 1);
-    if (c.updated_is_created) {
+    if (c.as_stored) {
       ASSERT_TRUE(c.answer.updated.has_value());
-      EXPECT_EQ(kb::utils::FormatRfc3339(*c.answer.updated), kb::utils::FormatRfc3339(c.answer.created));
       ASSERT_TRUE(stored.row(0).Time(2).has_value());
-      EXPECT_EQ(micros(*stored.row(0).Time(2)), micros(*created));
+      EXPECT_EQ(micros(*c.answer.updated), micros(*stored.row(0).Time(2)));
     } else {
       EXPECT_FALSE(c.answer.updated.has_value());
       EXPECT_FALSE(stored.row(0).Time(2).has_value());
@@ -224,7 +225,7 @@ TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpe
   const std::string code = header.Trx_Code;
   EXPECT_GT(CounterOf(code, "BLI"), 0) << code;
   EXPECT_GT(header.Id, 0);
-  EXPECT_TRUE(header.Updated_At.has_value());  // the document's stamp
+  EXPECT_TRUE(header.Updated_At.has_value());  // the column default, read back
   EXPECT_EQ(header.Created_By, kUser);
 
   EXPECT_EQ(Stock(p), std::make_pair(int64_t{15}, 110.0));
@@ -1089,6 +1090,9 @@ TEST_P(CreationStatements, EachStatementNamedInTheOrderSent) {
   auto code = [&](const std::string& table) {
     return mysql ? Names{table + ".code", table + ".code"} : Names{table + ".code"};
   };
+  // A purchase's header is answered as stored: MySQL reads it back after its insert.
+  const Names purchase_header =
+      mysql ? Names{"trx_beli.insert", "trx_beli.insert"} : Names{"trx_beli.insert"};
   auto join = [](std::initializer_list<Names> parts) {
     Names out;
     for (const Names& part : parts) out.insert(out.end(), part.begin(), part.end());
@@ -1121,9 +1125,8 @@ TEST_P(CreationStatements, EachStatementNamedInTheOrderSent) {
     cases.push_back({"purchase from the drawer on credit of " + n, "/api/v1/trx_beli/",
                      {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100}, {"terbayar", 0},
                       {"use_kas", true}, {"hutang_piutang", 1}, {"produks", Lines(lines, "stok_dipakai")}},
-                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"),
-                           {"trx_beli.insert", "trx_beli_detail.insert", "stok.update", "kas_laci.insert",
-                            "trx_hutang.insert", "COMMIT"}})});
+                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"), purchase_header,
+                           {"trx_beli_detail.insert", "stok.update", "kas_laci.insert", "trx_hutang.insert", "COMMIT"}})});
     json jasas = json::array();
     for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
     cases.push_back({"service order of " + n, "/api/v1/trx_jasa/",
