@@ -511,8 +511,8 @@ Result<Row> DeleteById(db::Executor& ex, const Descriptor& d, int64_t id, const 
   // Rows the system relies on, and rows others still refer to, stay.
   if (std::find(d.fixed_ids.begin(), d.fixed_ids.end(), id) != d.fixed_ids.end()) return Fail<Row>(d.delete_failure);
   try {
-    int64_t n = d.soft_delete ? db::SoftDelete(ex, Table(ex, d), id)
-                              : ex.Exec("DELETE FROM " + Table(ex, d) + " WHERE id = ?", {id});
+    const std::string name = Table(ex, d);
+    int64_t n = model::table::RemoveRow(ex, model::table::Table{name.c_str(), d.soft_delete}, id);
     if (n == 0) return Fail<Row>(d.delete_failure);
   } catch (const db::Error& e) {
     return Fail<Row>(d.delete_failure, e);

@@ -19,6 +19,7 @@ struct Piped {
   std::span<const Param> params;
   bool want_insert_id = false;
   ResultSet* out = nullptr;
+  const char* name = nullptr;  // the statement's name in the log (db::Named)
 };
 
 // The first statement of a pipeline that failed, and why; the ones after it did not run.

@@ -30,31 +30,37 @@ bool ParseInt(std::string_view text, int64_t& out) {
 // statement whose outcome is unknown is never run again.
 bool Retryable(const Error& e) { return e.kind() == ErrorKind::Connection && !e.outcome_unknown(); }
 
-// One line of the statement log: the statement with its values, its time, and its row count or
-// (when `error` is given) its failure.
+thread_local const char* t_statement_name = nullptr;
+
+// One line of the statement log: the statement with its values, its time, its row count or (when
+// `error` is given) its failure, and its name (db::Named) when it has one, last:
+//   [db] <statement> | <ms>ms | rows:<n> | <name>
 void LogStatementLine(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
-                      std::chrono::steady_clock::duration elapsed, int64_t rows, const char* error) {
+                      std::chrono::steady_clock::duration elapsed, int64_t rows, const char* error,
+                      const char* name = Named::Current()) {
   double ms = std::chrono::duration<double, std::milli>(elapsed).count();
   std::string line = "[db] " + StatementForLog(sql, params, config.dialect);
   char tail[96];
   if (error == nullptr) {
-    std::snprintf(tail, sizeof tail, " | %.3fms | rows:%lld\n", ms, static_cast<long long>(rows));
+    std::snprintf(tail, sizeof tail, " | %.3fms | rows:%lld", ms, static_cast<long long>(rows));
     line += tail;
   } else {
     std::snprintf(tail, sizeof tail, " | %.3fms | error: ", ms);
     line += tail;
     line += error;
-    line += "\n";
   }
+  if (name != nullptr) line.append(" | ").append(name);
+  line += "\n";
   ssize_t ignored = ::write(STDOUT_FILENO, line.data(), line.size());
   (void)ignored;
 }
 
 void LogStatement(const ConnectConfig& config, std::string_view sql, std::span<const Param> params,
-                  std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error) {
+                  std::chrono::steady_clock::duration elapsed, const ResultSet* result, const char* error,
+                  const char* name = Named::Current()) {
   int64_t rows = 0;
   if (result != nullptr) rows = result->rows() > 0 ? static_cast<int64_t>(result->rows()) : result->affected;
-  LogStatementLine(config, sql, params, elapsed, rows, result != nullptr ? nullptr : error);
+  LogStatementLine(config, sql, params, elapsed, rows, result != nullptr ? nullptr : error, name);
 }
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
@@ -643,6 +649,10 @@ utils::Owned<Tx> Database::Begin() {
 
 // Transactions.
 
+Named::Named(const char* name) noexcept : previous_(t_statement_name) { t_statement_name = name; }
+Named::~Named() { t_statement_name = previous_; }
+const char* Named::Current() noexcept { return t_statement_name; }
+
 Tx::Tx(Database& db, utils::Owned<Connection> conn, std::string begin_error, bool begun)
     : db_(db), conn_(std::move(conn)), begin_error_(std::move(begin_error)), begun_(begun) {}
 
@@ -672,11 +682,12 @@ void LogPiped(const ConnectConfig& config, std::span<const Piped> piped, const s
   for (size_t i = 0; i < ran; ++i) {
     ResultSet none;
     LogStatement(config, piped[i].sql, piped[i].params, elapsed, piped[i].out != nullptr ? piped[i].out : &none,
-                 nullptr);
+                 nullptr, piped[i].name);
   }
   if (failed && failed->index < piped.size()) {
     const Piped& p = piped[failed->index];
-    LogStatement(config, p.sql, p.params, elapsed, nullptr, WithoutSecrets(failed->error.what(), p.params).c_str());
+    LogStatement(config, p.sql, p.params, elapsed, nullptr, WithoutSecrets(failed->error.what(), p.params).c_str(),
+                 p.name);
   }
 }
 
@@ -691,9 +702,11 @@ void Tx::Send(std::string_view sql, std::span<const Param> params, bool insert, 
   Waiting w;
   if (!begun_) w.piped.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   w.deferred_from = w.piped.size();
-  for (const Deferred& d : deferred_) w.piped.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr});
+  for (const Deferred& d : deferred_) {
+    w.piped.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr, d.name});
+  }
   w.statement = w.piped.size();
-  if (out != nullptr) w.piped.push_back({sql, params, insert, out});
+  if (out != nullptr) w.piped.push_back({sql, params, insert, out, Named::Current()});
   const auto& config = db_.config();
   for (int attempt = 0;; ++attempt) {
     auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -802,7 +815,7 @@ void Tx::Wait(std::string_view sql, std::span<const Param> params, const char* f
     return;
   }
   deferred_.push_back({insert ? InsertReturningId(db_.dialect(), sql) : std::string(sql),
-                       std::vector<Param>(params.begin(), params.end()), failure, insert, answer});
+                       std::vector<Param>(params.begin(), params.end()), failure, insert, answer, Named::Current()});
 }
 
 void Tx::Settle(size_t ran, const char* error, const char* rest) {
@@ -836,7 +849,9 @@ std::string Tx::Commit() {
   std::vector<Piped> before;
   if (!begun_) before.push_back({BeginStatement(db_.dialect()), {}, false, nullptr});
   const size_t deferred_from = before.size();
-  for (const Deferred& d : deferred_) before.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr});
+  for (const Deferred& d : deferred_) {
+    before.push_back({d.sql, d.params, d.insert, d.answer ? &d.answer->rows : nullptr, d.name});
+  }
   const auto& config = db_.config();
   auto start = config.debug ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   try {
@@ -859,13 +874,13 @@ std::string Tx::Commit() {
     }
     if (config.debug) {
       ResultSet none;
-      LogStatement(config, "COMMIT", {}, elapsed, &none, nullptr);
+      LogStatement(config, "COMMIT", {}, elapsed, &none, nullptr, nullptr);
     }
     Settle(deferred_.size(), nullptr);
   } catch (const Error& e) {
     if (config.debug) {
       LogPiped(config, before, std::nullopt, std::chrono::steady_clock::now() - start);
-      LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, nullptr, e.what());
+      LogStatement(config, "COMMIT", {}, std::chrono::steady_clock::now() - start, nullptr, e.what(), nullptr);
     }
     error = e.what();
     commit_outcome_unknown_ = e.outcome_unknown();

@@ -242,6 +242,32 @@ class Executor {
   virtual Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert);
 };
 
+// The name of the statements this thread sends while it lives, which the statement log
+// (DB_DEBUG_MODE) prints after each one's time and rows: the money path's operations name theirs
+// after their table and what they do ("stok.lock", "trx_jual.insert"), next to the operation, so
+// that the log and one search of the source tell who locks and writes what. A statement sent ahead
+// keeps the name it was made under. The innermost name holds; the one before comes back when it
+// ends. A request runs on one thread from start to end, so the name is the thread's. `name` is a
+// constant.
+class Named {
+ public:
+  explicit Named(const char* name) noexcept;
+  ~Named();
+  Named(const Named&) = delete;
+  Named& operator=(const Named&) = delete;
+  // The name in force on this thread; nullptr when none is.
+  static const char* Current() noexcept;
+  // Runs `send` under the name and gives what it gives: one statement's name in one expression.
+  template <class Send>
+  static auto Sent(const char* name, Send&& send) {
+    const Named named(name);
+    return send();
+  }
+
+ private:
+  const char* previous_;
+};
+
 // A statement that may be sent before the request it serves is known to be allowed: a plain read,
 // whose rows are handed on only once that is known, and simply dropped otherwise. Made only by Of,
 // which refuses anything but one SELECT without a locking clause, an INTO, or a call of a function
@@ -358,6 +384,7 @@ class Tx : public Executor {
     const char* failure;
     bool insert = false;
     std::shared_ptr<Pending::State> answer;  // DeferQuery's; none for a deferred write
+    const char* name = nullptr;              // Named::Current() when it was made
   };
   Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) override;
   // Defer and DeferQuery: queued on PostgreSQL, sent now elsewhere (the answer into `answer`).

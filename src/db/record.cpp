@@ -138,7 +138,7 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 }
 
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params, const char* deferred_failure) {
+                  std::span<const Param> where_params, const char* deferred_failure) {
   if (cols.empty()) return 0;
   std::vector<Param> params;
   const std::string sql = UpdateStatement(table, cols, where, params);
@@ -146,25 +146,6 @@ int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std
   if (deferred_failure == nullptr) return ex.Exec(sql, params);
   ex.Defer(sql, params, deferred_failure);
   return 0;
-}
-
-ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
-                          std::string_view and_where, std::string_view select_list) {
-  std::string where = "id = ?";
-  if (!and_where.empty()) {
-    where += " AND ";
-    where += and_where;
-  }
-  const std::string read =
-      "SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE " + where;
-  if (cols.empty()) return ex.Query(read, {id});
-  std::vector<Param> params;
-  std::string sql = UpdateStatement(table, cols, where, params);
-  params.emplace_back(id);
-  if (!ex.IsMySql()) return ex.Query(sql + " RETURNING " + std::string(select_list), params);
-  if (ex.Query(sql, params).affected == 0) return ResultSet{};
-  // The row was matched by id, and the id does not change: read it by the id alone.
-  return ex.Query("SELECT " + std::string(select_list) + " FROM " + std::string(table) + " WHERE id = ?", {id});
 }
 
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id) {

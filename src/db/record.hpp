@@ -166,13 +166,12 @@ int64_t InsertRow(Executor& ex, std::string_view table, const Columns& cols, std
 // With `deferred_failure` the statement is deferred (Executor::Defer) with that failure text, and
 // 0 is given.
 int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
-                  std::initializer_list<Param> where_params, const char* deferred_failure = nullptr);
-// UPDATE table SET cols... WHERE id = ? [AND <and_where>] that gives the row as stored, as
-// `select_list` (constant text over the table's columns) reads it: one statement on PostgreSQL
-// (RETURNING); on MySQL the update and, when it matched, a read by the id. No row: none matched.
-// With nothing to set, the row that the condition matches is read.
-ResultSet UpdateReturning(Executor& ex, std::string_view table, const Columns& cols, int64_t id,
-                          std::string_view and_where, std::string_view select_list);
+                  std::span<const Param> where_params, const char* deferred_failure = nullptr);
+inline int64_t UpdateRow(Executor& ex, std::string_view table, const Columns& cols, std::string_view where,
+                         std::initializer_list<Param> where_params, const char* deferred_failure = nullptr) {
+  return UpdateRow(ex, table, cols, where, std::span<const Param>(where_params.begin(), where_params.size()),
+                   deferred_failure);
+}
 // Stamps deleted_at on a live row; gives the rows matched.
 int64_t SoftDelete(Executor& ex, std::string_view table, int64_t id);
 

@@ -21,8 +21,8 @@ struct PurchaseCreation {
   static bool OpensDebt(const InputTrxBeli& in) { return in.Header.Hutang_Piutang == 1; }
   static double DebtNominal(const InputTrxBeli& in) { return in.Header.Ppn_Nominal + in.Header.Grand_Total; }
 
-  // updated_at takes the column default.
-  static Result<model::Later<model::TrxBeliTables>> InsertHeader(db::Executor& tx, const model::TrxBeliTables& h,
+  // updated_at takes the column default; the answer is the header as stored.
+  static Result<model::Later<model::TrxBeliTables>> InsertHeader(db::Executor& tx, model::TrxBeliTables h,
                                                                  const Checked&, const auth::Scope& scope) {
     return model::CreateTrxBeliTx(tx, h, scope);
   }

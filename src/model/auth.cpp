@@ -50,7 +50,7 @@ Result<Auth> CreateAuth(db::Database& main, uint64_t userId) {
     const int64_t id = static_cast<int64_t>(userId);
     // The account's login row serialises its sign-ins: one replaces the sessions at a time.
     model::RowLocks::Login(*tx, id);
-    tx->Exec("DELETE FROM login_auths WHERE user_id = ?", {id});
+    table::RemoveWhere(*tx, kSessions, "user_id = ?", {id});
     auto created = InsertSession(*tx, NewSession(userId));
     if (!created.ok()) return created;
     std::string error = tx->Commit();
@@ -83,8 +83,8 @@ Status DeleteAuth(db::Executor& ex, const auth::AuthDetails& authD) {
   auto found = FetchAuth(ex, authD);
   if (!found.ok()) return Fail(found.error);
   try {
-    int64_t n = ex.Exec("DELETE FROM login_auths WHERE id = ? AND user_id = ? AND auth_uuid = ?",
-                        {found.value->Id, static_cast<int64_t>(authD.UserId), db::Secret(authD.AuthUuid)});
+    int64_t n = table::RemoveWhere(ex, kSessions, "id = ? AND user_id = ? AND auth_uuid = ?",
+                                   {found.value->Id, static_cast<int64_t>(authD.UserId), db::Secret(authD.AuthUuid)});
     if (n == 0) return Fail(kRecordNotFound);
     return OkStatus();
   } catch (const db::Error& e) {

@@ -93,7 +93,7 @@ Result<CompanyTables> DeleteCompanyById(db::Executor& ex, int64_t id, const auth
   auto found = GetCompanyById(ex, id, scope);
   if (!found.ok() && found.error != kNotFound) return Fail<CompanyTables>(kReadFailed);
   try {
-    db::SoftDelete(ex, CompanyTable, id);
+    table::RemoveRow(ex, kCompany, id);
   } catch (const db::Error& e) {
     return Fail<CompanyTables>(kDeleteFailed, e);
   }

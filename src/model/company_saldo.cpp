@@ -14,6 +14,7 @@ namespace kb::model {
 namespace {
 
 const table::Table kDrawerRows{KasLaciTable, true, "comp_id"};
+constexpr const char* kDrawerInsert = "kas_laci.insert";  // the statement's name (db::Named)
 
 // The answer's columns, in ResponseCompanySaldo's order: the drawer figures of the newest row,
 // the company, and the names of the membership's outlet and shift.
@@ -87,6 +88,7 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
   if (!scope.Allows(td.Comp_Id)) return Fail<KasLaciTables>(auth::kNotAuthorized);
   if (!td.Created_At) td.Created_At = utils::NowUtc();
   try {
+    const db::Named name(kDrawerInsert);
     td.Id = table::Insert(ex, kDrawerRows, table::FieldsButId(td));
     return Ok(std::move(td));
   } catch (const db::Error& e) {
@@ -97,7 +99,8 @@ Result<KasLaciTables> CreateCompanySaldoTx(db::Executor& ex, KasLaciTables td, c
 Status AppendDrawerRowTx(const Locked<KasLaciTables>& newest, KasLaciTables row, const char* failure) {
   row.Comp_Id = newest->Comp_Id;
   if (!row.Created_At) row.Created_At = DrawerStampAfter(*newest);
-  return table::CreateMany(newest.tx(), kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure, "id",
+  const db::Named name(kDrawerInsert);
+  return table::CreateMany(newest.tx(), kDrawerRows, std::span<const KasLaciTables>(&row, 1), failure,
                            table::Send::kWithNext);
 }
 
@@ -123,6 +126,7 @@ Result<ResponseCompanySaldo> GetCompanyWithSaldoById(db::Executor& ex, int64_t i
   try {
     std::string sql = std::string("SELECT ") + kSaldoColumns + " FROM " + kSaldoFrom + " WHERE " + kLiveLines +
                       " AND company_user.comp_id = ? ORDER BY company_user.id LIMIT 1";
+    const db::Named name("company.saldo");
     auto set = ex.Query(sql, {id});
     if (set.empty()) return Fail<ResponseCompanySaldo>(kNotFound);
     ResponseCompanySaldo row;
@@ -148,6 +152,7 @@ Result<ResponseCompanySaldo> CompanyOfNewestTx(const Locked<KasLaciTables>& newe
   const KasLaciTables& last = *newest;
   ResponseCompanySaldo before;
   try {
+    const db::Named name("company.read");
     auto set = newest.tx().Query(
         "SELECT company.comp_name, outlet.outlet_name, company.comp_alamat, company.comp_email, company.comp_image, "
         "company.comp_phone, m_shift.nm FROM company "

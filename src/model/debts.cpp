@@ -16,7 +16,9 @@ namespace {
 template <class R>
 Status InsertDocumentDebt(db::Executor& tx, const table::Table& rows, const R& td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail(auth::kNotAuthorized);
-  return table::CreateMany(tx, rows, std::span<const R>(&td, 1), kInsertFailed, "id", table::Send::kWithNext);
+  static const std::string insert_name = std::string(R::TableName()) + ".insert";
+  const db::Named name(insert_name.c_str());
+  return table::CreateMany(tx, rows, std::span<const R>(&td, 1), kInsertFailed, table::Send::kWithNext);
 }
 
 }  // namespace

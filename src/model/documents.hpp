@@ -4,8 +4,12 @@
 // struct of the table's own file that gives:
 //   Header, Line               the header row and the line row (also the body of a line update)
 //   kHeaderTable, kLineTable   the two tables; kLineCode the line column holding the document code
+//   HeaderRows(), LineRows()   the two tables as the table toolkit writes them
 //   kLineOrder                 the order of a document's lines (nullptr: as the database gives them)
+//   kAnswersStored             whether a new header is answered as stored or as inserted
 //   HeaderColumns()            the header's select list, qualified
+//   Spelled(ex, cols)          the header's columns as the insert names them (reserved words quoted)
+//   kStatements                the names of the kind's writes in the statement log (Statements)
 //   Code(line)                 the line's document code
 //   CheckPrices(line)          the refusals of its prices and quantities other than qty
 //   ClearUnwritten(line)       clears the fields a line update never writes (a key of its own)
@@ -35,6 +39,18 @@
 #include "utils/time.hpp"
 
 namespace kb::model::documents {
+
+// The names of a kind's locks and writes in the statement log (db::Named), "<table>.<what>".
+struct Statements {
+  const char* header_lock;     // RowLocks::DocumentHeader
+  const char* header_company;  // the company of the document bearing a code (a line write's check)
+  const char* header_insert;
+  const char* header_delete;
+  const char* line_lock;    // RowLocks::DocumentLines
+  const char* line_insert;  // one line, or every line of a new document in one statement
+  const char* line_update;
+  const char* line_delete;
+};
 
 // The list keys of both kinds: "search" (the code contains the value, any letter case; sets the
 // page to 1), "comp_id", "outlet_id" and "customer_id" (equal; text that is no integer fails the
@@ -95,6 +111,25 @@ Result<typename K::Header> ReadByCode(db::Executor& ex, std::string_view code, c
     return Ok(std::move(*row));
   } catch (const db::Error& e) {
     return Fail<H>(kReadFailed, e);
+  }
+}
+
+// The header insert of a new document, sent ahead: it goes out with the transaction's next
+// statement or its COMMIT. The answer is the header as the kind answers it (K::kAnswersStored): as
+// stored, the column defaults the insert left out filled in (a purchase, whose updated_at takes
+// its column's default: table::CreateStoredSent), or as inserted, with its new id (a sale:
+// table::CreateSent). auth::kNotAuthorized outside the scope; kInsertFailed.
+template <class K>
+Result<Later<typename K::Header>> CreateHeader(db::Executor& tx, typename K::Header header, const auth::Scope& scope) {
+  using H = typename K::Header;
+  if (!scope.Allows(header.Comp_Id)) return Fail<Later<H>>(auth::kNotAuthorized);
+  const table::Table& rows = K::HeaderRows();
+  db::Columns cols = K::Spelled(tx, table::FieldsButId(header, rows.key));
+  const db::Named name(K::kStatements.header_insert);
+  if constexpr (K::kAnswersStored) {
+    return table::CreateStoredSent<H>(tx, rows, cols, K::HeaderColumns());
+  } else {
+    return table::CreateSent(tx, rows, std::move(header), cols, table::Send::kWithNext);
   }
 }
 
@@ -165,6 +200,7 @@ Result<DocumentData<typename K::Header, typename K::Line>> ReadWithLines(db::Exe
 // The company of the document bearing the code, nothing when none does. Throws db::Error.
 template <class K>
 std::optional<int64_t> DocumentCompany(db::Executor& ex, std::string_view code) {
+  const db::Named name(K::kStatements.header_company);
   auto doc = ex.Query(std::string("SELECT comp_id FROM ") + K::kHeaderTable +
                           " WHERE trx_code = ? ORDER BY id LIMIT 1",
                       {std::string(code)});
@@ -240,7 +276,6 @@ Result<typename K::Line> UpdateLines(db::Tx& tx, std::string_view code, int64_t 
   if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return Fail<L>(st.error);
   if (cols.empty()) return Ok(std::move(line));
 
-  const std::string where = std::string(K::kLineCode) + " = ? AND produk_id = ? AND ";
   // The company and outlet of each line to be written, as they will be after the write.
   std::vector<std::pair<int64_t, std::optional<int64_t>>> places;
   const bool outlet_written = line.Outlet_Id.value_or(0) != 0;
@@ -267,17 +302,11 @@ Result<typename K::Line> UpdateLines(db::Tx& tx, std::string_view code, int64_t 
   }
 
   try {
-    std::vector<db::Param> params;
-    std::string sql = std::string("UPDATE ") + K::kLineTable + " SET ";
-    for (size_t i = 0; i < cols.size(); ++i) {
-      if (i > 0) sql += ", ";
-      sql += std::string(cols[i].first) + " = ?";
-      params.push_back(cols[i].second);
-    }
-    params.emplace_back(std::string(code));
-    params.emplace_back(produk_id);
-    sql += " WHERE " + where + scope.Condition("comp_id", params);
-    tx.Exec(sql, params);
+    std::vector<db::Param> params{std::string(code), produk_id};
+    const std::string where =
+        std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    const db::Named name(K::kStatements.line_update);
+    table::UpdateWhere(tx, K::LineRows(), cols, where, params);
   } catch (const db::Error& e) {
     return Fail<L>(kInsertFailed, e);
   }
@@ -291,9 +320,10 @@ Status DeleteLines(db::Executor& tx, std::string_view code, int64_t produk_id, c
   if (Status st = DocumentInScope<K>(tx, code, scope); !st.ok()) return st;
   try {
     std::vector<db::Param> params{std::string(code), produk_id};
-    const std::string sql = std::string("DELETE FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
-                            " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
-    tx.Exec(sql, params);
+    const std::string where =
+        std::string(K::kLineCode) + " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
+    const db::Named name(K::kStatements.line_delete);
+    table::RemoveWhere(tx, K::LineRows(), where, params);
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
@@ -314,7 +344,8 @@ Result<typename K::Header> DeleteByCode(db::Tx& tx, std::string_view code, const
   }
   if (!row) return Fail<H>(kNotFound);
   try {
-    row->tx().Exec(std::string("DELETE FROM ") + K::kHeaderTable + " WHERE id = ?", {(*row)->Id});
+    const db::Named name(K::kStatements.header_delete);
+    table::RemoveRow(row->tx(), K::HeaderRows(), (*row)->Id);
   } catch (const db::Error& e) {
     return Fail<H>(kDeleteFailed, e);
   }

@@ -78,6 +78,8 @@ template <class K>
 Result<Later<PaymentTables<K>>> CreatePaymentTx(db::Executor& tx, PaymentTables<K> payment,
                                                           const auth::Scope& scope, table::Send send) {
   if (!scope.Allows(payment.Comp_Id)) return Fail<Later<PaymentTables<K>>>(auth::kNotAuthorized);
+  static const std::string insert_name = std::string(K::kTable) + ".insert";
+  const db::Named name(insert_name.c_str());
   return table::CreateSent(tx, K::kRows, std::move(payment), send);
 }
 
@@ -102,6 +104,8 @@ Result<PaymentTables<K>> WritePaymentTx(const Locked<PaymentTables<K>>& payment,
   const int64_t id = row.Id;
   // The amount is the one field the toolkit's ApplyColumns does not carry over (a float).
   if (change.Nominal_Bayar != 0) row.Nominal_Bayar = change.Nominal_Bayar;
+  static const std::string update_name = std::string(K::kTable) + ".update";
+  const db::Named name(update_name.c_str());
   return table::WriteRead(payment.tx(), K::kRows, id, std::move(row), cols);
 }
 

@@ -1,7 +1,6 @@
 #include "model/produk.hpp"
 
 #include <cctype>
-#include <span>
 
 #include "db/record.hpp"
 #include "model/references.hpp"
@@ -13,6 +12,7 @@ namespace kb::model {
 namespace {
 
 const table::Table kProduk{ProdukTable};
+const table::Table kStockRows{"stok"};  // model/stok.hpp: a product's stock row, deleted with it
 
 const std::string& ProdukColumns() {
   static const std::string columns = db::SelectList<ProdukRow>("produk");
@@ -21,14 +21,13 @@ const std::string& ProdukColumns() {
 
 void ReadProdukRow(const db::Row& row, ProdukRow& out) { db::ReadRecord(row, out); }
 
-// "search": the name contains the value, any letter case (sets the page to 1); "comp_id" on the
-// list with stock. A part acts on every key it contains.
+// "search": the name contains the value, any letter case (sets the page to 1); "comp_id". A part
+// acts on every key it contains.
 constexpr table::CriteriaKey kListKeys[] = {
     {"search", KeyEffect::Search, "LOWER(produk.nama) LIKE ?"},
     {"comp_id", KeyEffect::EqualInteger, "produk.comp_id = ?"},
 };
 constexpr table::CriteriaRules kWithStokRules{kListKeys, KeyMatch::Contains, false, false, kNotFound};
-constexpr table::CriteriaRules kSearchRules{std::span(kListKeys).first(1)};
 
 }  // namespace
 
@@ -83,19 +82,6 @@ Result<ListPage<ProdukStock>> GetProdukListWithStok(db::Executor& ex, utils::Pag
     ProdukStockRow row;
     db::ReadRecord(r, row);
     return ProdukStock(std::move(row));
-  });
-}
-
-Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Scope& scope) {
-  static const table::ListSource kList{ProdukTable, ProdukColumns(), nullptr, "produk.comp_id", kSearchRules};
-  auto [q, found] = std::move(*table::StartList(kList, scope, criteria).value);
-  if (found.searched) pagination.Page = 1;
-  q.order = "produk.id DESC";
-  return RunList<ProdukTables>(ex, q, pagination, {kNotFound, kNotFound}, [](const db::Row& r) {
-    ProdukTables row;
-    ReadProdukRow(r, row);
-    return row;
   });
 }
 
@@ -197,8 +183,8 @@ Result<ProdukTables> DeleteProdukTx(const Locked<ProdukTables>& product) {
     if (!tx.Query("SELECT id FROM stok_opname WHERE prd_id = ? LIMIT 1", {id}).empty()) {
       return Fail<ProdukTables>(kDeleteFailed);
     }
-    tx.Exec("DELETE FROM stok WHERE produk_id = ?", {id});
-    if (tx.Exec("DELETE FROM produk WHERE id = ?", {id}) == 0) return Fail<ProdukTables>(kDeleteFailed);
+    db::Named::Sent("stok.delete", [&] { return table::RemoveWhere(tx, kStockRows, "produk_id = ?", {id}); });
+    if (table::RemoveRow(tx, kProduk, id) == 0) return Fail<ProdukTables>(kDeleteFailed);
   } catch (const db::Error& e) {
     return Fail<ProdukTables>(kDeleteFailed, e);
   }

@@ -169,10 +169,6 @@ Result<ProdukTables> CreateProdukTx(db::Executor& tx, ProdukTables row, const au
 Result<ListPage<ProdukStock>> GetProdukListWithStok(db::Executor& ex, utils::Pagination& pagination,
                                                     std::string_view criteria, const auth::Scope& scope);
 
-// The same list without the stock, acting on the search part only. Failure: kNotFound.
-Result<ListPage<ProdukTables>> GetProdukList(db::Executor& ex, utils::Pagination& pagination,
-                                             std::string_view criteria, const auth::Scope& scope);
-
 // The whole stored product (the read that sale and purchase reads attach to their lines). kNotFound
 // on every failure.
 Result<ProdukTables> GetProdukById(db::Executor& ex, int64_t id, const auth::Scope& scope);

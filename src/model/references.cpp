@@ -23,6 +23,9 @@ std::string ExistsInCompany(const ScopedTable& t, int64_t id, int64_t comp_id, s
   return sql + ")";
 }
 
+// The name of the check's statement (db::Named).
+constexpr const char* kCheckName = "references.check";
+
 Status Outcome(const db::ResultSet& set) { return set.row(0).Int(0) == 1 ? OkStatus() : Fail(kNotFound); }
 
 }  // namespace
@@ -40,6 +43,7 @@ db::Condition ReferencesCondition(int64_t comp_id, std::span<const Reference> re
 Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs) {
   const db::Condition all = ReferencesCondition(comp_id, refs);
   if (all.empty()) return OkStatus();
+  const db::Named name(kCheckName);
   try {
     return Outcome(ex.Query(all.Check(), all.params));
   } catch (const db::Error& e) {
@@ -50,6 +54,7 @@ Status ReferencesInCompany(db::Executor& ex, int64_t comp_id, std::span<const Re
 ReferenceCheck::ReferenceCheck(db::Executor& ex, int64_t comp_id, std::span<const Reference> refs)
     : condition_(ReferencesCondition(comp_id, refs)) {
   if (condition_.empty()) return;
+  const db::Named name(kCheckName);
   try {
     answer_ = ex.DeferQuery(condition_.Check(), condition_.params, kReadFailed);
   } catch (const db::Error& e) {

@@ -106,6 +106,7 @@ Result<StockRows> RowLocks::DocumentStock(db::Tx& tx, int64_t comp_id, std::opti
   const db::Condition rows = StockRowsOf(comp_id, outlet, produk_ids);
   db::ResultSet found;
   try {
+    const db::Named name("stok.lock");
     found = tx.Query(StockLockStatement(rows), rows.params);
   } catch (const db::Error& e) {
     return Fail<StockRows>(kReadFailed, e);
@@ -123,6 +124,7 @@ StockLock::StockLock(db::Tx& tx, int64_t comp_id, std::optional<int64_t> outlet,
   }
   rows_ = StockRowsOf(comp_id_, outlet_, produk_ids_);
   try {
+    const db::Named name("stok.lock");
     answer_ = tx.DeferQuery(StockLockStatement(rows_), rows_.params, kReadFailed);
   } catch (const db::Error& e) {
     failed_ = e.what();
@@ -170,8 +172,8 @@ DrawerLock::DrawerLock(db::Tx& tx, int64_t comp_id, const auth::Scope& scope)
   if (!in_scope_) return;
   try {
     const db::Param id[] = {comp_id};
-    company_ = tx.DeferQuery(kCompanyLock, id, kReadFailed);
-    newest_ = tx.DeferQuery(NewestDrawerLock(), id, kReadFailed);
+    company_ = db::Named::Sent("company.lock", [&] { return tx.DeferQuery(kCompanyLock, id, kReadFailed); });
+    newest_ = db::Named::Sent("kas_laci.lock", [&] { return tx.DeferQuery(NewestDrawerLock(), id, kReadFailed); });
   } catch (const db::Error& e) {
     failed_ = e.what();
   }
@@ -196,14 +198,13 @@ db::Condition DrawerLock::Covers(double total) const {
           {comp_id_, total}};
 }
 
-std::optional<Locked<StokTables>> RowLocks::Stock(db::Tx& tx, StockBy by, int64_t key,
-                                                  const auth::Scope& scope) {
-  std::vector<db::Param> params{key};
-  std::string sql = std::string(kStokColumns) + (by == StockBy::ProdukId ? "produk_id = ?" : "id = ?");
+std::optional<Locked<StokTables>> RowLocks::Stock(db::Tx& tx, int64_t produk_id, const auth::Scope& scope) {
+  std::vector<db::Param> params{produk_id};
+  std::string sql = std::string(kStokColumns) + "produk_id = ?";
   if (!scope.IsUnscoped()) {
     sql += " AND produk_id IN (SELECT id FROM produk WHERE " + scope.Condition("comp_id", params) + ")";
   }
-  auto rows = tx.Query(sql + " FOR UPDATE", params);
+  auto rows = db::Named::Sent("stok.lock", [&] { return tx.Query(sql + " FOR UPDATE", params); });
   if (rows.empty()) return std::nullopt;
   StokTables row;
   db::ReadRecord(rows.row(0), row);
@@ -245,10 +246,11 @@ Result<Locked<KasLaciTables>> RowLocks::Drawer(db::Tx& tx, int64_t comp_id, cons
   using R = Locked<KasLaciTables>;
   if (!scope.Allows(comp_id)) return Fail<R>(kNotFound);
   try {
-    auto company = tx.Query(kCompanyLock, {comp_id});
+    auto company = db::Named::Sent("company.lock", [&] { return tx.Query(kCompanyLock, {comp_id}); });
     if (company.empty()) return Fail<R>(kNotFound);
     // A locking read: it sees the newest committed row even under MySQL's repeatable read.
-    return DrawerFrom(tx, company, tx.Query(NewestDrawerLock(), {comp_id}));
+    auto newest = db::Named::Sent("kas_laci.lock", [&] { return tx.Query(NewestDrawerLock(), {comp_id}); });
+    return DrawerFrom(tx, company, newest);
   } catch (const db::Error& e) {
     return Fail<R>(kReadFailed, e);
   }
@@ -294,6 +296,8 @@ Result<Row> LockById(db::Tx& tx, const table::Table& t, int64_t id, const auth::
 
 template <class K>
 Result<Locked<PaymentTables<K>>> RowLocks::Payment(db::Tx& tx, int64_t id, const auth::Scope& scope) {
+  static const std::string lock_name = std::string(K::kTable) + ".lock";
+  const db::Named name(lock_name.c_str());
   auto row = LockById<PaymentTables<K>>(tx, K::kRows, id, scope);
   if (!row.ok()) return Fail<Locked<PaymentTables<K>>>(row.error);
   return Ok(Locked<PaymentTables<K>>(tx, std::move(*row.value)));
@@ -339,14 +343,15 @@ size_t FieldCount() {
 }  // namespace
 
 DocumentRows RowLocks::Documents(db::Tx& tx, std::string_view code, int64_t comp_id, bool sale, bool purchase) {
-  auto lock = [&](const char* table) -> std::optional<Locked<DocumentRow>> {
+  auto lock = [&](const char* table, const char* name) -> std::optional<Locked<DocumentRow>> {
+    const db::Named named(name);
     auto rows = tx.Query(DocumentLock(table, "trx_code = ? AND comp_id = ?"), {std::string(code), comp_id});
     if (rows.empty()) return std::nullopt;
     return Locked<DocumentRow>(tx, DocumentRow{rows.row(0).Int(0)});
   };
   DocumentRows out;
-  if (sale) out.sale = lock(TrxJualTable);
-  if (purchase) out.purchase = lock(TrxBeliTable);
+  if (sale) out.sale = lock(TrxJualTable, "trx_jual.lock");
+  if (purchase) out.purchase = lock(TrxBeliTable, "trx_beli.lock");
   return out;
 }
 
@@ -356,6 +361,8 @@ Result<SettlementRows<Debt>> RowLocks::Settlement(db::Tx& tx, int64_t id, const 
   using R = SettlementRows<Debt>;
   const table::Table& debts = DebtRows<Debt>();
   const bool one_statement = !tx.IsMySql();
+  static const std::string lock_name = std::string(debts.name) + ".lock";  // with the documents on PostgreSQL
+  const db::Named name(lock_name.c_str());
   try {
     const db::Condition check = ReferencesCondition(comp_id, refs);
     std::vector<db::Param> params = check.params;
@@ -408,6 +415,7 @@ Result<Locked<TrxJasaTables>> RowLocks::ServiceOrder(db::Tx& tx, std::string_vie
                                                      const auth::Scope& scope) {
   using R = Locked<TrxJasaTables>;
   static const std::string columns = db::SelectList<TrxJasaTables>();
+  const db::Named name("trx_jasa.lock");
   try {
     std::vector<db::Param> params{std::string(code)};
     std::string sql = "SELECT " + columns + " FROM trx_jasa WHERE jasa_trx_code = ? AND " +

@@ -29,7 +29,9 @@
 // them by key on the same transaction.
 // A lock sent ahead (the ...Ahead forms: db::Executor::DeferQuery) goes out with the transaction's
 // next statement, in the same round trip and in the order the locks were made, and gives its rows,
-// on the transaction it was sent on, once that statement has been answered.
+// on the transaction it was sent on, once that statement has been answered. The lock statements of
+// the money path are named "<table>.lock" (db::Named: "stok.lock", "company.lock", "kas_laci.lock",
+// ...) in the statement log.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -166,10 +168,9 @@ class RowLocks {
     return StockLock(tx, comp_id, outlet_id, std::move(produk_ids));
   }
 
-  // A stock row by its product's id or by its own id, within the scope (its product's company),
-  // locked; nothing when there is none. Throws db::Error.
-  enum class StockBy { ProdukId, Id };
-  static std::optional<Locked<StokTables>> Stock(db::Tx& tx, StockBy by, int64_t key, const auth::Scope& scope);
+  // The stock row of the product, within the scope (its product's company), locked; nothing when
+  // there is none. Throws db::Error.
+  static std::optional<Locked<StokTables>> Stock(db::Tx& tx, int64_t produk_id, const auth::Scope& scope);
 
   // --- 0. Login rows -----------------------------------------------------------------------------
 
@@ -230,7 +231,7 @@ class RowLocks {
     std::vector<db::Param> params{std::string(code)};
     std::string sql = "SELECT " + K::HeaderColumns() + " FROM " + table + " WHERE " + table + ".trx_code = ? AND " +
                       scope.Condition(table + ".comp_id", params) + " ORDER BY " + table + ".id LIMIT 1";
-    auto rows = Locking(tx, std::move(sql), params);
+    auto rows = db::Named::Sent(K::kStatements.header_lock, [&] { return Locking(tx, std::move(sql), params); });
     if (rows.empty()) return std::nullopt;
     typename K::Header row{};
     db::ReadRecord(rows.row(0), row);
@@ -245,7 +246,7 @@ class RowLocks {
     std::vector<db::Param> params{std::string(code), produk_id};
     std::string sql = std::string("SELECT comp_id, outlet_id FROM ") + K::kLineTable + " WHERE " + K::kLineCode +
                       " = ? AND produk_id = ? AND " + scope.Condition("comp_id", params);
-    auto rows = Locking(tx, std::move(sql), params);
+    auto rows = db::Named::Sent(K::kStatements.line_lock, [&] { return Locking(tx, std::move(sql), params); });
     std::vector<Locked<LinePlace>> out;
     out.reserve(rows.rows());
     for (size_t i = 0; i < rows.rows(); ++i) {

@@ -14,13 +14,16 @@ namespace {
 
 template <class Debt>
 Status WriteSettlement(const table::Table& rows, const Locked<Debt>& debt, const Settlement& s, table::Send send) {
+  static const std::string settle_name = std::string(rows.name) + ".settle";
+  const db::Named name(settle_name.c_str());
   return table::UpdateSent(debt.tx(), rows, debt->Id,
                            {{"jmlh_terbayar", s.jmlh_terbayar}, {"sisa", s.sisa}, {"updated_at", utils::NowUtc()}},
                            send);
 }
 
 // The paid-off mark: is_lunas = 1 on the locked header of the table.
-Status WritePaidOff(const char* header_table, const Locked<DocumentRow>& header, table::Send send) {
+Status WritePaidOff(const char* header_table, const char* name, const Locked<DocumentRow>& header, table::Send send) {
+  const db::Named named(name);
   return table::UpdateSent(header.tx(), table::Table{header_table}, header->Id, {{"is_lunas", int64_t{1}}}, send);
 }
 
@@ -50,11 +53,11 @@ Status SettleTrxPiutangTx(const Locked<TrxPiutangTables>& debt, const Settlement
 }
 
 Status MarkSalePaidOffTx(const Locked<DocumentRow>& sale, table::Send send) {
-  return WritePaidOff(TrxJualTable, sale, send);
+  return WritePaidOff(TrxJualTable, "trx_jual.paid_off", sale, send);
 }
 
 Status MarkPurchasePaidOffTx(const Locked<DocumentRow>& purchase, table::Send send) {
-  return WritePaidOff(TrxBeliTable, purchase, send);
+  return WritePaidOff(TrxBeliTable, "trx_beli.paid_off", purchase, send);
 }
 
 }  // namespace kb::model

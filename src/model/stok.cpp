@@ -15,88 +15,40 @@ namespace {
 
 const table::Table kStock{StokTable};
 
-enum class By { ProdukId, Id };
-
 // True when the scope lets the operation reach the product (unscoped: without a statement).
 // Throws db::Error.
 bool Reachable(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   return scope.IsUnscoped() || ProdukInScope(ex, produk_id, scope);
 }
 
-// The stock row by product id or by its own id. Products outside the scope read as no row. Throws
-// db::Error.
-std::optional<StokTables> ReadStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
-  if (by == By::ProdukId && !Reachable(ex, key, scope)) return std::nullopt;
-  std::string sql = by == By::ProdukId ? "SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = ?"
-                                       : "SELECT id, jml, produk_id, hpp FROM stok WHERE id = ?";
-  auto set = ex.Query(sql, {key});
+// The product's stock row; a product outside the scope reads as no row. Throws db::Error.
+std::optional<StokTables> ReadStok(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
+  if (!Reachable(ex, produk_id, scope)) return std::nullopt;
+  auto set = ex.Query("SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id = ?", {produk_id});
   if (set.empty()) return std::nullopt;
   StokTables row;
   db::ReadRecord(set.row(0), row);
-  if (by == By::Id && !Reachable(ex, row.Produk_Id, scope)) return std::nullopt;
   return row;
 }
 
-Result<StokTables> UpdateStok(db::Tx& tx, const InputStok& input, By by, int64_t key, const auth::Scope& scope) {
-  if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
-  std::optional<Locked<StokTables>> row;
-  try {
-    row = RowLocks::Stock(tx, by == By::ProdukId ? RowLocks::StockBy::ProdukId : RowLocks::StockBy::Id, key, scope);
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kReadFailed, e);
-  }
-  if (!row) return Fail<StokTables>(kNotFound);
-  db::Columns cols;
-  if (input.Jml) cols.emplace_back("jml", *input.Jml);
-  if (input.Hpp != 0) {
-    if (!std::isfinite(input.Hpp)) return Fail<StokTables>(kListFailed);
-    cols.emplace_back("hpp", input.Hpp);
-  }
-  if (cols.empty()) return Ok(**row);
-  try {
-    table::Update(row->tx(), kStock, (*row)->Id, cols);
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kListFailed, e);
-  }
-  return Ok(**row);
-}
+}  // namespace
 
-Result<StokTables> DeleteStok(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
+Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
   std::optional<StokTables> row;
   try {
-    row = ReadStok(ex, by, key, scope);
+    row = ReadStok(ex, produk_id, scope);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kReadFailed, e);
   }
   if (!row) return Fail<StokTables>(kNotFound);
   try {
-    ex.Exec("DELETE FROM stok WHERE id = ?", {row->Id});
+    const db::Named name("stok.delete");
+    table::RemoveRow(ex, kStock, row->Id);
   } catch (const db::Error& e) {
     return Fail<StokTables>(kListFailed, e);
   }
   return Ok(std::move(*row));
 }
-
-Result<StokTables> PlainRead(db::Executor& ex, By by, int64_t key, const auth::Scope& scope) {
-  try {
-    auto row = ReadStok(ex, by, key, scope);
-    if (!row) return Fail<StokTables>(kListFailed);
-    return Ok(std::move(*row));
-  } catch (const db::Error& e) {
-    return Fail<StokTables>(kListFailed, e);
-  }
-}
-
-// Each part acts on the first key it contains only.
-constexpr table::CriteriaKey kStokKeys[] = {
-    {"produk_id", KeyEffect::EqualInteger, "stok.produk_id = ?"},
-    {"order", KeyEffect::OrderColumn, {}, {}, table::Empty::Take},
-    {"sort", KeyEffect::OrderDirection, {}, {}, table::Empty::Take},
-};
-constexpr table::CriteriaRules kStokRules{kStokKeys, KeyMatch::Contains, true, false, kListFailed};
-constexpr std::string_view kSortable[] = {"id", "jml", "produk_id", "hpp"};
-
-}  // namespace
 
 Status SetStocksTx(std::span<const StockWrite> writes) {
   if (writes.empty()) return OkStatus();
@@ -125,6 +77,7 @@ Status SetStocksTx(std::span<const StockWrite> writes) {
   // count needs no answer, and the statement goes out with the next one or the COMMIT.
   try {
     const std::string sql = "UPDATE stok SET " + jml + " END" + hpp + " END WHERE id IN (" + in + ")";
+    const db::Named name("stok.update");
     tx.Defer(sql, params, kListFailed);
   } catch (const db::Error& e) {
     return Fail(kListFailed, e);
@@ -147,40 +100,34 @@ Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const a
   } catch (const db::Error& e) {
     return Fail<StokTables>(kInsertFailed, e);
   }
+  const db::Named name("stok.insert");
   return table::Create(tx, kStock, row);
-}
-
-Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
-  return PlainRead(ex, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  return PlainRead(ex, By::Id, id, scope);
 }
 
 Result<StokTables> UpdateStokByProdukIdTx(db::Tx& tx, const InputStok& input, int64_t produk_id,
                                           const auth::Scope& scope) {
-  return UpdateStok(tx, input, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope) {
-  return DeleteStok(ex, By::ProdukId, produk_id, scope);
-}
-
-Result<StokTables> DeleteStokById(db::Executor& ex, int64_t id, const auth::Scope& scope) {
-  return DeleteStok(ex, By::Id, id, scope);
-}
-
-Result<ListPage<StokTables>> GetStokList(db::Executor& ex, const utils::Pagination& pagination,
-                                         std::string_view criteria, const auth::Scope& scope) {
-  static const table::ListSource kList{"stok JOIN produk ON produk.id = stok.produk_id",
-                                       "stok.id, stok.jml, stok.produk_id, stok.hpp", nullptr, "produk.comp_id",
-                                       kStokRules};
-  auto start = table::StartList(kList, scope, criteria);
-  if (!start.ok()) return Fail<ListPage<StokTables>>(start.error);
-  auto& [q, found] = *start.value;
-  q.order = found.TableOrder("stok", kSortable).value_or("stok.id ASC");
-  return RunList<StokTables>(ex, q, pagination, kListFailed);
+  if (Status figures = CheckStokFigures(input.Jml, input.Hpp); !figures.ok()) return Fail<StokTables>(figures.error);
+  std::optional<Locked<StokTables>> row;
+  try {
+    row = RowLocks::Stock(tx, produk_id, scope);
+  } catch (const db::Error& e) {
+    return Fail<StokTables>(kReadFailed, e);
+  }
+  if (!row) return Fail<StokTables>(kNotFound);
+  db::Columns cols;
+  if (input.Jml) cols.emplace_back("jml", *input.Jml);
+  if (input.Hpp != 0) {
+    if (!std::isfinite(input.Hpp)) return Fail<StokTables>(kListFailed);
+    cols.emplace_back("hpp", input.Hpp);
+  }
+  if (cols.empty()) return Ok(**row);
+  try {
+    const db::Named name("stok.update");
+    table::Update(row->tx(), kStock, (*row)->Id, cols);
+  } catch (const db::Error& e) {
+    return Fail<StokTables>(kListFailed, e);
+  }
+  return Ok(**row);
 }
 
 }  // namespace kb::model

@@ -90,13 +90,6 @@ Status CheckStokFigures(std::optional<int64_t> jml, double hpp);
 // database refuses the row.
 Result<StokTables> CreateStokTx(db::Executor& tx, const StokTables& row, const auth::Scope& scope);
 
-// The product's stock row, read on the given handle without a lock. kListFailed on every failure,
-// no row included.
-Result<StokTables> GetStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);
-
-// The stock row with that id. kListFailed on every failure.
-Result<StokTables> GetStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
-
 // Checks the input's figures (CheckStokFigures), locks and reads the product's stock row on the
 // transaction (kNotFound when the product is outside the scope or has no stock row, kReadFailed),
 // then writes the input (see InputStok) through that lock (kListFailed when the write fails). An
@@ -107,15 +100,5 @@ Result<StokTables> UpdateStokByProdukIdTx(db::Tx& tx, const InputStok& input, in
 // Reads the product's stock row (kNotFound, kReadFailed), then deletes it (kListFailed). Gives the
 // deleted row.
 Result<StokTables> DeleteStokByProdukId(db::Executor& ex, int64_t produk_id, const auth::Scope& scope);
-
-// As DeleteStokByProdukId, addressing the stock row by its own id.
-Result<StokTables> DeleteStokById(db::Executor& ex, int64_t id, const auth::Scope& scope);
-
-// The stock rows of the products within the scope. Criteria parts, each taken by the first key
-// it contains: "produk_id" (equals; text that is no integer fails), "order" (column), "sort"
-// (direction); an order applies only with both, to the columns id, jml, produk_id and hpp, and asc
-// or desc in any letter case; otherwise by id. The total counts the same rows. kListFailed.
-Result<ListPage<StokTables>> GetStokList(db::Executor& ex, const utils::Pagination& pagination,
-                                         std::string_view criteria, const auth::Scope& scope);
 
 }  // namespace kb::model

@@ -175,7 +175,7 @@ Result<StokOpnameTables> DeleteStokOpnameById(db::Executor& ex, int64_t id, cons
     return Fail<StokOpnameTables>(kReadFailed, e);
   }
   try {
-    ex.Exec("DELETE FROM stok_opname WHERE id = ?", {id});
+    table::RemoveRow(ex, kCounts, id);
   } catch (const db::Error& e) {
     return Fail<StokOpnameTables>(kListFailed, e);
   }

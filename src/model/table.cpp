@@ -40,10 +40,9 @@ std::string ByIdCondition(const Table& t, int64_t id, const auth::Scope& scope, 
   return where;
 }
 
-int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols) { return db::InsertRow(ex, t.name, cols); }
-
-void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows, const char* deferred_failure) {
-  db::InsertRows(ex, t.name, rows, deferred_failure);
+int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols) {
+  if (std::string_view(t.key) == "id") return db::InsertRow(ex, t.name, cols);
+  return db::InsertRow(ex, t.name, cols, t.key);
 }
 
 namespace {
@@ -54,13 +53,15 @@ const char* ByIdWhere(const Table& t) { return t.soft_delete ? "id = ? AND delet
 }  // namespace
 
 int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols) {
-  return db::UpdateRow(ex, t.name, cols, ByIdWhere(t), {id});
+  const db::Param key[] = {id};
+  return db::UpdateRow(ex, t.name, cols, ByIdWhere(t), key);
 }
 
 Status UpdateSent(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols, Send send,
                   const char* failure) {
   try {
-    db::UpdateRow(ex, t.name, cols, ByIdWhere(t), {id}, send == Send::kWithNext ? failure : nullptr);
+    const db::Param key[] = {id};
+    db::UpdateRow(ex, t.name, cols, ByIdWhere(t), key, send == Send::kWithNext ? failure : nullptr);
     return OkStatus();
   } catch (const db::Error& e) {
     return Fail(failure, e);
@@ -68,7 +69,7 @@ Status UpdateSent(db::Executor& ex, const Table& t, int64_t id, const db::Column
 }
 
 int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
-                    std::initializer_list<db::Param> params) {
+                    std::span<const db::Param> params) {
   if (!t.soft_delete) return db::UpdateRow(ex, t.name, cols, where, params);
   std::string live_where(1, '(');
   live_where.append(where).append(") AND deleted_at IS NULL");
@@ -78,6 +79,13 @@ int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, s
 int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id) {
   if (t.soft_delete) return db::SoftDelete(ex, t.name, id);
   return ex.Exec(std::string("DELETE FROM ") + t.name + " WHERE id = ?", {id});
+}
+
+int64_t RemoveWhere(db::Executor& ex, const Table& t, std::string_view where, std::span<const db::Param> params) {
+  if (t.soft_delete) return UpdateWhere(ex, t, {{"deleted_at", utils::NowUtc()}}, where, params);
+  std::string sql = std::string("DELETE FROM ") + t.name + " WHERE ";
+  sql.append(where);
+  return ex.Exec(sql, params);
 }
 
 Status RemoveUnlessUsed(db::Executor& ex, const Table& t, int64_t id, const Guard& guard, ReadMessages messages) {

@@ -28,6 +28,7 @@ struct Table {
   const char* name;              // constant table name
   bool soft_delete = false;      // rows carry deleted_at: reads skip deleted rows, a delete stamps it
   const char* company_column = nullptr;  // company-scoped tables: the column limited to the scope
+  const char* key = "id";        // the key column, which an insert leaves to the database and gives back
 };
 
 // The answers of a read by id: no row, and any other failure.
@@ -60,18 +61,24 @@ Result<R> ReadById(db::Executor& ex, const Table& t, int64_t id, const auth::Sco
 
 // ---- Writes: inserts, updates and removals of a table's rows ----
 //
+// Every INSERT, UPDATE and DELETE of the typed tables is built here, in four forms:
+//   insert   Insert (the new id), Create (the record with its new id), CreateSent (the same, sent
+//            ahead when asked); InsertStored, CreateStored and CreateStoredSent (the row as stored:
+//            PostgreSQL RETURNING, one statement; MySQL the insert, then a read by the id)
+//   many     CreateMany (every record in one statement)
+//   update   Update, UpdateWhere, UpdateSent (the rows matched); WriteRead (the row read before,
+//            with the written fields replaced)
+//   remove   RemoveRow, RemoveWhere (the rows matched); RemoveById (the row as it was);
+//            RemoveUnlessUsed (an installation-wide row no other row refers to)
 // Columns come from the record (FieldsButId for a new row, ChangedFields for a partial update) or
-// are listed by the caller. Insert and Update give the new id and the rows matched; the ...Stored
-// forms give the row as the database holds it after the write (PostgreSQL: RETURNING, one
-// statement; MySQL: the write, then a read by the id). The Result forms (Create, CreateStored,
-// CreateMany, WriteRead, RemoveById, RemoveUnlessUsed) catch the database's failure and answer
-// `failure` with it as the cause. Not every write goes through here: some table files send their
-// own DELETE and UPDATE texts (deletes by a key other than the id, a document's line update, the
-// stock rows' batch update, a service order's deferred total).
+// are listed by the caller. The Result forms catch the database's failure and answer `failure`
+// with it as the cause. Two writes build their own text, since no column list says what they set:
+// the stock rows' batch update (model/stok.cpp: a CASE per column) and a new service order's total
+// (model/trx_jasa.cpp: a sum over its lines).
 
-// Columns of a new row: every field but the id column. A field holding nothing (an empty optional)
-// is left out, so that the column takes its default: NULL where it has none, the insert's time for
-// the created_at stamps that default to it.
+// Columns of a new row: every field but the key column. A field holding nothing (an empty
+// optional) is left out, so that the column takes its default: NULL where it has none, the
+// insert's time for the created_at stamps that default to it.
 template <class R>
 db::Columns FieldsButId(const R& record, std::string_view id_column = "id") {
   db::Columns cols;
@@ -105,18 +112,27 @@ db::Columns ChangedFields(const R& input, std::initializer_list<std::string_view
   return cols;
 }
 
-// Inserts one row; gives its new id.
+// When a write is sent: at once, or with the transaction's next statement or its COMMIT
+// (db::Executor::Defer), where its failure fails the transaction with its failure text.
+enum class Send { kNow, kWithNext };
+
+// ---- insert
+
+// Inserts one row; gives its new id (the table's key column).
 int64_t Insert(db::Executor& ex, const Table& t, const db::Columns& cols);
 
-// Inserts every row in one statement (nothing for no rows). A column that some rows name and others
-// do not takes its default in those. With `deferred_failure`, the statement is deferred
-// (db::Executor::Defer): in a transaction it goes out with the next statement or the COMMIT.
-void InsertMany(db::Executor& ex, const Table& t, std::span<const db::Columns> rows,
-                const char* deferred_failure = nullptr);
-
-// Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
-// needs its names quoted).
 namespace detail {
+// Sets the record's key field (the table's key column).
+template <class R>
+void SetId(R& record, const Table& t, int64_t id) {
+  R::Fields(record, [&](std::string_view name, auto& field) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
+      if (name == t.key) field = static_cast<F>(id);
+    }
+  });
+}
+
 // The row an insert gave back (RETURNING, or the read after it).
 template <class R>
 R InsertedRow(const db::ResultSet& rows, const Table& t) {
@@ -127,80 +143,73 @@ R InsertedRow(const db::ResultSet& rows, const Table& t) {
 }
 }  // namespace detail
 
-template <class R>
-R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
-  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
-  return detail::InsertedRow<R>(db::InsertReturning(ex, t.name, cols, list), t);
-}
-
-// Writes the columns into the row with that id (a live row, on soft-deleted tables); gives the
-// rows matched (0 when there is nothing to write).
-int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols);
-
-// Writes the columns into the rows that `where` (constant text, its '?' bound to `params`) matches,
-// live rows only on soft-deleted tables; gives the rows matched (0 when there is nothing to write).
-int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
-                    std::initializer_list<db::Param> params);
-
-// Writes the columns into the row with that id (live, on soft-deleted tables) and gives the row as
-// stored after the write; nothing when no row matched. With nothing to write, the row as it is.
-template <class R>
-std::optional<R> UpdateStored(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols,
-                              std::string_view select_list = {}) {
-  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
-  auto rows = db::UpdateReturning(ex, t.name, cols, id, t.soft_delete ? "deleted_at IS NULL" : "", list);
-  if (rows.empty()) return std::nullopt;
-  R stored{};
-  db::ReadRecord(rows.row(0), stored);
-  return stored;
-}
-
-namespace detail {
-// Sets the record's "id" field.
-template <class R>
-void SetId(R& record, int64_t id) {
-  R::Fields(record, [&](std::string_view name, auto& field) {
-    using F = std::remove_cvref_t<decltype(field)>;
-    if constexpr (std::is_integral_v<F> && !std::is_same_v<F, bool>) {
-      if (name == "id") field = static_cast<F>(id);
-    }
-  });
-}
-}  // namespace detail
-
 // Inserts the record's fields (FieldsButId) and answers the record with its new id.
 template <class R>
 Result<R> Create(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
   try {
-    detail::SetId(record, Insert(ex, t, FieldsButId(record)));
+    detail::SetId(record, t, Insert(ex, t, FieldsButId(record, t.key)));
     return Ok(std::move(record));
   } catch (const db::Error& e) {
     return Fail<R>(failure, e);
   }
 }
 
-// Create with the insert sent ahead (db::Executor::DeferInsert): in a transaction it goes out with
-// the next statement or the COMMIT, and the record with its new id comes with that answer. A
-// failure there fails the transaction with `failure`; one at once answers `failure`.
+// Create, sent as `send` says: at once, its failure answering `failure`, or ahead
+// (db::Executor::DeferInsert, tables keyed by "id"): in a transaction it goes out with the next
+// statement or the COMMIT, and the record with its new id comes with that answer; a failure there
+// fails the transaction with `failure`. `cols` are the record's columns as the insert names them
+// (FieldsButId, with a reserved word quoted where the table has one).
 template <class R>
-Result<Later<R>> CreateLater(db::Executor& ex, const Table& t, R record, const char* failure = kInsertFailed) {
+Result<Later<R>> CreateSent(db::Executor& ex, const Table& t, R record, const db::Columns& cols, Send send,
+                            const char* failure = kInsertFailed) {
   try {
-    db::Pending answer = db::InsertRowLater(ex, t.name, FieldsButId(record), failure);
-    return Ok(Later<R>(std::move(answer), [record = std::move(record)](const db::ResultSet& rows) {
+    if (send == Send::kNow) {
+      detail::SetId(record, t, Insert(ex, t, cols));
+      return Ok(Later<R>(db::Pending::Of(db::ResultSet{}),
+                         [row = std::move(record)](const db::ResultSet&) { return row; }));
+    }
+    db::Pending answer = db::InsertRowLater(ex, t.name, cols, failure);
+    return Ok(Later<R>(std::move(answer), [t, record = std::move(record)](const db::ResultSet& rows) {
       R out = record;
-      detail::SetId(out, rows.insert_id);
+      detail::SetId(out, t, rows.insert_id);
       return out;
     }));
   } catch (const db::Error& e) {
     return Fail<Later<R>>(failure, e);
   }
 }
-
-// InsertStored with the insert sent ahead (db::InsertReturningLater): the row as stored comes with
-// the answer of the round trip that carries it. Failures as CreateLater's.
 template <class R>
-Result<Later<R>> InsertStoredLater(db::Executor& ex, const Table& t, const db::Columns& cols,
-                                   std::string_view select_list, const char* failure = kInsertFailed) {
+Result<Later<R>> CreateSent(db::Executor& ex, const Table& t, R record, Send send,
+                            const char* failure = kInsertFailed) {
+  const db::Columns cols = FieldsButId(record, t.key);
+  return CreateSent(ex, t, std::move(record), cols, send, failure);
+}
+
+// Inserts one row; gives it as stored, read into R (its columns, or `select_list` where the table
+// needs its names quoted or qualified).
+template <class R>
+R InsertStored(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view select_list = {}) {
+  const std::string list = select_list.empty() ? db::SelectList<R>() : std::string(select_list);
+  return detail::InsertedRow<R>(db::InsertReturning(ex, t.name, cols, list), t);
+}
+
+// Inserts the record's fields (FieldsButId) and answers the row as stored: the column defaults of
+// the fields left out, the database's own precision of what was written.
+template <class R>
+Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
+  try {
+    return Ok(InsertStored<R>(ex, t, FieldsButId(record, t.key)));
+  } catch (const db::Error& e) {
+    return Fail<R>(failure, e);
+  }
+}
+
+// InsertStored sent ahead (db::InsertReturningLater): the row as stored, read as `select_list`
+// names it, comes with the answer of the round trip that carries the insert (on MySQL the insert
+// and its read run at once). `cols` and the failures as CreateSent's.
+template <class R>
+Result<Later<R>> CreateStoredSent(db::Executor& ex, const Table& t, const db::Columns& cols,
+                                  std::string_view select_list, const char* failure = kInsertFailed) {
   try {
     db::Pending answer = db::InsertReturningLater(ex, t.name, cols, select_list, failure);
     return Ok(Later<R>(std::move(answer), [t](const db::ResultSet& rows) { return detail::InsertedRow<R>(rows, t); }));
@@ -209,52 +218,43 @@ Result<Later<R>> InsertStoredLater(db::Executor& ex, const Table& t, const db::C
   }
 }
 
-// Inserts the record's fields (FieldsButId) and answers the row as stored: the column defaults of
-// the fields left out, the database's own precision of what was written.
+// ---- many
+
+// Inserts every record in one statement (FieldsButId each); nothing is sent for none. A column that
+// some records name and others leave out takes its default in those. Sent as `send` says.
 template <class R>
-Result<R> CreateStored(db::Executor& ex, const Table& t, const R& record, const char* failure = kInsertFailed) {
+Status CreateMany(db::Executor& ex, const Table& t, std::span<const R> records, const char* failure = kInsertFailed,
+                  Send send = Send::kNow) {
+  std::vector<db::Columns> rows;
+  rows.reserve(records.size());
+  for (const R& record : records) rows.push_back(FieldsButId(record, t.key));
   try {
-    return Ok(InsertStored<R>(ex, t, FieldsButId(record)));
+    db::InsertRows(ex, t.name, rows, send == Send::kWithNext ? failure : nullptr);
+    return OkStatus();
   } catch (const db::Error& e) {
-    return Fail<R>(failure, e);
+    return Fail(failure, e);
   }
 }
 
-// When a write is sent: at once, or with the transaction's next statement or its COMMIT
-// (db::Executor::Defer), where its failure fails the transaction with its failure text.
-enum class Send { kNow, kWithNext };
+// ---- update
 
-// Inserts the record's fields (FieldsButId), sent as `send` says: at once, its failure answering
-// `failure`, or ahead as CreateLater does, failing the transaction with that text. The record with
-// its new id comes with the answer either way.
-template <class R>
-Result<Later<R>> CreateSent(db::Executor& ex, const Table& t, R record, Send send,
-                            const char* failure = kInsertFailed) {
-  if (send == Send::kWithNext) return CreateLater(ex, t, std::move(record), failure);
-  auto created = Create(ex, t, std::move(record), failure);
-  if (!created.ok()) return Fail<Later<R>>(created.error);
-  return Ok(Later<R>(db::Pending::Of(db::ResultSet{}), [row = std::move(*created.value)](const db::ResultSet&) { return row; }));
+// Writes the columns into the row with that id (a live row, on soft-deleted tables); gives the
+// rows matched (0 when there is nothing to write).
+int64_t Update(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols);
+
+// Writes the columns into the rows that `where` (constant text, its '?' bound to `params`) matches,
+// live rows only on soft-deleted tables; gives the rows matched (0 when there is nothing to write).
+int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
+                    std::span<const db::Param> params);
+inline int64_t UpdateWhere(db::Executor& ex, const Table& t, const db::Columns& cols, std::string_view where,
+                           std::initializer_list<db::Param> params) {
+  return UpdateWhere(ex, t, cols, where, std::span<const db::Param>(params.begin(), params.size()));
 }
 
 // Writes the columns into the row with that id as Update does, sent as `send` says. Sent at once,
 // its failure answers `failure`; deferred, it fails the transaction with that text.
 Status UpdateSent(db::Executor& ex, const Table& t, int64_t id, const db::Columns& cols, Send send,
                   const char* failure = kUpdateFailed);
-
-// Inserts every record in one statement (FieldsButId each); nothing is sent for none.
-template <class R>
-Status CreateMany(db::Executor& ex, const Table& t, std::span<const R> records, const char* failure = kInsertFailed,
-                  std::string_view id_column = "id", Send send = Send::kNow) {
-  std::vector<db::Columns> rows;
-  rows.reserve(records.size());
-  for (const R& record : records) rows.push_back(FieldsButId(record, id_column));
-  try {
-    InsertMany(ex, t, rows, send == Send::kWithNext ? failure : nullptr);
-    return OkStatus();
-  } catch (const db::Error& e) {
-    return Fail(failure, e);
-  }
-}
 
 namespace detail {
 template <class F>
@@ -292,9 +292,6 @@ void ApplyColumns(R& record, const db::Columns& cols) {
   });
 }
 
-// Soft tables: stamps deleted_at; others: removes the row. Gives the rows matched.
-int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
-
 // Whether a write or delete that matched no row fails.
 enum class NoRow { Passes, Fails };
 
@@ -311,6 +308,20 @@ Result<R> WriteRead(db::Executor& ex, const Table& t, int64_t id, R row, const d
   }
   ApplyColumns(row, cols);
   return Ok(std::move(row));
+}
+
+// ---- remove
+
+// The row with that id. Soft tables: stamps deleted_at on it while it is live; others: deletes it.
+// Gives the rows matched.
+int64_t RemoveRow(db::Executor& ex, const Table& t, int64_t id);
+
+// The rows that `where` (constant text, its '?' bound to `params`) matches, as RemoveRow removes
+// one (live rows only on soft tables). Gives the rows matched.
+int64_t RemoveWhere(db::Executor& ex, const Table& t, std::string_view where, std::span<const db::Param> params);
+inline int64_t RemoveWhere(db::Executor& ex, const Table& t, std::string_view where,
+                           std::initializer_list<db::Param> params) {
+  return RemoveWhere(ex, t, where, std::span<const db::Param>(params.begin(), params.size()));
 }
 
 // Reads the row within the scope (messages), then removes it (`failure` when the statement fails,

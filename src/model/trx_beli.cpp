@@ -51,8 +51,15 @@ struct PurchaseDocuments {
   static constexpr const char* kLineTable = TrxBeliDetailTable;
   static constexpr const char* kLineCode = "trx_beli_code";
   static constexpr const char* kLineOrder = nullptr;  // lines have no key: the database's order
+  static constexpr bool kAnswersStored = true;        // a new header is answered as stored
 
+  static constexpr documents::Statements kStatements{
+      "trx_beli.lock",        "trx_beli.company",       "trx_beli.insert",        "trx_beli.delete",
+      "trx_beli_detail.lock", "trx_beli_detail.insert", "trx_beli_detail.update", "trx_beli_detail.delete"};
+  static const table::Table& HeaderRows() { return kPurchases; }
+  static const table::Table& LineRows() { return kPurchaseLines; }
   static const std::string& HeaderColumns() { return TrxBeliColumns(); }
+  static db::Columns Spelled(db::Executor& ex, db::Columns cols) { return Quoted(ex, std::move(cols)); }
   static const std::string& Code(const Line& line) { return line.Trx_Beli_Code; }
   static Status CheckPrices(const Line& line) {
     if (line.Harga_Beli < 0) return Fail(kPriceInvalid);
@@ -76,21 +83,22 @@ const std::string& TrxBeliColumns() {
 }
 
 Result<Later<TrxBeliTables>> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope) {
-  if (!scope.Allows(td.Comp_Id)) return Fail<Later<TrxBeliTables>>(auth::kNotAuthorized);
-  return table::InsertStoredLater<TrxBeliTables>(tx, kPurchases, Quoted(tx, table::FieldsButId(td)), TrxBeliColumns());
+  return documents::CreateHeader<PurchaseDocuments>(tx, td, scope);
 }
 
 Status CreateTrxBeliDetailsTx(db::Executor& tx, std::span<const TrxBeliDetailTables> lines, const auth::Scope& scope) {
   for (const TrxBeliDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
-  return table::CreateMany(tx, kPurchaseLines, lines, kInsertFailed, "id", table::Send::kWithNext);
+  const db::Named name(PurchaseDocuments::kStatements.line_insert);
+  return table::CreateMany(tx, kPurchaseLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
 Result<TrxBeliDetailTables> CreateTrxBeliDetailTx(db::Executor& tx, const TrxBeliDetailTables& td,
                                                   const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxBeliDetailTables>(auth::kNotAuthorized);
   // One row through the many-row insert: the lines have no key to give back.
+  const db::Named name(PurchaseDocuments::kStatements.line_insert);
   Status inserted = table::CreateMany(tx, kPurchaseLines, std::span<const TrxBeliDetailTables>(&td, 1));
   if (!inserted.ok()) return Fail<TrxBeliDetailTables>(inserted.error);
   return Ok(TrxBeliDetailTables(td));

@@ -121,10 +121,11 @@ using TrxBeliData = DocumentData<TrxBeliTables, TrxBeliDetailTables>;
 // trx_beli.desc, ..."), for reads of TrxBeliTables.
 const std::string& TrxBeliColumns();
 
-// Inserts the header (unset stamps take the column defaults) on the caller's transaction, the
-// insert sent ahead (db::Executor::DeferQuery: it goes out with the COMMIT), and gives the stored
-// row, the defaults included, once answered. auth::kNotAuthorized for a company outside the scope;
-// kInsertFailed, also as the transaction's failure when the insert fails with the COMMIT.
+// Inserts the header as given (every column but the id; unset stamps take the column defaults) on
+// the caller's transaction, the insert sent ahead (db::Executor::DeferInsert: it goes out with the
+// COMMIT), and gives it with its new id once answered, as a sale's header (model/documents.hpp,
+// CreateHeader). auth::kNotAuthorized for a company outside the scope; kInsertFailed, also as the
+// transaction's failure when the insert fails with the COMMIT.
 Result<Later<TrxBeliTables>> CreateTrxBeliTx(db::Executor& tx, const TrxBeliTables& td, const auth::Scope& scope);
 
 // Inserts the line as given. auth::kNotAuthorized for a company outside the scope, kInsertFailed.

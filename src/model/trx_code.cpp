@@ -31,6 +31,7 @@ struct Holder {
 
 struct CodeSource {
   const char* prefix;
+  const char* statement;  // the name of the statements that take a code (db::Named)
   // The kind's sequence: a PostgreSQL sequence, or on MySQL a table whose AUTO_INCREMENT id gives
   // the counters (one row per code taken).
   const char* sequence;
@@ -44,18 +45,18 @@ struct CodeSource {
 
 const CodeSource& SourceOf(CodeKind kind) {
   static const CodeSource kSources[] = {
-      {"JLI", "trx_code_jli_seq", "trx_jual", "trx_code",
+      {"JLI", "trx_jual.code", "trx_code_jli_seq", "trx_jual", "trx_code",
        {{"trx_jual", "trx_code", true}, {"trx_jual_detail", "trx_jual_code", false},
         {"trx_piutang", "trx_code", true}, {"trx_hutang", "trx_code", true}}},
-      {"BLI", "trx_code_bli_seq", "trx_beli", "trx_code",
+      {"BLI", "trx_beli.code", "trx_code_bli_seq", "trx_beli", "trx_code",
        {{"trx_beli", "trx_code", true}, {"trx_beli_detail", "trx_beli_code", false},
         {"trx_hutang", "trx_code", true}, {"trx_piutang", "trx_code", true}}},
-      {"JSA", "trx_code_jsa_seq", "trx_jasa", "jasa_trx_code",
+      {"JSA", "trx_jasa.code", "trx_code_jsa_seq", "trx_jasa", "jasa_trx_code",
        {{"trx_jasa", "jasa_trx_code", true}, {"trx_jasa_detail", "jasa_trx_code", false},
         {"trx_hutang", "trx_code", true}, {"trx_piutang", "trx_code", true}}},
-      {"HUT", "trx_code_hut_seq", "trx_hutang", "trx_code",
+      {"HUT", "trx_hutang.code", "trx_code_hut_seq", "trx_hutang", "trx_code",
        {{"trx_hutang", "trx_code", true}, {"trx_piutang", "trx_code", true}}},
-      {"PIU", "trx_code_piu_seq", "trx_piutang", "trx_code",
+      {"PIU", "trx_piutang.code", "trx_code_piu_seq", "trx_piutang", "trx_code",
        {{"trx_piutang", "trx_code", true}, {"trx_hutang", "trx_code", true}}},
   };
   return kSources[static_cast<int>(kind)];
@@ -277,6 +278,7 @@ void CatchUpCodeSequences(db::Database& db) {
 Result<std::optional<std::string>> NextCodeTx(db::Executor& tx, CodeKind kind, const db::Condition& when) {
   using R = std::optional<std::string>;
   const CodeSource& source = SourceOf(kind);
+  const db::Named name(source.statement);
   try {
     const int64_t now = utils::NowUtc().unix_seconds;
     const std::optional<int64_t> next = TakeFreeCounter(tx, kind, utils::CodeDate(now, kCodeOffsetHours), when);

@@ -14,6 +14,9 @@ namespace {
 // Orders and their lines are deleted for good, so their writes carry no live-row condition.
 const table::Table kOrders{TrxJasaTable};
 const table::Table kLines{TrxJasaDetailTable};
+// The names of the lines' writes that several operations send (db::Named).
+constexpr const char* kLineInsert = "trx_jasa_detail.insert";
+constexpr const char* kLineDelete = "trx_jasa_detail.delete";
 
 // An order as the reads select it: the stored columns and the status name after status_jasa.
 struct TrxJasaReadRow : TrxJasaTables {
@@ -242,6 +245,7 @@ Result<Later<ResponseTrxJasa>> GetTrxJasaByCodeLater(db::Executor& tx, std::stri
   try {
     std::vector<db::Param> params;
     const std::string sql = OrderByCode(code, scope, params);
+    const db::Named name("trx_jasa.read");
     return Ok(Later<ResponseTrxJasa>(tx.DeferQuery(sql, params, kReadFailed), [](const db::ResultSet& set) {
       if (set.empty()) throw db::Error(db::ErrorKind::Other, "the service order was not read back");
       return ReadOrder(set.row(0));
@@ -265,13 +269,15 @@ Result<std::vector<TrxJasaDetailOutput>> GetTrxJasaDetailByCode(db::Executor& ex
 }
 
 Status CreateTrxJasaTx(db::Executor& tx, const TrxJasaTables& td) {
-  return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed, "id",
+  const db::Named name("trx_jasa.insert");
+  return table::CreateMany(tx, kOrders, std::span<const TrxJasaTables>(&td, 1), kInsertFailed,
                            table::Send::kWithNext);
 }
 
 Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t comp_id) {
   try {
     const db::Param values[] = {std::string(code), std::string(code), comp_id};
+    const db::Named name("trx_jasa.total");
     tx.Defer("UPDATE trx_jasa SET grand_total = (SELECT COALESCE(SUM(jasa_nominal + harga_jual_total), 0) "
              "FROM trx_jasa_detail WHERE jasa_trx_code = ?) WHERE jasa_trx_code = ? AND comp_id = ?",
              values, kUpdateFailed);
@@ -282,11 +288,13 @@ Status SetNewTrxJasaTotalTx(db::Executor& tx, std::string_view code, int64_t com
 }
 
 Result<TrxJasaDetailTables> CreateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables td) {
+  const db::Named name(kLineInsert);
   return table::Create(order.tx(), kLines, std::move(td));
 }
 
 Status CreateTrxJasaDetailsTx(db::Executor& tx, std::span<const TrxJasaDetailTables> lines) {
-  return table::CreateMany(tx, kLines, lines, kInsertFailed, "id", table::Send::kWithNext);
+  const db::Named name(kLineInsert);
+  return table::CreateMany(tx, kLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
 Result<double> RecomputeTrxJasaTotalTx(const Locked<TrxJasaTables>& order, std::optional<int64_t> status_jasa) {
@@ -297,6 +305,7 @@ Result<double> RecomputeTrxJasaTotalTx(const Locked<TrxJasaTables>& order, std::
   try {
     // A later statement than the caller's writes: it sees them, and every line committed before
     // the caller took the order's lock.
+    const db::Named name("trx_jasa_detail.sum");
     auto set = tx.Query("SELECT SUM(jasa_nominal + harga_jual_total) FROM trx_jasa_detail WHERE jasa_trx_code = ?",
                         {code});
     sum = set.row(0).Double(0);  // no lines: NULL, which reads 0
@@ -305,16 +314,11 @@ Result<double> RecomputeTrxJasaTotalTx(const Locked<TrxJasaTables>& order, std::
   }
   // The order row is locked by this transaction (the Locked proof), so the update matches it: its
   // count needs no answer, and it goes out with the next statement or the COMMIT.
-  try {
-    const db::Param values[] = {sum, order_id};
-    if (status_jasa) {
-      const db::Param with_status[] = {sum, *status_jasa, order_id};
-      tx.Defer("UPDATE trx_jasa SET grand_total = ?, status_jasa = ? WHERE id = ?", with_status, kUpdateFailed);
-    } else {
-      tx.Defer("UPDATE trx_jasa SET grand_total = ? WHERE id = ?", values, kUpdateFailed);
-    }
-  } catch (const db::Error& e) {
-    return Fail<double>(kUpdateFailed, e);
+  db::Columns cols{{"grand_total", sum}};
+  if (status_jasa) cols.emplace_back("status_jasa", *status_jasa);
+  const db::Named name("trx_jasa.total");
+  if (Status set = table::UpdateSent(tx, kOrders, order_id, cols, table::Send::kWithNext); !set.ok()) {
+    return Fail<double>(set.error);
   }
   return Ok(sum);
 }
@@ -337,6 +341,7 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(const Locked<TrxJasaTables>& order, 
   }
   if (cols.empty()) return Ok(std::move(row));
   try {
+    const db::Named name("trx_jasa.update");
     table::Update(order.tx(), kOrders, row.Id, cols);
   } catch (const db::Error& e) {
     return Fail<TrxJasaTables>(kUpdateFailed, e);
@@ -348,8 +353,9 @@ Result<TrxJasaTables> UpdateTrxJasaFieldsTx(const Locked<TrxJasaTables>& order, 
 Status DeleteTrxJasaRowsTx(const Locked<TrxJasaTables>& order) {
   db::Tx& tx = order.tx();
   try {
-    tx.Exec("DELETE FROM trx_jasa WHERE id = ?", {order->Id});
-    tx.Exec("DELETE FROM trx_jasa_detail WHERE jasa_trx_code = ?", {order->Jasa_Trx_Code});
+    db::Named::Sent("trx_jasa.delete", [&] { return table::RemoveRow(tx, kOrders, order->Id); });
+    db::Named::Sent(kLineDelete,
+                    [&] { return table::RemoveWhere(tx, kLines, "jasa_trx_code = ?", {order->Jasa_Trx_Code}); });
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }
@@ -359,6 +365,7 @@ Status DeleteTrxJasaRowsTx(const Locked<TrxJasaTables>& order) {
 Result<TrxJasaDetailTables> GetTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id) {
   static const std::string columns = db::SelectList<TrxJasaDetailTables>();
   try {
+    const db::Named name("trx_jasa_detail.read");
     auto set = order.tx().Query("SELECT " + columns + " FROM trx_jasa_detail WHERE jasa_trx_code = ? AND id = ?",
                         {order->Jasa_Trx_Code, id});
     if (set.empty()) return Fail<TrxJasaDetailTables>(kNotFound);
@@ -373,7 +380,9 @@ Result<TrxJasaDetailTables> GetTrxJasaDetailTx(const Locked<TrxJasaTables>& orde
 Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(const Locked<TrxJasaTables>& order, TrxJasaDetailTables row,
                                                   const db::Columns& cols) {
   try {
-    if (table::UpdateWhere(order.tx(), kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) == 0) {
+    const db::Named name("trx_jasa_detail.update");
+    if (table::UpdateWhere(order.tx(), kLines, cols, "id = ? AND jasa_trx_code = ?", {row.Id, order->Jasa_Trx_Code}) ==
+        0) {
       return Fail<TrxJasaDetailTables>(kUpdateFailed);
     }
   } catch (const db::Error& e) {
@@ -385,7 +394,8 @@ Result<TrxJasaDetailTables> UpdateTrxJasaDetailTx(const Locked<TrxJasaTables>& o
 
 Status DeleteTrxJasaDetailTx(const Locked<TrxJasaTables>& order, int64_t id) {
   try {
-    order.tx().Exec("DELETE FROM trx_jasa_detail WHERE id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
+    const db::Named name(kLineDelete);
+    table::RemoveWhere(order.tx(), kLines, "id = ? AND jasa_trx_code = ?", {id, order->Jasa_Trx_Code});
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
   }

@@ -30,7 +30,7 @@ namespace {
 
 // The writes' tables. The lines' key column is trx_jual_detail_id.
 const table::Table kSales{TrxJualTable, false, "comp_id"};
-const table::Table kSaleLines{TrxJualDetailTable, false, "comp_id"};
+const table::Table kSaleLines{TrxJualDetailTable, false, "comp_id", "trx_jual_detail_id"};
 
 // Sales as a document kind of model/documents.hpp.
 struct SaleDocuments {
@@ -40,11 +40,18 @@ struct SaleDocuments {
   static constexpr const char* kLineTable = TrxJualDetailTable;
   static constexpr const char* kLineCode = "trx_jual_code";
   static constexpr const char* kLineOrder = "trx_jual_detail_id";
+  static constexpr bool kAnswersStored = false;  // a new header is answered as inserted
 
+  static constexpr documents::Statements kStatements{
+      "trx_jual.lock",        "trx_jual.company",       "trx_jual.insert",        "trx_jual.delete",
+      "trx_jual_detail.lock", "trx_jual_detail.insert", "trx_jual_detail.update", "trx_jual_detail.delete"};
+  static const table::Table& HeaderRows() { return kSales; }
+  static const table::Table& LineRows() { return kSaleLines; }
   static const std::string& HeaderColumns() {
     static const std::string columns = db::SelectList<TrxJualTables>(TrxJualTable);
     return columns;
   }
+  static db::Columns Spelled(db::Executor&, db::Columns cols) { return cols; }  // no reserved word
   static const std::string& Code(const Line& line) { return line.Trx_Jual_Code; }
   static Status CheckPrices(const Line& line) {
     if (line.Harga_Jual_Total < 0 || line.Harga_Beli_Total < 0) return Fail(kPriceInvalid);
@@ -65,26 +72,21 @@ struct SaleDocuments {
 }  // namespace
 
 Result<Later<TrxJualTables>> CreateTrxJualTx(db::Executor& tx, TrxJualTables td, const auth::Scope& scope) {
-  if (!scope.Allows(td.Comp_Id)) return Fail<Later<TrxJualTables>>(auth::kNotAuthorized);
-  return table::CreateLater(tx, kSales, std::move(td));
+  return documents::CreateHeader<SaleDocuments>(tx, std::move(td), scope);
 }
 
 Status CreateTrxJualDetailsTx(db::Executor& tx, std::span<const TrxJualDetailTables> lines, const auth::Scope& scope) {
   for (const TrxJualDetailTables& line : lines) {
     if (!scope.Allows(line.Comp_Id)) return Fail(auth::kNotAuthorized);
   }
-  return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, "trx_jual_detail_id", table::Send::kWithNext);
+  const db::Named name(SaleDocuments::kStatements.line_insert);
+  return table::CreateMany(tx, kSaleLines, lines, kInsertFailed, table::Send::kWithNext);
 }
 
 Result<TrxJualDetailTables> CreateTrxJualDetailTx(db::Executor& tx, TrxJualDetailTables td, const auth::Scope& scope) {
   if (!scope.Allows(td.Comp_Id)) return Fail<TrxJualDetailTables>(auth::kNotAuthorized);
-  try {
-    td.Trx_Jual_Detail_Id =
-        db::InsertRow(tx, TrxJualDetailTable, table::FieldsButId(td, "trx_jual_detail_id"), "trx_jual_detail_id");
-    return Ok(std::move(td));
-  } catch (const db::Error& e) {
-    return Fail<TrxJualDetailTables>(kInsertFailed, e);
-  }
+  const db::Named name(SaleDocuments::kStatements.line_insert);
+  return table::Create(tx, kSaleLines, std::move(td));
 }
 
 Result<ListPage<TrxJualTables>> GetTrxJualList(db::Executor& ex, utils::Pagination& pagination,

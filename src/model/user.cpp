@@ -101,6 +101,7 @@ UsersComp ReadStaff(const db::Row& row) {
 }
 
 const table::Table kUsers{UserTable, true};
+const table::Table kSessions{"login_auths"};
 
 // NULL for an empty e-mail, so the unique e-mail allows any number of accounts without one.
 db::Param EmailParam(std::string_view email) { return email.empty() ? db::Param() : db::Param(email); }
@@ -270,7 +271,7 @@ Result<UserTables> UpdateUserImage(db::Executor& tx, int64_t id, std::string_vie
 
 Status DeleteUserById(db::Executor& ex, int64_t id) {
   try {
-    db::SoftDelete(ex, UserTable, id);
+    table::RemoveRow(ex, kUsers, id);
     return OkStatus();
   } catch (const db::Error& e) {
     return Fail(kDeleteFailed, e);
@@ -280,9 +281,9 @@ Status DeleteUserById(db::Executor& ex, int64_t id) {
 Status EndUserSessions(db::Executor& ex, int64_t user_id, std::string_view keep_auth_uuid) {
   try {
     if (keep_auth_uuid.empty()) {
-      ex.Exec("DELETE FROM login_auths WHERE user_id = ?", {user_id});
+      table::RemoveWhere(ex, kSessions, "user_id = ?", {user_id});
     } else {
-      ex.Exec("DELETE FROM login_auths WHERE user_id = ? AND auth_uuid <> ?", {user_id, db::Secret(keep_auth_uuid)});
+      table::RemoveWhere(ex, kSessions, "user_id = ? AND auth_uuid <> ?", {user_id, db::Secret(keep_auth_uuid)});
     }
     return OkStatus();
   } catch (const db::Error& e) {

@@ -1,5 +1,7 @@
 #include "app_fixture.hpp"
 
+#include <regex>
+
 #include "auth/token.hpp"
 #include "common/settings.hpp"
 #include "model/auth.hpp"
@@ -107,6 +109,22 @@ std::vector<int64_t> Ids(const nlohmann::ordered_json& rows) {
     for (const auto& row : rows) ids.push_back(row["id"].get<int64_t>());
   }
   return ids;
+}
+
+std::vector<std::string> StatementNames(const std::string& log) {
+  static const std::regex kLine(R"(^\[db\] (\S+).* \| [0-9.]+ms \| (?:rows:-?[0-9]+|error: .*?)(?: \| ([a-z_]+\.[a-z_]+))?$)");
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    std::smatch m;
+    if (line.find("login_auths") != std::string::npos || !std::regex_match(line, m, kLine)) continue;
+    out.push_back(m[2].matched ? m[2].str() : m[1].str());
+  }
+  return out;
 }
 
 }  // namespace kbtest

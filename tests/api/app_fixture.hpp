@@ -105,4 +105,10 @@ std::vector<Backend> Backends();
 // The "id" of each row of a list answer's data, in order; nothing when it is no list.
 std::vector<int64_t> Ids(const nlohmann::ordered_json& rows);
 
+// The statements of a stretch of the server's statement log (DB_DEBUG_MODE), in the order they
+// were sent, each as its name (the line's last field, after its rows), or as its first word when it
+// has none (BEGIN, START, COMMIT, ROLLBACK, or the SELECT of a read without a name); the session
+// check's (on login_auths) left out.
+std::vector<std::string> StatementNames(const std::string& log);
+
 }  // namespace kbtest

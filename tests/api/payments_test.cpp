@@ -602,7 +602,8 @@ class PaymentRoundTrips : public kbtest::CompanyTest {
 // On PostgreSQL a payment costs the session check and two round trips: BEGIN with the one
 // statement that locks the debt and the documents bearing its code, then the payment, the
 // settlement, the paid-off mark and the COMMIT in one pipeline. MySQL, which has no pipeline,
-// sends the statements one by one; there the outcome alone is checked.
+// sends the statements one by one, and locks the document bearing the code in a statement of its
+// own. On both, each statement has its name, in that order.
 TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
   struct Case {
     const char* name;
@@ -616,6 +617,17 @@ TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
       {"a receivable paid off", "/api/v1/py_piutang/", "trx_piutang", "piutang_id", "trx_jual", 5000, 5000},
       {"a receivable paid in part", "/api/v1/py_piutang/", "trx_piutang", "piutang_id", "trx_jual", 5000, 2000},
       {"a payable paid off", "/api/v1/py_hutang/", "trx_hutang", "hutang_id", "trx_beli", 5000, 5000},
+  };
+  const bool mysql = GetParam() == Backend::MySql;
+  auto names = [&](const Case& c) {
+    const std::string debt = c.debt_table, document = c.document_table;
+    const std::string payment = debt == "trx_hutang" ? "payment_hutang" : "payment_piutang";
+    std::vector<std::string> out{mysql ? "START" : "BEGIN", debt + ".lock"};
+    if (mysql) out.push_back(document + ".lock");
+    out.insert(out.end(), {payment + ".insert", debt + ".settle"});
+    if (c.amount == c.nominal) out.push_back(document + ".paid_off");
+    out.push_back("COMMIT");
+    return out;
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -646,8 +658,10 @@ TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
       EXPECT_EQ(db().Query(std::string("SELECT is_lunas FROM ") + c.document_table + " WHERE id = ?", {document})
                     .row(0).Int(0),
                 lunas);
+      const std::string log = app_->server().Stdout().substr(log_from);
+      EXPECT_EQ(kbtest::StatementNames(log), names(c)) << log;
       if (run == 1 && GetParam() == Backend::Postgres) {
-        EXPECT_EQ(trips, 3) << app_->server().Stdout().substr(log_from);
+        EXPECT_EQ(trips, 3) << log;
       }
     }
   }

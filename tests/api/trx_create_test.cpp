@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "flows/trx_jual.hpp"
 #include "model/server.hpp"
 #include "model/trx_code.hpp"
+#include "utils/time.hpp"
 #include "utils/unique_code.hpp"
 
 using kbtest::ApiResult;
@@ -155,6 +157,54 @@ class DocumentFlows : public ::testing::TestWithParam<Backend> {
   }
   std::unique_ptr<TestDatabase> database_;
 };
+
+// A sale and a purchase answer their header as inserted, with its new id: the stored row holds
+// what the answer says, and every stamp of the header is the document's one stamp (a purchase's
+// updated_at too, whose column would default to the insert's own time).
+// A sale answers its header as inserted (no update stamp), a purchase as stored (the update stamp
+// its column's default gave); both with the stored code and creation stamp.
+TEST_P(DocumentFlows, SaleAnswersItsHeaderAsInsertedAPurchaseAsStored) {
+  const int64_t p = Product(1, 10, 100);
+  struct Stamps {
+    int64_t id;
+    std::string code;
+    kb::utils::Time created;
+    std::optional<kb::utils::Time> updated;
+  };
+  auto sold = Sell(Sale(1, {{p, 1}}));
+  ASSERT_TRUE(sold.ok()) << sold.error;
+  auto bought = Buy(Purchase(1, {{p, 1, 100}}));
+  ASSERT_TRUE(bought.ok()) << bought.error;
+  ASSERT_TRUE(bought.value->Created_At.has_value());
+  struct Case {
+    const char* table;
+    Stamps answer;
+    bool as_stored;  // the answer carries the update stamp the database gave the row
+  } cases[] = {
+      {"trx_jual", {sold.value->Id, sold.value->Trx_Code, sold.value->Created_At, sold.value->Updated_At}, false},
+      {"trx_beli", {bought.value->Id, bought.value->Trx_Code, *bought.value->Created_At, bought.value->Updated_At}, true},
+  };
+  // The columns keep microseconds.
+  auto micros = [](const kb::utils::Time& t) { return t.unix_seconds * 1000000 + t.nanos / 1000; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    auto stored = db().Query(std::string("SELECT trx_code, created_at, updated_at FROM ") + c.table + " WHERE id = ?",
+                             {c.answer.id});
+    ASSERT_EQ(stored.rows(), 1u);
+    EXPECT_EQ(stored.row(0).Text(0), c.answer.code);
+    const auto created = stored.row(0).Time(1);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_LE(std::abs(micros(*created) - micros(c.answer.created)), 1);
+    if (c.as_stored) {
+      ASSERT_TRUE(c.answer.updated.has_value());
+      ASSERT_TRUE(stored.row(0).Time(2).has_value());
+      EXPECT_EQ(micros(*c.answer.updated), micros(*stored.row(0).Time(2)));
+    } else {
+      EXPECT_FALSE(c.answer.updated.has_value());
+      EXPECT_FALSE(stored.row(0).Time(2).has_value());
+    }
+  }
+}
 
 TEST_P(DocumentFlows, PurchaseRaisesStockAtTheAverageCostPaysFromTheDrawerAndOpensThePayable) {
   const int64_t p = Product(1, 10, 100);
@@ -1024,6 +1074,73 @@ TEST_P(CreationStatements, AtMostEightAtAnyLineCount) {
     EXPECT_LE(sent.size(), most + 1) << "service order of " << lines << " lines:\n" << ::testing::PrintToString(sent);
   }
   EXPECT_EQ(order_sizes[0], order_sizes[1]);
+}
+
+// Every statement a sale, a purchase, a service order and a drawer top-up send has its name, in
+// the order they are sent: the locks first, then the code, then the writes, at any line count.
+TEST_P(CreationStatements, EachStatementNamedInTheOrderSent) {
+  const bool mysql = GetParam() == Backend::MySql;
+  app_->db().Db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, "
+                       "total_pengeluaran, total_saldo, keterangan) VALUES (?, ?, 0, 1e9, 1e9, 0, 1e9, 'buka')",
+                       {comp_, owner_.id});
+  const int64_t jasa = app_->db().Db().Insert("INSERT INTO jasa (comp_id, nama) VALUES (?, 'Ganti layar')", {comp_});
+  using Names = std::vector<std::string>;
+  // The begin and the code: MySQL takes its counter from an insert of its own, then checks the code.
+  const Names begin = {mysql ? "START" : "BEGIN"};
+  auto code = [&](const std::string& table) {
+    return mysql ? Names{table + ".code", table + ".code"} : Names{table + ".code"};
+  };
+  // A purchase's header is answered as stored: MySQL reads it back after its insert.
+  const Names purchase_header =
+      mysql ? Names{"trx_beli.insert", "trx_beli.insert"} : Names{"trx_beli.insert"};
+  auto join = [](std::initializer_list<Names> parts) {
+    Names out;
+    for (const Names& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::string path;
+    json body;
+    Names names;
+  };
+  // The top-up reads the company's drawer before its transaction and answers it as read in it.
+  std::vector<Case> cases = {
+      {"a drawer top-up", "/api/v1/toko/" + std::to_string(comp_) + "/saldo", {{"saldo", 500}, {"keterangan", "tambah"}},
+       join({{"company.saldo"}, begin,
+             {"company.lock", "kas_laci.lock", "company.read", "kas_laci.insert", "company.saldo", "COMMIT"}})},
+  };
+  for (int lines : {1, 5}) {
+    const std::string n = std::to_string(lines) + " lines";
+    cases.push_back({"paid sale of " + n, "/api/v1/trx_jual/",
+                     {{"comp_id", comp_}, {"is_lunas", 1}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
+                      {"terbayar", 5000}, {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"stok.lock"}, code("trx_jual"),
+                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "COMMIT"}})});
+    cases.push_back({"unpaid sale of " + n, "/api/v1/trx_jual/",
+                     {{"comp_id", comp_}, {"is_lunas", 0}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
+                      {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"stok.lock"}, code("trx_jual"),
+                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "trx_piutang.insert", "COMMIT"}})});
+    cases.push_back({"purchase from the drawer on credit of " + n, "/api/v1/trx_beli/",
+                     {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100}, {"terbayar", 0},
+                      {"use_kas", true}, {"hutang_piutang", 1}, {"produks", Lines(lines, "stok_dipakai")}},
+                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"), purchase_header,
+                           {"trx_beli_detail.insert", "stok.update", "kas_laci.insert", "trx_hutang.insert", "COMMIT"}})});
+    json jasas = json::array();
+    for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
+    cases.push_back({"service order of " + n, "/api/v1/trx_jasa/",
+                     {{"comp_id", comp_}, {"customer_nama", "Budi"}, {"jasas", jasas}},
+                     join({begin, {"references.check"}, code("trx_jasa"),
+                           {"trx_jasa.insert", "trx_jasa_detail.insert", "trx_jasa.total", "trx_jasa.read", "COMMIT"}})});
+  }
+  for (const Case& c : cases) {
+    const size_t from = app_->server().Stdout().size();
+    ApiResult answer = app_->Call("POST", c.path, owner_.token, c.body);
+    ASSERT_EQ(answer.status, 200) << c.what << ": " << answer.body;
+    const std::string log = app_->server().Stdout().substr(from);
+    EXPECT_EQ(kbtest::StatementNames(log), c.names) << c.what << ":\n" << log;
+  }
 }
 
 // On PostgreSQL a sale, a purchase and a service order each take three round trips at any line

@@ -1,8 +1,10 @@
-// The toolkit's writes on both databases: the stored row an insert or update gives (RETURNING on
-// PostgreSQL, the write and a read by id on MySQL) is the row a later read gives, and a many-row
-// insert gives each row the column defaults of the fields it leaves out.
+// The toolkit's writes on both databases: the stored row an insert gives (RETURNING on PostgreSQL,
+// the write and a read by id on MySQL) is the row a later read gives, updates and removals reach
+// live rows only, a key other than "id" comes back, and a many-row insert gives each row the
+// column defaults of the fields it leaves out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "db/record.hpp"
 #include "db_support.hpp"
 #include "model/outlet.hpp"
+#include "model/trx_jual.hpp"
 #include "model/table.hpp"
 #include "utils/time.hpp"
 
@@ -100,45 +103,68 @@ TEST_P(DataLayerWrites, StoredInsertIsTheRowAReadGives) {
   EXPECT_TRUE(Read(created.value->Id)->Created_At.has_value());
 }
 
-TEST_P(DataLayerWrites, StoredUpdateIsTheRowAReadGives) {
+// The updates and removals by id and by condition reach live rows only on a soft-deleted table, and
+// a removal there stamps deleted_at; on a table without it a removal deletes the row.
+TEST_P(DataLayerWrites, UpdatesAndRemovalsReachLiveRowsOnly) {
   const int64_t id = table::Insert(db(), kOutlets, table::FieldsButId(Outlet("Pusat")));
   const int64_t gone = table::Insert(db(), kOutlets, table::FieldsButId(Outlet("Lama")));
   ASSERT_EQ(kb::db::SoftDelete(db(), "outlet", gone), 1);
+  const table::Table kHardOutlets{"outlet"};  // the same rows, as a table without deleted_at
 
   struct Case {
     const char* what;
-    int64_t id;
-    kb::db::Columns cols;
-    bool found;
-    const char* name_after;  // the stored name of row `id` after the write
+    std::function<int64_t()> write;
+    int64_t matched;
   };
   const Case cases[] = {
-      {"a text", id, {{"outlet_name", "Cabang"}}, true, "Cabang"},
-      {"a stamp finer than the column", id, {{"created_at", kFine}, {"comp_id", 2}}, true, "Cabang"},
-      {"nothing to write reads the row", id, {}, true, "Cabang"},
-      {"a missing row", 999999, {{"outlet_name", "X"}}, false, nullptr},
-      {"a deleted row is not written", gone, {{"outlet_name", "X"}}, false, "Lama"},
+      {"an update of a deleted row", [&] { return table::Update(db(), kOutlets, gone, {{"outlet_name", "X"}}); }, 0},
+      {"an update where a deleted row matches too",
+       [&] {
+         return table::UpdateWhere(db(), kOutlets, {{"outlet_phone", "0812"}}, "id = ? OR outlet_name = ?",
+                                   {id, "Lama"});
+       },
+       1},
+      {"a removal of a deleted row", [&] { return table::RemoveRow(db(), kOutlets, gone); }, 0},
+      {"a removal where a deleted row matches too",
+       [&] { return table::RemoveWhere(db(), kOutlets, "outlet_name = ? OR outlet_name = ?", {"Pusat", "Lama"}); }, 1},
+      {"the same removal again", [&] { return table::RemoveWhere(db(), kOutlets, "outlet_name = ?", {"Pusat"}); }, 0},
+      {"a removal from a table without deleted_at", [&] { return table::RemoveWhere(db(), kHardOutlets, "id = ?", {gone}); },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto stored = table::UpdateStored<OutletTables>(db(), kOutlets, c.id, c.cols);
-    EXPECT_EQ(stored.has_value(), c.found);
-    auto read = Read(c.id);
-    if (c.name_after != nullptr) {
-      ASSERT_TRUE(read.has_value());
-      EXPECT_EQ(read->Outlet_Name, c.name_after);
-    }
-    if (stored && read) {
-      EXPECT_EQ(Dump(*stored), Dump(*read));
-    }
+    EXPECT_EQ(c.write(), c.matched);
   }
-  // The counting forms skip the deleted row as well.
-  EXPECT_EQ(table::Update(db(), kOutlets, gone, {{"outlet_name", "X"}}), 0);
-  EXPECT_EQ(table::UpdateWhere(db(), kOutlets, {{"outlet_phone", "0812"}}, "comp_id = ? OR outlet_name = ?",
-                               {int64_t{2}, "Lama"}),
-            1);
-  EXPECT_EQ(Read(id)->Outlet_Phone, "0812");
-  EXPECT_EQ(Read(gone)->Outlet_Phone, "");
+  auto kept = Read(id);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->Outlet_Name, "Pusat");
+  EXPECT_EQ(kept->Outlet_Phone, "0812");
+  EXPECT_TRUE(kept->Deleted_At.has_value());
+  EXPECT_FALSE(Read(gone).has_value());
+}
+
+// A table keyed by another column than "id" gets its new key back from a one-row insert, and a
+// many-row insert leaves the key to the database.
+TEST_P(DataLayerWrites, AKeyOtherThanIdComesBack) {
+  const table::Table kLines{"trx_jual_detail", false, "comp_id", "trx_jual_detail_id"};
+  kb::model::TrxJualDetailTables line;
+  line.Trx_Jual_Code = "JLI-01012026-00000001";
+  line.Comp_Id = 1;
+  line.Produk_Name = "Kabel";
+  line.Qty = 2;
+  auto first = table::Create(db(), kLines, line);
+  ASSERT_TRUE(first.ok()) << first.error;
+  line.Qty = 3;
+  auto second = table::Create(db(), kLines, line);
+  ASSERT_TRUE(second.ok()) << second.error;
+  EXPECT_GT(first.value->Trx_Jual_Detail_Id, 0);
+  EXPECT_GT(second.value->Trx_Jual_Detail_Id, first.value->Trx_Jual_Detail_Id);
+  EXPECT_EQ(db().Query("SELECT qty FROM trx_jual_detail WHERE trx_jual_detail_id = ?", {second.value->Trx_Jual_Detail_Id})
+                .row(0).Int(0),
+            3);
+  const std::vector<kb::model::TrxJualDetailTables> more(2, line);
+  ASSERT_TRUE(table::CreateMany(db(), kLines, std::span<const kb::model::TrxJualDetailTables>(more)).ok());
+  EXPECT_EQ(db().Query("SELECT count(DISTINCT trx_jual_detail_id) FROM trx_jual_detail").row(0).Int(0), 4);
 }
 
 TEST_P(DataLayerWrites, ManyRowsInOneStatement) {
