@@ -19,9 +19,7 @@
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "model/locked.hpp"
-#include "model/list.hpp"
 #include "model/produk.hpp"
-#include "utils/pagination.hpp"
 #include "utils/result.hpp"
 
 namespace kb::model {
