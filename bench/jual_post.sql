@@ -1,11 +1,11 @@
 -- pgbench script: exactly the statements the server sends for POST /api/v1/trx_jual/ with an
 -- unpaid sale of two lines of two different products of one company (qty 1 and 2),
 -- copied from its statement log (DB_DEBUG_MODE=true): the session check, then one transaction that
--- locks the stock rows in one statement, takes the code, inserts the header, all lines in one
--- statement, writes all stock rows in one statement and inserts the receivable.
+-- locks the stock rows in one statement, takes the code, inserts all lines in one statement,
+-- writes all stock rows in one statement, inserts the header and inserts the receivable.
 --
 -- It sends them as the server does, in three round trips: the session check; BEGIN, the lock and
--- the code in one pipeline; the header, the lines, the stock rows, the receivable and COMMIT in
+-- the code in one pipeline; the lines, the stock rows, the header, the receivable and COMMIT in
 -- one pipeline. The lock finds the products and the outlet in the company; the code statement takes
 -- the next counter of the sale sequence only when the stock rows are all there and hold every
 -- line's units, and builds the code as the server's (JLI-DDMMYYYY- and the counter in at least 8
@@ -32,9 +32,9 @@ SELECT id, jml, produk_id, hpp FROM stok WHERE produk_id IN (SELECT id FROM prod
 SELECT c.v, EXISTS (SELECT 1 FROM trx_jual WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) OR EXISTS (SELECT 1 FROM trx_jual_detail WHERE trx_jual_code = c.code) OR EXISTS (SELECT 1 FROM trx_piutang WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) OR EXISTS (SELECT 1 FROM trx_hutang WHERE trx_code ~>=~ c.code AND trx_code ~<=~ c.code) AS held FROM (SELECT n.v, 'JLI-' || CAST(:code_date AS text) || '-' || lpad(CAST(n.v AS text), greatest(8, length(CAST(n.v AS text))), '0') AS code FROM (SELECT nextval('trx_code_jli_seq') AS v WHERE (SELECT count(*) FROM stok WHERE produk_id IN (SELECT id FROM produk WHERE id IN (:lo, :hi) AND comp_id = :comp_id) AND EXISTS (SELECT 1 FROM outlet WHERE id = :outlet_id AND comp_id = :comp_id AND deleted_at IS NULL) AND jml >= CASE produk_id WHEN :lo THEN :qlo WHEN :hi THEN :qhi ELSE jml END) = 2) n) c ORDER BY c.v;
 \endpipeline
 \startpipeline
-INSERT INTO trx_jual (trx_code, no_invoice, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, desc_keterangan, grand_total_ppn, disc_item_total, disc, disc_value, disc_nominal, voucher_id, voucher_kode, voucher_nominal, is_internal_toko, created_by, created_at, is_lunas, ppn_nominal, ppn_value, service_charge, grand_total, payment_type, payment_nama, comp_nama, teknisi_nama, outlet_nama, sc_nominal, sc_value, terbayar) VALUES (:code, 'S-1', :comp_id, :outlet_id, 5, 'Pelanggan', 0, '', 75000, 0, 0, 0, 0, 0, '', 0, 0, :user_id, '2026-12-16T16:33:38.889278603Z', 0, 0, 0, 0, 75000, 0, '', '', '', '', 0, 0, 0) RETURNING id;
 INSERT INTO trx_jual_detail (trx_jual_code, is_package, produk_id, produk_name, harga_jual_total, harga_beli_total, qty, sub_total, laba, ppn, disc_item, created_at, comp_id, outlet_id) VALUES (:code, false, :pa, 'Barang', 25000, 20000, 1, 25000, 0, 0, 0, '2026-12-16T16:33:38.889278603Z', :comp_id, :outlet_id), (:code, false, :pb, 'Barang', 25000, 20000, 2, 50000, 0, 0, 0, '2026-12-16T16:33:38.889278603Z', :comp_id, :outlet_id);
 UPDATE stok SET jml = CASE id WHEN :lo THEN CAST(1000000000000 AS BIGINT) WHEN :hi THEN CAST(1000000000000 AS BIGINT) END, hpp = CASE id WHEN :lo THEN CAST(25000 AS DOUBLE PRECISION) WHEN :hi THEN CAST(25000 AS DOUBLE PRECISION) END WHERE id IN (:lo, :hi);
+INSERT INTO trx_jual (trx_code, no_invoice, comp_id, outlet_id, customer_id, customer_nama, teknisi_id, desc_keterangan, grand_total_ppn, disc_item_total, disc, disc_value, disc_nominal, voucher_id, voucher_kode, voucher_nominal, is_internal_toko, created_by, created_at, is_lunas, ppn_nominal, ppn_value, service_charge, grand_total, payment_type, payment_nama, comp_nama, teknisi_nama, outlet_nama, sc_nominal, sc_value, terbayar) VALUES (:code, 'S-1', :comp_id, :outlet_id, 5, 'Pelanggan', 0, '', 75000, 0, 0, 0, 0, 0, '', 0, 0, :user_id, '2026-12-16T16:33:38.889278603Z', 0, 0, 0, 0, 75000, 0, '', '', '', '', 0, 0, 0) RETURNING id;
 INSERT INTO trx_piutang (trx_code, due_date, kreditur_id, nama_kreditur, role_kreditur, nominal, jmlh_terbayar, sisa, created_at, created_by, comp_id, outlet_id) VALUES (:code, '2026-12-26T16:33:38.889278603Z', 5, 'Pelanggan', 0, 75000, 0, 75000, '2026-12-16T16:33:38.889278603Z', :user_id, :comp_id, :outlet_id);
 COMMIT;
 \endpipeline

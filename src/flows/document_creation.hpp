@@ -122,9 +122,9 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
 //     kind without it never does).
 
-// The writes of a document past every refusal of its kind's table: the code, the header, the lines,
-// the stock rows, the drawer row (`newest`: the locked newest drawer row, for a document paying
-// from the drawer) and the debt. Nothing here refuses: a failure is a failed statement.
+// The writes of a document past every refusal of its kind's table: the code, the lines, the stock
+// rows, the drawer row (`newest`: the locked newest drawer row, for a document paying from the
+// drawer), the header and the debt. Nothing here refuses: a failure is a failed statement.
 template <class Kind>
 Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth::Scope& document,
                                                           const typename Kind::Checked& checked, int64_t user_id,
@@ -142,8 +142,6 @@ Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth
   made.Trx_Code = stamp.code;
   made.Created_By = user_id;
   made.Created_At = stamp.at;
-  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
-  if (!header.ok()) return header;
   std::vector<typename Kind::LineRow> lines;
   lines.reserve(in.Produks.size());
   for (const auto& line : in.Produks) {
@@ -161,6 +159,12 @@ Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth
       if (!moved.ok()) return Fail<R>(moved.error);
     }
   }
+  // The header's insert takes the company's list-count row (its trigger), which every document of
+  // the company waits for until this transaction ends: it goes after the writes of rows this
+  // transaction has locked already, so that the row is held for the header, the debt and the
+  // COMMIT only.
+  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
+  if (!header.ok()) return header;
   if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
   return header;
 }

@@ -1116,17 +1116,18 @@ TEST_P(CreationStatements, EachStatementNamedInTheOrderSent) {
                      {{"comp_id", comp_}, {"is_lunas", 1}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
                       {"terbayar", 5000}, {"produks", Lines(lines, "stok_dipakai")}},
                      join({begin, {"stok.lock"}, code("trx_jual"),
-                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "COMMIT"}})});
+                           {"trx_jual_detail.insert", "stok.update", "trx_jual.insert", "COMMIT"}})});
     cases.push_back({"unpaid sale of " + n, "/api/v1/trx_jual/",
                      {{"comp_id", comp_}, {"is_lunas", 0}, {"grand_total", 5000}, {"grand_total_ppn", 5000},
                       {"produks", Lines(lines, "stok_dipakai")}},
                      join({begin, {"stok.lock"}, code("trx_jual"),
-                           {"trx_jual.insert", "trx_jual_detail.insert", "stok.update", "trx_piutang.insert", "COMMIT"}})});
+                           {"trx_jual_detail.insert", "stok.update", "trx_jual.insert", "trx_piutang.insert", "COMMIT"}})});
     cases.push_back({"purchase from the drawer on credit of " + n, "/api/v1/trx_beli/",
                      {{"comp_id", comp_}, {"no_invoice", "F-1"}, {"grand_total", 100}, {"terbayar", 0},
                       {"use_kas", true}, {"hutang_piutang", 1}, {"produks", Lines(lines, "stok_dipakai")}},
-                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"), purchase_header,
-                           {"trx_beli_detail.insert", "stok.update", "kas_laci.insert", "trx_hutang.insert", "COMMIT"}})});
+                     join({begin, {"company.lock", "kas_laci.lock", "stok.lock"}, code("trx_beli"),
+                           {"trx_beli_detail.insert", "stok.update", "kas_laci.insert"}, purchase_header,
+                           {"trx_hutang.insert", "COMMIT"}})});
     json jasas = json::array();
     for (int i = 0; i < lines; ++i) jasas.push_back({{"jasa_id", jasa}, {"jasa_nama", "Ganti layar"}, {"jasa_nominal", 1000}});
     cases.push_back({"service order of " + n, "/api/v1/trx_jasa/",
