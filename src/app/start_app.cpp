@@ -19,6 +19,7 @@
 #include "common/settings.hpp"
 #include "controller/storage.hpp"
 #include "http/engine.hpp"
+#include "http/limits.hpp"
 #include "http/server.hpp"
 #include "middlewares/line_writer.hpp"
 #include "middlewares/middlewares.hpp"
@@ -62,6 +63,7 @@ void ConnectDatabase() {
                        : model::Model.InitializeUnixSocket(common::Dbdriver, common::Username, common::Password,
                                                            common::Database, common::Unixsocket);
   if (!connected.ok()) Fatal("Error connecting to the database: " + connected.error);
+  model::Model.Main().LimitPerCaller(http::kCallerConnections);
   // Codes stored by other means (an import, an older server) move the document code sequences on,
   // once here rather than on every creation.
   try {
@@ -190,6 +192,7 @@ void StartApp() {
                 << " cannot be written; refusals are not written down" << std::endl;
     }
   }
+  router.Use(&middlewares::CallerConnections);
   router.Use(&middlewares::Recovery);
   middlewares::InitAllowedOrigins(common::WebHost);
   router.Use(&middlewares::CORSMiddleware);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -412,11 +413,47 @@ std::optional<std::string> Row::OptText(size_t col) const {
 
 // The pool.
 
+// A caller's connections in a pool, counted while they are held or awaited.
+struct CallerHolder {
+  uint64_t key = 0;
+  int held = 0;
+  int waiting = 0;
+  std::condition_variable turn;
+};
+
+namespace {
+
+// The caller the thread serves a request of (CallerOnThread) and, once its first connection of a
+// pool with a limit per caller was counted, the connections it holds of that pool, the count they
+// are counted in and that pool's lock, which guards the count.
+struct ThreadCaller {
+  bool named = false;
+  uint64_t key = 0;
+  int held = 0;
+  CallerHolder* holder = nullptr;
+  std::mutex* lock = nullptr;
+};
+thread_local ThreadCaller t_caller;
+
+// Under the holder's lock: the thread's count given back.
+void GiveBack(ThreadCaller& me) {
+  --me.holder->held;
+  me.holder->turn.notify_one();
+  me.holder = nullptr;
+  me.lock = nullptr;
+  me.held = 0;
+}
+
+}  // namespace
+
 struct Database::Pool {
   static constexpr int kMaxOpen = 50;
   static constexpr size_t kMaxIdle = 25;
   static constexpr auto kMaxLifetime = std::chrono::minutes(10);
   static constexpr auto kAcquireTimeout = std::chrono::seconds(30);
+  // The callers' counts. There are never more callers holding than connections open; callers past
+  // the table's room are bounded by the pool alone.
+  static constexpr size_t kHolders = 64;
 
   explicit Pool(const ConnectConfig& config) : config(config) {}
 
@@ -429,11 +466,22 @@ struct Database::Pool {
   // Forgets a connection that was closed instead of released.
   void Discard();
 
+  // Under the lock. The count of the caller, found or made; null when the table is full.
+  CallerHolder* HolderOf(uint64_t key);
+  // Counts a connection the thread took in its caller's holder, waiting while the caller holds
+  // per_caller; throws Error (Timeout) past the deadline. Nothing is counted for a thread that
+  // holds a connection already or serves no named caller.
+  void EnterCaller(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
+  // Gives the thread's count back when its last connection is given back (or was never had).
+  void LeaveCaller();
+
   const ConnectConfig& config;
   std::mutex mutex;
   std::condition_variable freed;
   std::vector<std::unique_ptr<Connection>> idle;
   int open = 0;
+  int per_caller = 0;
+  std::array<CallerHolder, kHolders> holders;
 };
 
 Database::Database(ConnectConfig config) : config_(std::move(config)), pool_(new Pool(config_)) {
@@ -444,6 +492,23 @@ Database::Database(ConnectConfig config) : config_(std::move(config)), pool_(new
 }
 
 Database::~Database() = default;
+
+void Database::LimitPerCaller(int connections) {
+  std::lock_guard lock(pool_->mutex);
+  pool_->per_caller = std::max(0, connections);
+}
+
+CallerOnThread::CallerOnThread(uint64_t caller) { t_caller = ThreadCaller{true, caller, 0, nullptr, nullptr}; }
+
+CallerOnThread::~CallerOnThread() {
+  // A connection still held (a request that kept one past its end) no longer counts for its caller.
+  ThreadCaller& me = t_caller;
+  if (me.lock != nullptr) {
+    std::lock_guard lock(*me.lock);
+    GiveBack(me);
+  }
+  me = ThreadCaller{};
+}
 
 std::unique_ptr<Connection> Database::Pool::Open() {
   try {
@@ -456,10 +521,55 @@ std::unique_ptr<Connection> Database::Pool::Open() {
   }
 }
 
+CallerHolder* Database::Pool::HolderOf(uint64_t key) {
+  CallerHolder* free = nullptr;
+  for (CallerHolder& h : holders) {
+    if (h.held == 0 && h.waiting == 0) {
+      if (free == nullptr) free = &h;
+    } else if (h.key == key) {
+      return &h;
+    }
+  }
+  if (free != nullptr) free->key = key;
+  return free;
+}
+
+void Database::Pool::EnterCaller(std::unique_lock<std::mutex>& lock,
+                                 std::chrono::steady_clock::time_point deadline) {
+  ThreadCaller& me = t_caller;
+  if (!me.named || per_caller == 0) return;
+  // Counted already: one more connection of the same count here; another pool's count is its own.
+  if (me.lock != nullptr) {
+    if (me.lock == &mutex) ++me.held;
+    return;
+  }
+  CallerHolder* h = HolderOf(me.key);
+  if (h == nullptr) return;
+  ++h->waiting;
+  while (h->held >= per_caller) {
+    if (h->turn.wait_until(lock, deadline) == std::cv_status::timeout && h->held >= per_caller) {
+      --h->waiting;
+      throw Error(ErrorKind::Timeout, "timed out waiting for a free database connection");
+    }
+  }
+  --h->waiting;
+  ++h->held;
+  me.holder = h;
+  me.lock = &mutex;
+  me.held = 1;
+}
+
+void Database::Pool::LeaveCaller() {
+  ThreadCaller& me = t_caller;
+  if (me.lock != &mutex || --me.held > 0) return;
+  GiveBack(me);
+}
+
 std::unique_ptr<Connection> Database::Pool::Acquire() {
   {
     std::unique_lock lock(mutex);
     auto deadline = std::chrono::steady_clock::now() + kAcquireTimeout;
+    EnterCaller(lock, deadline);
     for (;;) {
       while (!idle.empty()) {
         auto conn = std::move(idle.back());
@@ -472,6 +582,7 @@ std::unique_ptr<Connection> Database::Pool::Acquire() {
         break;
       }
       if (freed.wait_until(lock, deadline) == std::cv_status::timeout && idle.empty() && open >= kMaxOpen) {
+        LeaveCaller();
         throw Error(ErrorKind::Timeout, "timed out waiting for a free database connection");
       }
     }
@@ -482,6 +593,7 @@ std::unique_ptr<Connection> Database::Pool::Acquire() {
   } catch (...) {
     std::lock_guard lock(mutex);
     --open;
+    LeaveCaller();
     freed.notify_one();
     throw;
   }
@@ -492,6 +604,7 @@ void Database::Pool::Release(std::unique_ptr<Connection> conn) {
   std::unique_ptr<Connection> closing;
   {
     std::lock_guard lock(mutex);
+    LeaveCaller();
     bool expired = std::chrono::steady_clock::now() - conn->opened >= kMaxLifetime;
     if (conn->Broken() || expired || idle.size() >= kMaxIdle) {
       --open;
@@ -517,6 +630,7 @@ void Database::Pool::Discard() {
   {
     std::lock_guard lock(mutex);
     --open;
+    LeaveCaller();
   }
   freed.notify_one();
 }

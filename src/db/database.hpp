@@ -323,6 +323,12 @@ class Database : public Executor {
 
   const ConnectConfig& config() const { return config_; }
 
+  // The most connections the requests of one caller hold at once (0, as at the start: no bound but
+  // the pool's). A thread named for a caller (CallerOnThread) that holds no connection yet waits
+  // for its first while its caller's requests hold that many; every other caller's threads go on.
+  // Set once at start-up, before the requests.
+  void LimitPerCaller(int connections);
+
  private:
   friend class Tx;
   struct Pool;
@@ -335,6 +341,19 @@ class Database : public Executor {
 
   ConnectConfig config_;
   utils::Owned<Pool> pool_;
+};
+
+// Names the caller whose request the calling thread serves, while it lives (a key: the account, 0
+// for every request without one), for Database::LimitPerCaller. A thread's connections are counted
+// from the first it takes to the last it gives back, as one: a request's later connections (a read
+// beside its open transaction) never wait for its own first. Every connection the thread took
+// under the name is given back before the name ends, as a request's are.
+class CallerOnThread {
+ public:
+  explicit CallerOnThread(uint64_t caller);
+  ~CallerOnThread();
+  CallerOnThread(const CallerOnThread&) = delete;
+  CallerOnThread& operator=(const CallerOnThread&) = delete;
 };
 
 // A deferred write of a transaction that failed: the text the API answers for it, and the

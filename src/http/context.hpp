@@ -66,6 +66,8 @@ class Context {
   // The path of the route serving the request as registered ("/api/v1/toko/:id"); empty when no
   // route serves it (an unknown path, a refusal before routing).
   std::string_view RoutePath() const { return route_path_; }
+  // Who the request is to the worker pools (Engine::CallerKey): its account, or 0.
+  std::uint64_t CallerKey() const { return caller_key_; }
   // First value of a header, compared without letter case; empty when absent.
   std::string_view GetHeader(std::string_view name) const;
   // Path parameter by name (":id" is "id"); empty when the route has none of that name.
@@ -107,6 +109,7 @@ class Context {
   // Used by the router when it dispatches.
   void SetChain(const std::vector<HandlerFunc>* chain) { chain_ = chain; index_ = -1; }
   void SetRoutePath(std::string_view path) { route_path_ = path; }
+  void SetCallerKey(std::uint64_t key) { caller_key_ = key; }
   std::vector<std::pair<std::string, std::string>>& MutableParams() { return params_; }
 
  private:
@@ -116,6 +119,7 @@ class Context {
   mutable std::optional<std::vector<std::pair<std::string, std::string>>> query_;
   const std::vector<HandlerFunc>* chain_ = nullptr;
   std::string_view route_path_;  // the engine's own text, kept as long as the engine
+  std::uint64_t caller_key_ = 0;
   long index_ = -1;
   bool aborted_ = false;
   std::string note_;

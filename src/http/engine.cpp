@@ -61,6 +61,7 @@ Response Engine::Serve(Request request, Target target) const {
   }
 
   Context c(std::move(request));
+  c.SetCallerKey(target.caller);
   if (match.kind == RouteMatch::Kind::Found) {
     c.MutableParams() = std::move(match.params);
     c.SetChain(&routes_[match.route].chain);

@@ -23,6 +23,11 @@ void RequestLogger(http::Context& c);
 // before it sends the request again, and the log line notes the cause "commit outcome unknown: ...".
 void Recovery(http::Context& c);
 
+// Names the request's caller (http::Context::CallerKey) on the thread while the rest of the chain
+// runs, so that the database pool bounds the connections one caller's requests hold at once
+// (db::Database::LimitPerCaller).
+void CallerConnections(http::Context& c);
+
 // 503 with the error envelope, message "database unavailable": the request may be sent again
 // unchanged, and a client keeps its token. The cause goes to the request's log line.
 void DatabaseUnavailable(http::Context& c, std::string_view cause);

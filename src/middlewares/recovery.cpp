@@ -41,6 +41,11 @@ void Recover(http::Context& c, const char* what) {
 }
 }  // namespace
 
+void CallerConnections(http::Context& c) {
+  db::CallerOnThread named(c.CallerKey());
+  c.Next();
+}
+
 void Recovery(http::Context& c) {
   db::TakeUnavailable();  // nothing of an earlier request on this thread
   try {
