@@ -239,6 +239,25 @@ bool ServerHasRead(int server_port, int client_port) {
   return false;
 }
 
+// Two accounts of a company each: a's brand, whose reads wait while the test locks the brand
+// table, and b's company, whose read touches no brand.
+struct TwoAccounts {
+  explicit TwoAccounts(App& app) {
+    a = app.CreateAccount("a@toko.id", 2);
+    const int64_t comp_a = app.CreateCompany("Toko A", a.id);
+    ApiResult brand = app.Call("POST", "/api/v1/brand/", a.token, {{"nama", "Awal"}, {"comp_id", comp_a}});
+    EXPECT_EQ(brand.status, 200) << brand.body;
+    if (brand.status != 200) return;
+    burst_path = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
+    b = app.CreateAccount("b@toko.id", 2);
+    other_path = "/api/v1/toko/" + std::to_string(app.CreateCompany("Toko B", b.id));
+    ready = app.Call("GET", other_path, b.token).status == 200;
+  }
+  App::Account a, b;
+  std::string burst_path, other_path;
+  bool ready = false;
+};
+
 // One account's burst holds every worker with reads that wait on a lock and queues nineteen times as
 // many behind them; another account's read, sent meanwhile, waits for one worker to free, not for
 // the burst's queue: the pool takes turns between accounts. The request log gives the order the
@@ -248,23 +267,21 @@ bool ServerHasRead(int server_port, int client_port) {
 TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
   App app(GetParam());
-  App::Account a = app.CreateAccount("a@toko.id", 2);
-  const int64_t comp_a = app.CreateCompany("Toko A", a.id);
-  ApiResult brand = app.Call("POST", "/api/v1/brand/", a.token, {{"nama", "Awal"}, {"comp_id", comp_a}});
-  ASSERT_EQ(brand.status, 200) << brand.body;
-  const std::string burst_path = "/api/v1/brand/" + std::to_string(brand.data()["id"].get<int64_t>());
-  App::Account b = app.CreateAccount("b@toko.id", 2);
-  const std::string other_path = "/api/v1/toko/" + std::to_string(app.CreateCompany("Toko B", b.id));
-  ASSERT_EQ(app.Call("GET", other_path, b.token).status, 200);  // reads no brand
+  TwoAccounts two(app);
+  ASSERT_TRUE(two.ready);
+  const App::Account &a = two.a, &b = two.b;
+  const std::string &burst_path = two.burst_path, &other_path = two.other_path;
 
   kbtest::TableLock lock(app.db(), "brand");
+  // The burst's reads hold every worker: as many as its account's connections wait on the lock,
+  // the rest for one of those connections.
   constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 20 * kWorkers;
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kBurst; ++i) {
     burst.push_back(std::make_unique<Client>(app.server().port()));
     burst.back()->Write({burst.back()->Make(bhttp::verb::get, burst_path, a.token)});
   }
-  ASSERT_GE(lock.WaitForWaiting(kWorkers), kWorkers);
+  ASSERT_GE(lock.WaitForWaiting(kb::http::kCallerConnections), kb::http::kCallerConnections);
   Client other(app.server().port());
   other.Write({other.Make(bhttp::verb::get, other_path, b.token)});
   // The other read must be waiting in the pool before the burst's reads go on: the server has read it.
@@ -284,6 +301,36 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   const std::size_t other_at = log.rfind(other_line);
   ASSERT_NE(other_at, std::string::npos) << log;
   EXPECT_LT(Occurrences(log.substr(0, other_at), burst_line), std::size_t{kBurst - kWorkers}) << log;
+}
+
+// One account's reads that wait on a lock hold at most kCallerConnections database connections,
+// however many workers serve them; another account's read, sent meanwhile, has a worker and a
+// connection of its own and is answered while the lock is still held. Afterwards every read of the
+// burst is answered.
+TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideIt) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  App app(GetParam());
+  TwoAccounts two(app);
+  ASSERT_TRUE(two.ready);
+  const App::Account &a = two.a, &b = two.b;
+  const std::string &burst_path = two.burst_path, &other_path = two.other_path;
+
+  kbtest::TableLock lock(app.db(), "brand");
+  constexpr int kHeld = kb::http::kCallerConnections;
+  static_assert(kHeld + 2 < kb::http::kWorkerThreads, "a worker must be left for the other account");
+  std::vector<std::unique_ptr<Client>> burst;
+  for (int i = 0; i < kHeld + 2; ++i) {
+    burst.push_back(std::make_unique<Client>(app.server().port()));
+    burst.back()->Write({burst.back()->Make(bhttp::verb::get, burst_path, a.token)});
+  }
+  ASSERT_GE(lock.WaitForWaiting(kHeld), kHeld);
+  Client other(app.server().port());
+  other.Write({other.Make(bhttp::verb::get, other_path, b.token)});
+  EXPECT_EQ(other.Read(), 200);
+  // Two of the burst's reads were waiting for a connection of their account's all along.
+  EXPECT_EQ(lock.Waiting(), kHeld);
+  lock.Release();
+  for (auto& client : burst) EXPECT_EQ(client->Read(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Connections, ::testing::Values(Backend::Postgres, Backend::MySql),

@@ -126,8 +126,9 @@ TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered)
       ++answered;
     });
   }
-  // Until every worker waits for the lock.
-  EXPECT_GE(lock.WaitForWaiting(kb::http::kWorkerThreads), kb::http::kWorkerThreads);
+  // Until every worker waits: as many as the account's connections for the lock, the rest for one
+  // of those connections.
+  EXPECT_GE(lock.WaitForWaiting(kb::http::kCallerConnections), kb::http::kCallerConnections);
 
   struct Case {
     const char* path;
