@@ -263,7 +263,7 @@ struct TwoAccounts {
 // the burst's queue: the pool takes turns between accounts. The request log gives the order the
 // requests ended in. First come, first served, the other read would end after at least the 152
 // queued ones; taking turns, it starts after about one, and the burst's reads that end while it is
-// served (a few milliseconds on seven workers) stay far below that.
+// served (a few milliseconds on the other workers) stay far below that.
 TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
   App app(GetParam());
