@@ -468,9 +468,9 @@ struct Database::Pool {
 
   // Under the lock. The count of the caller, found or made; null when the table is full.
   CallerHolder* HolderOf(uint64_t key);
-  // Counts a connection the thread took in its caller's holder, waiting while the caller holds
-  // per_caller; throws Error (Timeout) past the deadline. Nothing is counted for a thread that
-  // holds a connection already or serves no named caller.
+  // Counts a connection the thread takes in its caller's count, waiting for the first while the
+  // caller holds per_caller; throws Error (Timeout) past the deadline. A thread that holds one
+  // already never waits, and nothing is counted for a thread that serves no named caller.
   void EnterCaller(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
   // Gives the thread's count back when its last connection is given back (or was never had).
   void LeaveCaller();
