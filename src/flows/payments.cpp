@@ -58,6 +58,10 @@ inline std::optional<int64_t> OutletOf(const std::optional<int64_t>& id) { retur
 // The writes of a payment's creation, sent as `send` says: the payment, the settlement of its
 // locked debt (the kind's kSettle) and the paid-off mark of the documents locked with it, which
 // refuses a missing one (kNoDocument) after the writes before it; nothing else here refuses.
+// Sent with the COMMIT, the payment's insert goes last: it takes its company's list-count row (its
+// trigger), which every payment of the company waits for until this transaction ends, and so holds
+// it for the insert and the COMMIT only. Sent now (a missing document's refusal follows), it goes
+// first, so that its own failure is answered before that refusal.
 template <class K>
 Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Tx& tx, const auth::Scope& scope,
                                                            const model::PaymentTables<K>& payment,
@@ -65,17 +69,24 @@ Result<model::Later<model::PaymentTables<K>>> WritePayment(db::Tx& tx, const aut
                                                            const model::Settlement& settled, const Marks& marks,
                                                            model::table::Send send) {
   using Created = model::Later<model::PaymentTables<K>>;
-  model::PaymentTables<K> row = payment;
-  row.Id = 0;
-  row.Updated_At.reset();
-  row.Deleted_At.reset();
-  auto stored = model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
-  if (!stored.ok()) return stored;
+  auto insert = [&] {
+    model::PaymentTables<K> row = payment;
+    row.Id = 0;
+    row.Updated_At.reset();
+    row.Deleted_At.reset();
+    return model::CreatePaymentTx<K>(tx, std::move(row), scope, send);
+  };
+  std::optional<Result<Created>> stored;
+  if (send == model::table::Send::kNow) {
+    stored.emplace(insert());
+    if (!stored->ok()) return std::move(*stored);
+  }
   Status written = K::kSettle(rows.debt, settled, send);
   if (!written.ok()) return Fail<Created>(written.error);
   Status marked = MarkDocuments(marks, rows.documents, send);
   if (!marked.ok()) return Fail<Created>(marked.error);
-  return stored;
+  if (!stored) return insert();
+  return std::move(*stored);
 }
 
 }  // namespace

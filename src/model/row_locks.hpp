@@ -17,7 +17,9 @@
 //      transaction's inserts and such changes come after its locks, so these are always last.
 // A transaction that takes several kinds calls the locks below in this order: a payment takes its
 // debt and the sale or purchase headers bearing the debt's code in one call (Settlement), debt
-// first, and only then inserts the payment; a payment's change takes the payment row, then the
+// first, writes them, and inserts the payment last (its trigger takes the list-count row); a
+// document writes its lines and locked stock rows before its header's counted insert; a payment's
+// change takes the payment row, then the
 // headers its debt's paid-off mark writes (Documents), then writes the payment. Every lock takes
 // the transaction (db::Tx), never the main handle, on which a lock would end with its own statement,
 // and holds until that transaction ends. What a lock gives is a Locked<Row> (model/locked.hpp),

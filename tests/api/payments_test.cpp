@@ -600,8 +600,8 @@ class PaymentRoundTrips : public kbtest::CompanyTest {
 };
 
 // On PostgreSQL a payment costs the session check and two round trips: BEGIN with the one
-// statement that locks the debt and the documents bearing its code, then the payment, the
-// settlement, the paid-off mark and the COMMIT in one pipeline. MySQL, which has no pipeline,
+// statement that locks the debt and the documents bearing its code, then the settlement, the
+// paid-off mark, the payment and the COMMIT in one pipeline. MySQL, which has no pipeline,
 // sends the statements one by one, and locks the document bearing the code in a statement of its
 // own. On both, each statement has its name, in that order.
 TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
@@ -624,9 +624,9 @@ TEST_P(PaymentRoundTrips, TheSessionCheckAndTwoMore) {
     const std::string payment = debt == "trx_hutang" ? "payment_hutang" : "payment_piutang";
     std::vector<std::string> out{mysql ? "START" : "BEGIN", debt + ".lock"};
     if (mysql) out.push_back(document + ".lock");
-    out.insert(out.end(), {payment + ".insert", debt + ".settle"});
+    out.push_back(debt + ".settle");
     if (c.amount == c.nominal) out.push_back(document + ".paid_off");
-    out.push_back("COMMIT");
+    out.insert(out.end(), {payment + ".insert", "COMMIT"});
     return out;
   };
   int serial = 0;
