@@ -23,16 +23,19 @@ inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 // more requests at 50 µs; the database reads kept their rate with each. So one per two of the CPUs
 // the process may use (http/cpus.hpp), and at least two. IO_THREADS sets another count.
 inline int IoThreads(int usable_cpus) { return std::max(2, usable_cpus / 2); }
-// Run the handlers; chosen with bench/run. A worker blocks for each database round trip. The
-// requests of one caller (one company's staff, say) hold at most kCallerConnections database
-// connections at once: a sale's rows (its company's list counts, its stock rows) are locked from
-// its insert to its COMMIT, and one company's sales past 8 at once only wait for each other there
-// (16 or 32 lost the rate). Twice as many workers let a request bind its body and write its answer
-// while another of the same caller uses the connection, and leave another caller connections of
-// its own: one company's burst then takes no connection from another's. Writing the answer on the
-// worker adds one system call and saves waking an I/O thread. The count does not follow the CPUs:
-// a worker mostly waits for the database. WORKER_THREADS sets another count.
-inline constexpr int kWorkerThreads = 16;
+// Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
+// pool is near the core count: 8 gave the best rate. Writing the answer on the worker adds one
+// system call and saves waking an I/O thread. The count does not follow the CPUs: a worker mostly
+// waits for the database. WORKER_THREADS sets another count.
+inline constexpr int kWorkerThreads = 8;
+// The requests of one caller (one company's staff, say) hold at most this many database
+// connections at once, whichever pools serve them: a sale's rows (its company's list counts, its
+// stock rows) are locked from its insert to its COMMIT, and one company's sales past 8 at once only
+// wait for each other there. With more workers than this (WORKER_THREADS), a request binds its body
+// and writes its answer while another of its caller uses the connection, and another caller keeps
+// connections of its own during one company's burst: 16 workers kept the burst's rate better
+// beside another company's sales, but each read then also waited for its caller's connection, and
+// the quick reads lost half their rate and more (bench/run, docs/benchmark.md), so 8 it is.
 inline constexpr int kCallerConnections = 8;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 

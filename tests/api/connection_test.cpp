@@ -273,8 +273,7 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   const std::string &burst_path = two.burst_path, &other_path = two.other_path;
 
   kbtest::TableLock lock(app.db(), "brand");
-  // The burst's reads hold every worker: as many as its account's connections wait on the lock,
-  // the rest for one of those connections.
+  // The burst's reads hold every worker, and as many as its account's connections wait on the lock.
   constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 20 * kWorkers;
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kBurst; ++i) {
@@ -304,12 +303,13 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
 }
 
 // One account's reads that wait on a lock hold at most kCallerConnections database connections,
-// however many workers serve them; another account's read, sent meanwhile, has a worker and a
-// connection of its own and is answered while the lock is still held. Afterwards every read of the
-// burst is answered.
+// however many workers serve them (here twice as many); another account's read, sent meanwhile,
+// has a worker and a connection of its own and is answered while the lock is still held.
+// Afterwards every read of the burst is answered.
 TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideIt) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-  App app(GetParam());
+  constexpr int kWorkers = 2 * kb::http::kCallerConnections;
+  App app(GetParam(), {"WORKER_THREADS=" + std::to_string(kWorkers)});
   TwoAccounts two(app);
   ASSERT_TRUE(two.ready);
   const App::Account &a = two.a, &b = two.b;
@@ -317,7 +317,7 @@ TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideI
 
   kbtest::TableLock lock(app.db(), "brand");
   constexpr int kHeld = kb::http::kCallerConnections;
-  static_assert(kHeld + 2 < kb::http::kWorkerThreads, "a worker must be left for the other account");
+  static_assert(kHeld + 2 < kWorkers, "a worker must be left for the other account");
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kHeld + 2; ++i) {
     burst.push_back(std::make_unique<Client>(app.server().port()));

@@ -126,8 +126,7 @@ TEST_P(SlowRoutes, WithEveryWorkerWaitingTheRoutesThatNeverWaitAreStillAnswered)
       ++answered;
     });
   }
-  // Until every worker waits: as many as the account's connections for the lock, the rest for one
-  // of those connections.
+  // Until every worker waits for the lock (a worker holds at most one of the account's connections).
   EXPECT_GE(lock.WaitForWaiting(kb::http::kCallerConnections), kb::http::kCallerConnections);
 
   struct Case {
