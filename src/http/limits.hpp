@@ -23,27 +23,29 @@ inline constexpr std::size_t kMaxHeaderBytes = 64u * 1024;
 // more requests at 50 µs; the database reads kept their rate with each. So one per two of the CPUs
 // the process may use (http/cpus.hpp), and at least two. IO_THREADS sets another count.
 inline int IoThreads(int usable_cpus) { return std::max(2, usable_cpus / 2); }
-// Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
-// pool is near the core count: 8 gave the best rate. Writing the answer on the worker adds one
-// system call and saves waking an I/O thread. The count does not follow the CPUs: a worker mostly
-// waits for the database. WORKER_THREADS sets another count.
-inline constexpr int kWorkerThreads = 8;
 // The requests of one caller (one company's staff, say) hold at most this many database
 // connections at once, whichever pools serve them: a sale's rows (its company's list counts, its
 // stock rows) are locked from its insert to its COMMIT, and one company's sales past 8 at once only
-// wait for each other there. With more workers than this (WORKER_THREADS), a request binds its body
-// and writes its answer while another of its caller uses the connection, and another caller keeps
-// connections of its own during one company's burst: 16 workers kept the burst's rate better
-// beside another company's sales, but each read then also waited for its caller's connection, and
-// the quick reads lost half their rate and more (bench/run, docs/benchmark.md), so 8 it is.
+// wait for each other there. A caller holds as many fast workers at most: a worker past its
+// connections would only wait for one, and each quick read would wait for its caller's connection
+// (with 16 workers and no such limit, GET by id lost half its rate and more; bench/run,
+// docs/benchmark.md).
 inline constexpr int kCallerConnections = 8;
+// Run the handlers; chosen with bench/run. A worker blocks for each database round trip, so the
+// pool is near the core count: 8 gave the best rate to one caller. Two more serve the other callers
+// at once while one caller's burst holds its 8, instead of after one of the burst's requests ends.
+// Writing the answer on the worker adds one system call and saves waking an I/O thread. The count
+// does not follow the CPUs: a worker mostly waits for the database. WORKER_THREADS sets another
+// count; a caller still holds at most kCallerConnections of them.
+inline constexpr int kWorkerThreads = kCallerConnections + 2;
 inline constexpr std::size_t kWorkerQueueLimit = 4096;  // requests waiting for a worker before 503
 
 // Every pool takes turns between callers (http/worker_pool.hpp): while another caller's request
 // waits, one caller (an account, or every request without a verified token together) holds at most
 // half of a pool's workers, rounded up, so that a burst of slow requests of one company leaves the
-// other half to the rest. Alone, a caller gets every worker. Half and not all but one: two busy
-// callers then settle at half each whatever their requests cost. The slow pools take turns too: one
+// other half to the rest. Alone, a caller gets every worker (of the fast pool, kCallerConnections
+// of them). Half and not all but one: two busy callers then settle at half each whatever their
+// requests cost. The slow pools take turns too: one
 // account's downloads hold one of the spreadsheet pool's two threads while another's download
 // waits, its hanging uploads 8 of the outside pool's 16; the sign-ins of the hashing pool are all
 // anonymous and keep one queue, first come first served, as before.

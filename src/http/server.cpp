@@ -58,7 +58,7 @@ constexpr std::string_view kBusy = "server busy";
 // The worker pools, one per kind of work; a route's column in the route table picks one.
 struct Workers {
   explicit Workers(int fast_threads)
-      : fast("kb-work", fast_threads, kWorkerQueueLimit, CallerCap(fast_threads)) {}
+      : fast("kb-work", fast_threads, kWorkerQueueLimit, CallerCap(fast_threads), kCallerConnections) {}
   WorkerPool fast;
   WorkerPool hash{"kb-hash", kHashWorkerThreads, kHashQueueLimit, CallerCap(kHashWorkerThreads)};
   WorkerPool outside{"kb-outside", kOutsideWorkerThreads, kOutsideQueueLimit, CallerCap(kOutsideWorkerThreads)};

@@ -8,8 +8,8 @@
 
 namespace kb::http {
 
-WorkerPool::WorkerPool(const char* name, int threads, std::size_t queue_limit, int key_cap)
-    : key_cap_(std::max(1, key_cap)), cells_(queue_limit) {
+WorkerPool::WorkerPool(const char* name, int threads, std::size_t queue_limit, int key_cap, int key_limit)
+    : key_cap_(std::max(1, key_cap)), key_limit_(std::max(0, key_limit)), cells_(queue_limit) {
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i].next = i + 1 < cells_.size() ? Index(i + 1) : kNone;
   free_cell_ = cells_.empty() ? kNone : 0;
   // Every waiting job and every running one may be another key's.
@@ -102,6 +102,7 @@ void WorkerPool::LeaveRing(Index caller) {
 }
 
 bool WorkerPool::TrySubmit(Key key, Job job) {
+  bool startable = false;
   {
     std::lock_guard lock(mutex_);
     if (free_cell_ == kNone) return false;
@@ -113,15 +114,18 @@ bool WorkerPool::TrySubmit(Key key, Job job) {
     Caller& c = callers_[caller];
     if (c.waiting == 0) {
       c.first = cell;
-      JoinRing(caller);
+      startable = !AtLimit(c);
+      if (startable) JoinRing(caller);
     } else {
       cells_[c.last].next = cell;
+      startable = c.ring_next != kNone;
     }
     c.last = cell;
     ++c.waiting;
     ++waiting_;
   }
-  ready_.notify_one();
+  // A job of a key at its limit is started by the key's own worker that ends first.
+  if (startable) ready_.notify_one();
   return true;
 }
 
@@ -147,9 +151,10 @@ WorkerPool::Index WorkerPool::Take(Job& job) {
   --c.waiting;
   --waiting_;
   ++c.running;
-  // The turn passes to the caller after this one.
+  // The turn passes to the caller after this one, which leaves the ring when it has no job
+  // waiting or has reached its limit.
   const Index after = c.ring_next;
-  if (c.waiting == 0) {
+  if (c.waiting == 0 || AtLimit(c)) {
     LeaveRing(chosen);
     if (turn_ != kNone) turn_ = after;
   } else {
@@ -166,10 +171,15 @@ void WorkerPool::Run() {
       std::unique_lock lock(mutex_);
       if (finished != kNone) {
         Caller& c = callers_[finished];
-        if (--c.running == 0 && c.waiting == 0) Forget(finished);
+        if (--c.running == 0 && c.waiting == 0) {
+          Forget(finished);
+        } else if (c.waiting > 0 && c.ring_next == kNone) {
+          JoinRing(finished);  // it was at its limit: this worker takes its turn below
+        }
       }
-      ready_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
-      if (waiting_ == 0) return;
+      // Jobs of keys at their limit wait for those keys' own workers, which end them all on stopping.
+      ready_.wait(lock, [this] { return stopping_ || turn_ != kNone; });
+      if (turn_ == kNone) return;
       finished = Take(job);
     }
     job.run(job.owner.get());

@@ -6,8 +6,12 @@
 // (round robin), one job a turn, so a key with one job waiting has it started within one turn of
 // each other key however many jobs the others queue. While another key has a job waiting, a key
 // that already holds `key_cap` workers is passed over: a burst of slow jobs of one key leaves the
-// other keys the rest of the workers. No worker is ever kept idle: a key alone gets every worker,
-// and when every key with jobs waiting is at its cap the next in turn goes on anyway.
+// other keys the rest of the workers. Besides, a key never holds more than `key_limit` workers,
+// even alone: past it, its jobs wait for one of its own to end, and the workers beyond it stay
+// free for the other keys (the fast pool's: a caller's requests hold only so many database
+// connections, and a worker past them would only wait for one). Below that no worker is kept
+// idle: a key alone gets every worker up to its limit, and when every key with jobs waiting is at
+// its cap the next in turn goes on anyway.
 //
 // The queues together hold at most `queue_limit` jobs, as one queue did. Everything is allocated
 // when the pool is made; submitting and taking a job allocate nothing and take the one lock.
@@ -35,8 +39,9 @@ class WorkerPool {
   static constexpr Key kAnonymous = 0;
 
   // `name` names the threads (at most 15 bytes), so that tools (top -H, perf) tell the pools apart.
-  // `key_cap` (at least 1) is the most workers a key holds while another key has a job waiting.
-  WorkerPool(const char* name, int threads, std::size_t queue_limit, int key_cap);
+  // `key_cap` (at least 1) is the most workers a key holds while another key has a job waiting;
+  // `key_limit` the most it ever holds (0: as many as there are).
+  WorkerPool(const char* name, int threads, std::size_t queue_limit, int key_cap, int key_limit = 0);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -53,7 +58,9 @@ class WorkerPool {
     Job job;
     Index next = kNone;
   };
-  // A key with jobs waiting or running. While it has jobs waiting it is in the ring of turns.
+  // A key with jobs waiting or running. While it has jobs waiting and holds fewer workers than its
+  // limit it is in the ring of turns; at the limit it waits outside, and the worker of its own that
+  // ends first puts it back.
   struct Caller {
     Key key = kAnonymous;
     Index first = kNone, last = kNone;  // its queue (cells), oldest first
@@ -72,8 +79,10 @@ class WorkerPool {
   void JoinRing(Index caller);
   void LeaveRing(Index caller);
   std::size_t Home(Key key) const;
+  bool AtLimit(const Caller& c) const { return key_limit_ > 0 && c.running >= key_limit_; }
 
   const int key_cap_;
+  const int key_limit_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Cell> cells_;      // queue_limit cells, the free ones chained from free_cell_
@@ -82,7 +91,7 @@ class WorkerPool {
   std::vector<Caller> callers_;  // room for a caller per waiting and per running job
   Index free_caller_ = kNone;
   std::vector<Index> slots_;     // the callers by key: open addressing, linear probing
-  Index turn_ = kNone;           // the caller whose turn is next, in the ring
+  Index turn_ = kNone;           // the caller whose turn is next, in the ring; none: no job can start
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -258,15 +258,16 @@ struct TwoAccounts {
   bool ready = false;
 };
 
-// One account's burst holds every worker with reads that wait on a lock and queues nineteen times as
-// many behind them; another account's read, sent meanwhile, waits for one worker to free, not for
-// the burst's queue: the pool takes turns between accounts. The request log gives the order the
-// requests ended in. First come, first served, the other read would end after at least the 152
-// queued ones; taking turns, it starts after about one, and the burst's reads that end while it is
-// served (a few milliseconds on the other workers) stay far below that.
+// One account's burst holds every worker with reads that wait on a lock (as many workers as the
+// account may hold connections) and queues nineteen times as many behind them; another account's
+// read, sent meanwhile, waits for one worker to free, not for the burst's queue: the pool takes
+// turns between accounts. The request log gives the order the requests ended in. First come,
+// first served, the other read would end after at least the 152 queued ones; taking turns, it
+// starts after about one, and the burst's reads that end while it is served (a few milliseconds on
+// the other workers) stay far below that.
 TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-  App app(GetParam());
+  App app(GetParam(), {"WORKER_THREADS=" + std::to_string(kb::http::kCallerConnections)});
   TwoAccounts two(app);
   ASSERT_TRUE(two.ready);
   const App::Account &a = two.a, &b = two.b;
@@ -274,7 +275,7 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
 
   kbtest::TableLock lock(app.db(), "brand");
   // The burst's reads hold every worker, and as many as its account's connections wait on the lock.
-  constexpr int kWorkers = kb::http::kWorkerThreads, kBurst = 20 * kWorkers;
+  constexpr int kWorkers = kb::http::kCallerConnections, kBurst = 20 * kWorkers;
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kBurst; ++i) {
     burst.push_back(std::make_unique<Client>(app.server().port()));
@@ -302,14 +303,13 @@ TEST_P(Connections, AnotherAccountIsServedAheadOfABurstsQueue) {
   EXPECT_LT(Occurrences(log.substr(0, other_at), burst_line), std::size_t{kBurst - kWorkers}) << log;
 }
 
-// One account's reads that wait on a lock hold at most kCallerConnections database connections,
-// however many workers serve them (here twice as many); another account's read, sent meanwhile,
-// has a worker and a connection of its own and is answered while the lock is still held.
-// Afterwards every read of the burst is answered.
-TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideIt) {
-  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
-  constexpr int kWorkers = 2 * kb::http::kCallerConnections;
-  App app(GetParam(), {"WORKER_THREADS=" + std::to_string(kWorkers)});
+// One account's reads that wait on a lock hold at most kCallerConnections workers and database
+// connections, whether the server runs its own count of workers or twice kCallerConnections;
+// another account's read, sent meanwhile, has a worker and a connection of its own and is answered
+// while the lock is still held. Afterwards every read of the burst is answered.
+void BurstBesideAnotherAccount(Backend backend, int workers) {
+  SCOPED_TRACE(workers);
+  App app(backend, {"WORKER_THREADS=" + std::to_string(workers)});
   TwoAccounts two(app);
   ASSERT_TRUE(two.ready);
   const App::Account &a = two.a, &b = two.b;
@@ -317,7 +317,7 @@ TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideI
 
   kbtest::TableLock lock(app.db(), "brand");
   constexpr int kHeld = kb::http::kCallerConnections;
-  static_assert(kHeld + 2 < kWorkers, "a worker must be left for the other account");
+  ASSERT_LT(kHeld, workers) << "a worker must be left for the other account";
   std::vector<std::unique_ptr<Client>> burst;
   for (int i = 0; i < kHeld + 2; ++i) {
     burst.push_back(std::make_unique<Client>(app.server().port()));
@@ -327,10 +327,16 @@ TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideI
   Client other(app.server().port());
   other.Write({other.Make(bhttp::verb::get, other_path, b.token)});
   EXPECT_EQ(other.Read(), 200);
-  // Two of the burst's reads were waiting for a connection of their account's all along.
+  // Two of the burst's reads were waiting for a worker of their account's all along.
   EXPECT_EQ(lock.Waiting(), kHeld);
   lock.Release();
   for (auto& client : burst) EXPECT_EQ(client->Read(), 200);
+}
+
+TEST_P(Connections, OneAccountHoldsAtMostItsConnectionsAndAnotherIsServedBesideIt) {
+  if (!kbtest::BackendAvailable(GetParam())) GTEST_SKIP();
+  BurstBesideAnotherAccount(GetParam(), kb::http::kWorkerThreads);
+  BurstBesideAnotherAccount(GetParam(), 2 * kb::http::kCallerConnections);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Connections, ::testing::Values(Backend::Postgres, Backend::MySql),

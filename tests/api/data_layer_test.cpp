@@ -355,6 +355,42 @@ TEST_P(DataLayer, PoolServesMoreCallersThanConnections) {
   EXPECT_EQ(ok.load(), 80);
 }
 
+// A caller's threads hold at most its limit of connections at once (here one): the rest wait for
+// it and not for the pool, another caller's reads are answered beside them, and a thread that holds
+// its caller's one connection already takes a second (a read beside its transaction) without waiting.
+TEST_P(DataLayer, ACallerHoldsAtMostItsLimitOfConnections) {
+  constexpr int kLimit = 1, kThreads = kLimit + 2;
+  constexpr uint64_t kBusy = 7, kOther = 8;
+  db().LimitPerCaller(kLimit);
+  kbtest::TableLock lock(*database_, "brand");
+  std::atomic<int> read{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      kb::db::CallerOnThread caller(kBusy);
+      try {
+        db().Query("SELECT count(*) FROM brand");
+        ++read;
+      } catch (const std::exception&) {
+      }
+    });
+  }
+  ASSERT_GE(lock.WaitForWaiting(kLimit), kLimit);
+  std::thread other([&] {
+    kb::db::CallerOnThread caller(kOther);
+    auto tx = db().Begin();
+    // Past its caller's limit, a thread's second connection would wait for its own first.
+    EXPECT_EQ(db().Query("SELECT 1").row(0).Int(0), 1);
+    tx->Rollback();
+  });
+  other.join();
+  EXPECT_EQ(lock.Waiting(), kLimit);
+  EXPECT_EQ(read.load(), 0);
+  lock.Release();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(read.load(), kThreads);
+}
+
 // One pooled connection, one statement text after the other. Past kMaxPreparedStatements the least
 // recently used statement is released and prepared again when it comes back, also inside a
 // transaction; a transaction that sends more new texts at once than that keeps each until it has

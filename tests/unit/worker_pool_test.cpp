@@ -79,7 +79,9 @@ class Jobs {
 
 // A pool with its jobs; at the end every job is released before the pool waits for its threads.
 struct PoolWithJobs {
-  PoolWithJobs(int threads, std::size_t queue_limit, int key_cap) { pool.emplace("kb-test", threads, queue_limit, key_cap); }
+  PoolWithJobs(int threads, std::size_t queue_limit, int key_cap, int key_limit = 0) {
+    pool.emplace("kb-test", threads, queue_limit, key_cap, key_limit);
+  }
   ~PoolWithJobs() {
     jobs.ReleaseAll();
     pool.reset();
@@ -144,6 +146,28 @@ TEST(WorkerPool, NoWorkerIdlesWhileAJobWaits) {
   p.jobs.Release("b1");
   EXPECT_EQ(p.jobs.WaitStarted(5).back(), "a3");
   p.jobs.Release("b2");
+  EXPECT_EQ(p.jobs.WaitStarted(6).back(), "a4");
+}
+
+// A key never holds more than its limit, alone too: its next job waits for one of its own to end
+// while a free worker stays free for another key, whose job then starts at once. Jobs still waiting
+// at the limit when the pool stops are run all the same.
+TEST(WorkerPool, AKeyHoldsAtMostItsLimitEvenAlone) {
+  PoolWithJobs p(3, 16, 3, 2);
+  for (const char* name : {"a1", "a2", "a3", "a4"}) p.Submit(kA, name);
+  p.jobs.WaitStarted(2);
+  p.Submit(kB, "b1");
+  // Without the limit the third worker would have started a3 before b1 came.
+  ASSERT_EQ(p.jobs.WaitStarted(3), (std::vector<std::string>{"a1", "a2", "b1"}));
+  p.jobs.Release("b1");
+  p.jobs.WaitEnded(1);
+  p.Submit(kB, "b2");
+  ASSERT_EQ(p.jobs.WaitStarted(4).back(), "b2");
+  p.jobs.Release("a1");
+  EXPECT_EQ(p.jobs.WaitStarted(5).back(), "a3");
+  // a4 waits at A's limit while the pool stops; it runs before the pool's threads end.
+  p.jobs.ReleaseAll();
+  p.pool.reset();
   EXPECT_EQ(p.jobs.WaitStarted(6).back(), "a4");
 }
 
