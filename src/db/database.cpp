@@ -899,24 +899,18 @@ void Tx::QueryEach(std::string_view sql, std::span<const Param> params, EachRow 
 }
 
 void Tx::Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
-  Wait({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure, false, nullptr, Named::Current()});
+  Wait(sql, params, failure, false, nullptr);
 }
 
 Pending Tx::Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) {
   Pending out = Pending::Waiting();
-  Wait({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure, insert, out.state_,
-        Named::Current()});
+  Wait(sql, params, failure, insert, out.state_);
   return out;
 }
 
-void Tx::Queue(Batch& batch) {
-  for (Deferred& statement : batch.held_) Wait(std::move(statement));
-  batch.held_.clear();
-}
-
-void Tx::Wait(Deferred statement) {
+void Tx::Wait(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+              const std::shared_ptr<Pending::State>& answer) {
   constexpr const char* kNotRun = "not run: an earlier statement of the transaction failed";
-  const auto& answer = statement.answer;
   if (failure_) {  // the transaction has failed: nothing more runs
     if (answer) answer->missing = kNotRun;
     return;
@@ -924,50 +918,18 @@ void Tx::Wait(Deferred statement) {
   CheckUsable();
   if (db_.dialect() != Dialect::Postgres) {
     // No pipeline: sent now, and a failure fails the transaction as a deferred one would.
-    const Named named(statement.name);
     try {
       ResultSet scratch;
-      RunInTransaction(db_.config(), *conn_, statement.sql, statement.params, statement.insert,
-                       answer ? answer->rows : scratch);
+      RunInTransaction(db_.config(), *conn_, sql, params, insert, answer ? answer->rows : scratch);
       if (answer) answer->answered = true;
     } catch (const Error& e) {
-      failure_ = TxFailure{statement.failure, e.what()};
+      failure_ = TxFailure{failure, e.what()};
       if (answer) answer->missing = e.what();
     }
     return;
   }
-  if (statement.insert) statement.sql = InsertReturningId(db_.dialect(), statement.sql);
-  deferred_.push_back(std::move(statement));
-}
-
-namespace {
-[[noreturn]] void NotInBatch() {
-  throw Error(ErrorKind::Other, "a statement that needs its answer at once cannot wait in a batch");
-}
-}  // namespace
-
-ResultSet Batch::Query(std::string_view, std::span<const Param>) { NotInBatch(); }
-int64_t Batch::Insert(std::string_view, std::span<const Param>) { NotInBatch(); }
-void Batch::QueryEach(std::string_view, std::span<const Param>, EachRow) { NotInBatch(); }
-
-void Batch::Defer(std::string_view sql, std::span<const Param> params, const char* failure) {
-  held_.push_back({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure, false, nullptr,
-                   Named::Current()});
-}
-
-Pending Batch::Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) {
-  Pending out = Pending::Waiting();
-  held_.push_back({std::string(sql), std::vector<Param>(params.begin(), params.end()), failure, insert, out.state_,
-                   Named::Current()});
-  return out;
-}
-
-void Batch::Replace(std::string_view from, const std::string& to) {
-  for (DeferredStatement& statement : held_) {
-    for (Param& p : statement.params) {
-      if (p.kind == Param::Kind::Text && p.s == from) p.s = to;
-    }
-  }
+  deferred_.push_back({insert ? InsertReturningId(db_.dialect(), sql) : std::string(sql),
+                       std::vector<Param>(params.begin(), params.end()), failure, insert, answer, Named::Current()});
 }
 
 void Tx::Settle(size_t ran, const char* error, const char* rest) {

@@ -175,8 +175,6 @@ class Pending {
 
  private:
   friend class Tx;
-  friend class Batch;
-  friend struct DeferredStatement;
   struct State {
     ResultSet rows;
     bool answered = false;
@@ -365,43 +363,6 @@ struct TxFailure {
   std::string cause;
 };
 
-// A statement deferred on a transaction (Executor::Defer, DeferQuery, DeferInsert), as it waits
-// to be sent.
-struct DeferredStatement {
-  std::string sql;  // as made; an insert that gives its id is put in the dialect's form when queued
-  std::vector<Param> params;
-  const char* failure = nullptr;
-  bool insert = false;
-  std::shared_ptr<Pending::State> answer;  // DeferQuery's and DeferInsert's; none for a write
-  const char* name = nullptr;              // Named::Current() when it was made
-};
-
-// Deferred statements made before their transaction may send them (Tx::Queue): a creation builds
-// its writes before its row locks go out, so that the rows it locks wait only for what their
-// answer decides. A statement that needs an answer at once (Query, Insert, QueryEach) throws
-// Error. The Pendings it gives are answered once the transaction has sent their statements.
-class Batch final : public Executor {
- public:
-  explicit Batch(Dialect dialect) : dialect_(dialect) {}
-  Dialect dialect() const override { return dialect_; }
-  ResultSet Query(std::string_view sql, std::span<const Param> params) override;
-  int64_t Insert(std::string_view sql, std::span<const Param> params) override;
-  void QueryEach(std::string_view sql, std::span<const Param> params, EachRow each) override;
-  void Defer(std::string_view sql, std::span<const Param> params, const char* failure) override;
-  using Executor::Exec;
-  using Executor::Insert;
-  using Executor::Query;
-  using Executor::QueryEach;
-  // Every text value equal to `from` becomes `to`: a value known only once the batch may go.
-  void Replace(std::string_view from, const std::string& to);
-
- private:
-  friend class Tx;
-  Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) override;
-  Dialect dialect_;
-  std::vector<DeferredStatement> held_;
-};
-
 // A transaction on one connection. On PostgreSQL its BEGIN and its deferred statements (Defer,
 // DeferQuery) wait and go out in one pipeline with the next statement that needs an answer, or with
 // the COMMIT: BEGIN costs no round trip of its own, nor does a run of writes before the COMMIT, nor
@@ -422,10 +383,6 @@ class Tx : public Executor {
   using Executor::Query;
   using Executor::QueryEach;
 
-  // The batch's statements, in its order, as if deferred on this transaction now; the batch is left
-  // empty.
-  void Queue(Batch& batch);
-
   // The deferred statement that failed, if one did; the transaction then runs nothing more.
   const std::optional<TxFailure>& Failed() const { return failure_; }
 
@@ -440,11 +397,18 @@ class Tx : public Executor {
   bool CommitOutcomeUnknown() const { return commit_outcome_unknown_; }
 
  private:
-  // Queued: an insert that gives its id is in the dialect's form (InsertReturningId).
-  using Deferred = DeferredStatement;
+  struct Deferred {
+    std::string sql;  // an insert that gives its id in the dialect's form (InsertReturningId)
+    std::vector<Param> params;
+    const char* failure;
+    bool insert = false;
+    std::shared_ptr<Pending::State> answer;  // DeferQuery's; none for a deferred write
+    const char* name = nullptr;              // Named::Current() when it was made
+  };
   Pending Ahead(std::string_view sql, std::span<const Param> params, const char* failure, bool insert) override;
-  // Defer and DeferQuery: queued on PostgreSQL, sent now elsewhere (the answer into its `answer`).
-  void Wait(Deferred statement);
+  // Defer and DeferQuery: queued on PostgreSQL, sent now elsewhere (the answer into `answer`).
+  void Wait(std::string_view sql, std::span<const Param> params, const char* failure, bool insert,
+            const std::shared_ptr<Pending::State>& answer);
   // Hands the deferred statements' answers over once their pipeline has come back, and forgets the
   // statements: those before `ran` succeeded; the one at `ran` failed with `error` when given; the
   // others have no answer, for `rest`.

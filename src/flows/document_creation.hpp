@@ -29,10 +29,7 @@
 // for a product or outlet not found, the statement that tells which).
 // The header, sent ahead too, the lines, the stock rows, the drawer row and the debt go out with
 // the COMMIT, in one pipeline, and the answer is built from the header row the insert gives back
-// there: with the session check, three round trips at any line count. The lines, the header and
-// the debt of a document that does not pay from the drawer are made before the locks go out
-// (WritesAhead), under a stand-in for the code, so that while the locked rows wait for this
-// transaction only the stock rows' write is left to make between the two round trips. (A purchase refused for a
+// there: with the session check, three round trips at any line count. (A purchase refused for a
 // figure beyond 64 bits or beyond a double leaves its counter unused, as a rollback does.) On
 // MySQL every statement runs when it is made, and the code is taken after the refusals.
 // The caller rolls back on failure.
@@ -46,7 +43,6 @@
 #include <utility>
 #include <vector>
 
-#include "auth/random.hpp"
 #include "auth/scope.hpp"
 #include "db/database.hpp"
 #include "db/record.hpp"
@@ -126,18 +122,26 @@ Debt DocumentDebt(const Header& header, const DocumentStamp& stamp, double nomin
 //   DrawerRow(in, newest, stamp) -> model::KasLaciTables, for kinds that pay from the drawer (a
 //     kind without it never does).
 
-// A text no request holds (a NUL and random characters, drawn once), standing for a document's
-// code in writes made before the code is taken (WritesAhead).
-inline const std::string& CodeToCome() {
-  static const std::string text = std::string(1, '\0') + "code " + auth::RandomAlnum(24);
-  return text;
-}
-
-// The lines of a document, in one statement.
+// The writes of a document past every refusal of its kind's table: the code, the lines, the stock
+// rows, the drawer row (`newest`: the locked newest drawer row, for a document paying from the
+// drawer), the header and the debt. Nothing here refuses: a failure is a failed statement.
 template <class Kind>
-Status WriteLines(db::Executor& ex, const auth::Scope& document, const typename Kind::Checked& checked,
-                  const DocumentStamp& stamp) {
+Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth::Scope& document,
+                                                          const typename Kind::Checked& checked, int64_t user_id,
+                                                          model::CodeAlong& code,
+                                                          const model::Locked<model::KasLaciTables>* newest,
+                                                          std::span<const model::StockWrite> writes) {
+  using R = model::Later<typename Kind::Header>;
   const auto& in = checked.in;
+  // The code taken with the locks, or taken now.
+  auto taken = code.Take(tx);
+  if (!taken.ok()) return Fail<R>(taken.error);
+  DocumentStamp stamp{std::move(*taken.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
+  typename Kind::Header made = in.Header;
+  made.Id = 0;
+  made.Trx_Code = stamp.code;
+  made.Created_By = user_id;
+  made.Created_At = stamp.at;
   std::vector<typename Kind::LineRow> lines;
   lines.reserve(in.Produks.size());
   for (const auto& line : in.Produks) {
@@ -146,71 +150,7 @@ Status WriteLines(db::Executor& ex, const auth::Scope& document, const typename 
     body.Outlet_Id = in.Header.Outlet_Id;
     lines.push_back(Kind::NewLine(body, stamp.code, stamp.at));
   }
-  return Kind::InsertLines(ex, lines, document);
-}
-
-// The header of a document, sent ahead, and its debt.
-template <class Kind>
-Result<model::Later<typename Kind::Header>> WriteHeader(db::Executor& ex, const auth::Scope& document,
-                                                        const typename Kind::Checked& checked,
-                                                        const DocumentStamp& stamp) {
-  using R = model::Later<typename Kind::Header>;
-  const auto& in = checked.in;
-  typename Kind::Header made = in.Header;
-  made.Id = 0;
-  made.Trx_Code = stamp.code;
-  made.Created_By = stamp.user_id;
-  made.Created_At = stamp.at;
-  auto header = Kind::InsertHeader(ex, std::move(made), checked, document);
-  if (!header.ok()) return header;
-  if (Status debt = Kind::OpenDebt(ex, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
-  return header;
-}
-
-// A document's lines, header and debt made before its locks go out, under CodeToCome for the code
-// the locks' round trip takes: once the locks' answer has let the document through, what is left
-// to make while they hold their rows is the stock rows' write and the code put in. Not for a
-// document paying from the drawer (its time stamp follows the locked drawer row), nor where the
-// header's insert runs when it is made (MySQL).
-template <class Kind>
-struct WritesAhead {
-  explicit WritesAhead(db::Dialect dialect) : lines(dialect), rest(dialect) {}
-  DocumentStamp stamp;
-  db::Batch lines;  // before the stock rows' write
-  db::Batch rest;   // after it: the header and the debt
-  std::optional<Result<model::Later<typename Kind::Header>>> header;
-};
-
-// The writes of a document past every refusal of its kind's table: the code, the lines, the stock
-// rows, the drawer row (`newest`: the locked newest drawer row, for a document paying from the
-// drawer), the header and the debt, made now or ahead (`ahead`). Nothing here refuses: a failure is
-// a failed statement.
-template <class Kind>
-Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth::Scope& document,
-                                                          const typename Kind::Checked& checked, int64_t user_id,
-                                                          model::CodeAlong& code,
-                                                          const model::Locked<model::KasLaciTables>* newest,
-                                                          std::span<const model::StockWrite> writes,
-                                                          WritesAhead<Kind>* ahead) {
-  using R = model::Later<typename Kind::Header>;
-  const auto& in = checked.in;
-  // The code taken with the locks, or taken now.
-  auto taken = code.Take(tx);
-  if (!taken.ok()) return Fail<R>(taken.error);
-  if (ahead) {
-    ahead->lines.Replace(CodeToCome(), *taken.value);
-    ahead->rest.Replace(CodeToCome(), *taken.value);
-    tx.Queue(ahead->lines);
-    if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
-    tx.Queue(ahead->rest);
-    auto header = std::move(*ahead->header);
-    if (!header.ok()) return header;
-    return Ok(std::move(*header.value).Amended([code = std::move(*taken.value)](typename Kind::Header& h) {
-      h.Trx_Code = code;
-    }));
-  }
-  DocumentStamp stamp{std::move(*taken.value), user_id, newest ? model::DrawerStampAfter(**newest) : utils::NowUtc()};
-  if (Status written = WriteLines<Kind>(tx, document, checked, stamp); !written.ok()) return Fail<R>(written.error);
+  if (Status written = Kind::InsertLines(tx, lines, document); !written.ok()) return Fail<R>(written.error);
   if (Status set = model::SetStocksTx(writes); !set.ok()) return Fail<R>(set.error);
 
   if constexpr (requires { &Kind::DrawerRow; }) {
@@ -223,7 +163,10 @@ Result<model::Later<typename Kind::Header>> WriteDocument(db::Tx& tx, const auth
   // the company waits for until this transaction ends: it goes after the writes of rows this
   // transaction has locked already, so that the row is held for the header, the debt and the
   // COMMIT only.
-  return WriteHeader<Kind>(tx, document, checked, stamp);
+  auto header = Kind::InsertHeader(tx, std::move(made), checked, document);
+  if (!header.ok()) return header;
+  if (Status debt = Kind::OpenDebt(tx, in, stamp, document); !debt.ok()) return Fail<R>(debt.error);
+  return header;
 }
 
 // The creation: the refusals of Kind::kRefusals in the table's order, then WriteDocument.
@@ -266,17 +209,6 @@ Result<model::Later<typename Kind::Header>> CreateDocument(db::Tx& tx, const aut
   }
   db::Condition passes = stock.Holds(least);
   if (drawer) passes.And(drawer->Covers(in.Header.Grand_Total));
-  // The writes that wait for nothing the locks answer but the code are made before the locks go
-  // out: a refused document drops them unsent.
-  std::optional<WritesAhead<Kind>> ahead;
-  if (!drawer && !stock.answered()) {
-    ahead.emplace(tx.dialect());
-    ahead->stamp = DocumentStamp{CodeToCome(), user_id, utils::NowUtc()};
-    if (Status written = WriteLines<Kind>(ahead->lines, document, checked, ahead->stamp); !written.ok()) {
-      return Fail<R>(written.error);
-    }
-    ahead->header = WriteHeader<Kind>(ahead->rest, document, checked, ahead->stamp);
-  }
   model::CodeAlong code(tx, Kind::kCode, !stock.answered(), passes);
 
   // A document refused for the drawer is refused for a foreign product or outlet first.
@@ -316,8 +248,7 @@ Result<model::Later<typename Kind::Header>> CreateDocument(db::Tx& tx, const aut
   for (size_t i = 0; i < rows.size(); ++i) writes.push_back({std::move(rows[i]), changed[i].Jml, changed[i].Hpp});
 
   // The point of no refusal: the document has passed every entry of its kind's table.
-  return WriteDocument<Kind>(tx, document, checked, user_id, code, newest ? &*newest : nullptr, writes,
-                             ahead ? &*ahead : nullptr);
+  return WriteDocument<Kind>(tx, document, checked, user_id, code, newest ? &*newest : nullptr, writes);
 }
 
 }  // namespace kb::flows

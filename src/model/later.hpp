@@ -21,15 +21,6 @@ class Later {
   // (for one that waited for the COMMIT, after the commit). Throws db::Error before, and when the
   // statement failed or never ran.
   R Get() const { return read_(answer_.rows()); }
-  // The same answer, read and then changed by `change`: for a value the record was sent without.
-  template <class Change>
-  Later Amended(Change change) && {
-    return Later(std::move(answer_), [read = std::move(read_), change](const db::ResultSet& rows) {
-      R out = read(rows);
-      change(out);
-      return out;
-    });
-  }
 
  private:
   db::Pending answer_;

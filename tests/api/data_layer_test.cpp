@@ -316,46 +316,6 @@ TEST_P(DataLayer, StatementsSentAheadAreAnsweredWithTheirRoundTrip) {
   EXPECT_EQ(now.rows().row(0).Int(0), 1);
 }
 
-// A batch (db::Batch) holds deferred statements until a transaction queues them: they then go out
-// in its order after what the transaction had deferred, with a text value put in for its stand-in,
-// and its Pendings are answered with the transaction's round trip. A statement that needs its
-// answer at once is refused, and a batch never queued sends nothing.
-TEST_P(DataLayer, ABatchWaitsUntilQueuedAndGoesOutWithItsValuesPutIn) {
-  const std::string insert = "INSERT INTO outlet (comp_id, outlet_name) VALUES (1, ?)";
-  auto names = [&] {
-    std::vector<std::string> out;
-    auto rows = db().Query("SELECT outlet_name FROM outlet ORDER BY id");
-    for (size_t i = 0; i < rows.rows(); ++i) out.emplace_back(rows.row(i).Text(0));
-    return out;
-  };
-  {
-    auto tx = db().Begin();
-    kb::db::Batch batch(tx->dialect());
-    const kb::db::Param stand_in[] = {"stand-in"}, second[] = {"second"};
-    batch.Defer(insert, stand_in, "first failed");
-    kb::db::Pending id = batch.DeferInsert(insert, second, "second failed");
-    EXPECT_THROW(batch.Query("SELECT 1"), kb::db::Error);
-    EXPECT_THROW(batch.Insert(insert, second), kb::db::Error);
-    EXPECT_FALSE(id.answered());
-    const kb::db::Param before[] = {"before"};
-    tx->Defer(insert, before, "before failed");
-    batch.Replace("stand-in", "first");
-    tx->Queue(batch);
-    EXPECT_EQ(tx->Commit(), "");
-    ASSERT_TRUE(id.answered());
-    EXPECT_GT(id.rows().insert_id, 0);
-  }
-  EXPECT_EQ(names(), (std::vector<std::string>{"before", "first", "second"}));
-  {
-    auto tx = db().Begin();
-    kb::db::Batch dropped(tx->dialect());
-    const kb::db::Param name[] = {"dropped"};
-    dropped.Defer(insert, name, "dropped failed");
-    EXPECT_EQ(tx->Commit(), "");
-  }
-  EXPECT_EQ(names().size(), 3u);
-}
-
 TEST_P(DataLayer, RowLocksSerialiseConcurrentChanges) {
   db().Exec("INSERT INTO kas_laci (comp_id, user_id, saldo_awal, saldo_akhir, total_penerimaan, total_pengeluaran, "
             "total_saldo, keterangan) VALUES (1, 1, 0, 0, 0, 0, 0, 'start')");
